@@ -1,0 +1,55 @@
+#include "engine/scene/entity.h"
+
+#include "engine/log/log.h"
+
+namespace engine {
+namespace {
+struct Slot { Entity* entity = nullptr; uint32_t generation = 1; };
+struct Table {
+  std::vector<Slot> slots{1};  // slot 0 reserved for null
+  std::vector<uint32_t> free;
+  uint32_t live = 0;
+};
+Table& T() { static Table t; return t; }
+}  // namespace
+
+Entity::Entity() { HandleTable::Register(this); }
+Entity::~Entity() { HandleTable::Unregister(this); }
+
+void HandleTable::Register(Entity* e) {
+  Table& t = T();
+  uint32_t index;
+  if (!t.free.empty()) {
+    index = t.free.back();
+    t.free.pop_back();
+  } else {
+    index = static_cast<uint32_t>(t.slots.size());
+    t.slots.emplace_back();
+  }
+  t.slots[index].entity = e;
+  e->index_ = index;
+  e->generation_ = t.slots[index].generation;
+  ++t.live;
+}
+
+void HandleTable::Unregister(Entity* e) {
+  Table& t = T();
+  Slot& s = t.slots[e->index_];
+  BR_ASSERT(s.entity == e, "an entity was unregistered twice; delete scene things only through Destroy");
+  s.entity = nullptr;
+  ++s.generation;
+  t.free.push_back(e->index_);
+  --t.live;
+}
+
+Entity* HandleTable::Lookup(uint32_t index, uint32_t generation) {
+  Table& t = T();
+  if (index >= t.slots.size()) return nullptr;
+  const Slot& s = t.slots[index];
+  if (s.generation != generation || !s.entity || s.entity->IsDestroyed()) return nullptr;
+  return s.entity;
+}
+
+uint32_t HandleTable::LiveCount() { return T().live; }
+
+}  // namespace engine
