@@ -24,7 +24,8 @@ std::string Format(std::string_view fmt, const A&... args) {
   if constexpr (sizeof...(A) == 0) {
     return detail::FormatImpl(fmt, nullptr, nullptr, 0);
   } else {
-    const detail::Printer printers[] = {&detail::PrintOne<std::decay_t<A>>...};
+    // remove_cvref, not decay: an array argument (a string literal) must print as the array it is.
+    const detail::Printer printers[] = {&detail::PrintOne<std::remove_cvref_t<A>>...};
     const void* ptrs[] = {static_cast<const void*>(&args)...};
     return detail::FormatImpl(fmt, printers, ptrs, sizeof...(A));
   }
