@@ -1,0 +1,155 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "engine/content/content.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "br_content_XXXXXX").string();
+    char* made = mkdtemp(pattern.data());
+    if (made) path_ = made;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const fs::path& Path() const { return path_; }
+  void Write(const fs::path& rel, const std::string& text) const {
+    fs::create_directories((path_ / rel).parent_path());
+    std::ofstream(path_ / rel) << text;
+  }
+
+ private:
+  fs::path path_;
+};
+
+TEST(AssetsDir, LookupOrder) {
+  TempDir tmp;
+  ASSERT_FALSE(tmp.Path().empty());
+  tmp.Write("game/assets/manifest.json", "{}");
+  tmp.Write("other/assets/manifest.json", "{}");
+  tmp.Write("bare/assets/readme.txt", "no marker here");
+  fs::create_directories(tmp.Path() / "game/build/bin");
+  const fs::path game = tmp.Path() / "game/assets", other = tmp.Path() / "other/assets";
+  const fs::path exe = tmp.Path() / "game/build/bin", bare = tmp.Path() / "bare";
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* env;
+    fs::path programDir, currentDir;
+    fs::path expected;  // empty: none found
+  };
+  const std::vector<Case> cases = {
+      {"--assets wins over everything", {"--check-content", "--assets", other.string()}, game.c_str(), exe, exe, other},
+      {"--assets=DIR form", {"--assets=" + other.string()}, nullptr, exe, exe, other},
+      {"environment before searching", {}, other.c_str(), exe, exe, other},
+      {"upward from the program", {}, nullptr, exe, bare, game},
+      {"upward from the current folder", {}, nullptr, bare, tmp.Path() / "other", other},
+      {"a given folder without marker is refused", {"--assets", (bare / "assets").string()}, nullptr, exe, exe, {}},
+      {"--assets without a folder", {"--assets"}, nullptr, exe, exe, {}},
+      {"an environment folder without marker is refused", {}, (bare / "assets").c_str(), exe, exe, {}},
+  };
+  for (const Case& c : cases) {
+    AssetsDirResult r = FindAssetsDir(c.args, c.env, c.programDir, c.currentDir);
+    if (c.expected.empty()) {
+      EXPECT_FALSE(r.dir) << c.name;
+      EXPECT_FALSE(r.error.empty()) << c.name;
+    } else {
+      ASSERT_TRUE(r.dir) << c.name << ": " << r.error;
+      EXPECT_EQ(fs::weakly_canonical(*r.dir), fs::weakly_canonical(c.expected)) << c.name;
+    }
+  }
+}
+
+TEST(AssetsDir, FallsBackToTheSourceTree) {
+  TempDir tmp;
+  AssetsDirResult r = FindAssetsDir({}, nullptr, tmp.Path(), tmp.Path());
+  ASSERT_TRUE(r.dir) << r.error;
+  EXPECT_EQ(fs::weakly_canonical(*r.dir), fs::weakly_canonical(fs::path(BR_SOURCE_DIR) / "assets"));
+}
+
+struct Tracked {
+  explicit Tracked(std::vector<int>* log, int id) : log(log), id(id) {}
+  ~Tracked() { log->push_back(id); }
+  std::vector<int>* log;
+  int id;
+};
+struct Other {};
+
+TEST(AssetSet, OwnsByNameAndType) {
+  std::vector<std::string> lines;
+  log::SetPrinting(false);
+  const int listener = log::AddListener([&](LogLevel, std::string_view m) { lines.emplace_back(m); });
+  std::vector<int> deleted;
+  {
+    AssetSet set;
+    Tracked* first = set.Add("speed", std::make_unique<Tracked>(&deleted, 1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(set.Get<Tracked>("speed"), first);
+
+    // A second asset of the same name is dropped; the first stays where pointers expect it.
+    EXPECT_EQ(set.Add("speed", std::make_unique<Tracked>(&deleted, 2)), nullptr);
+    EXPECT_EQ(deleted, std::vector<int>{2});
+    EXPECT_EQ(set.Get<Tracked>("speed"), first);
+
+    EXPECT_EQ(set.Get<Other>("speed"), nullptr);
+    EXPECT_EQ(set.Get<Tracked>("nothing"), nullptr);
+    EXPECT_EQ(set.Find<Tracked>("nothing"), nullptr);
+    set.Add("later", std::make_unique<Tracked>(&deleted, 3));
+  }
+  // Torn down newest first.
+  EXPECT_EQ(deleted, (std::vector<int>{2, 3, 1}));
+  log::RemoveListener(listener);
+  log::SetPrinting(true);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("'speed' already exists"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("'speed' is a engine::(anonymous namespace)::Tracked, not a engine::(anonymous namespace)::Other"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[2].find("'nothing'"), std::string::npos) << lines[2];
+}
+
+TEST(ContentChecks, EveryFileParsesAndEveryCheckRuns) {
+  TempDir tmp;
+  tmp.Write("manifest.json", "{}");
+  tmp.Write("tuning/good.json", "// fine\n{\"a\": 1}");
+  tmp.Write("levels/bad.json", "{\"a\": }");
+  tmp.Write("notes.txt", "not json, not read");
+  ContentChecks::Register("test-adds-error", [](const fs::path& dir, ContentErrors& errors) {
+    errors.Add(ContentDisplayName(dir, dir / "tuning/good.json"), "a", "expected 2, got 1");
+  });
+  ContentChecks::Register("test-throws", [](const fs::path&, ContentErrors&) { throw std::runtime_error("boom"); });
+  ContentErrors errors;
+  EXPECT_EQ(ContentChecks::RunAll(tmp.Path(), errors), 3u);
+  ContentChecks::Unregister("test-adds-error");
+  ContentChecks::Unregister("test-throws");
+  ASSERT_EQ(errors.Count(), 3u) << errors.Text();
+  EXPECT_EQ(errors.All()[0].file, "assets/levels/bad.json");
+  EXPECT_EQ(errors.All()[1].Line(), "assets/tuning/good.json: a: expected 2, got 1");
+  EXPECT_EQ(errors.All()[2].Line(), "content check \"test-throws\": failed: boom");
+}
+
+TEST(ContentChecks, CheckContentExitCode) {
+  TempDir tmp;
+  tmp.Write("manifest.json", "{}");
+  tmp.Write("a.json", "{\"x\": 1}");
+  EXPECT_EQ(RunCheckContent({"--check-content", "--assets", tmp.Path().string()}), 0);
+  tmp.Write("b.json", "[1, 2");
+  EXPECT_EQ(RunCheckContent({"--check-content", "--assets", tmp.Path().string()}), 1);
+  EXPECT_EQ(RunCheckContent({"--assets", (tmp.Path() / "missing").string()}), 1);
+}
+
+}  // namespace
+}  // namespace engine
