@@ -33,6 +33,7 @@ void ParticleSystem::ForSelfAndChildren(bool withChildren, Fn&& fn) {
 
 void ParticleSystem::Play(bool withChildren) {
   ForSelfAndChildren(withChildren, [](ParticleSystem& p) {
+    if (p.emitting_) return;
     p.emitting_ = true;
     p.time_ = 0.0f;
     p.delayLeft_ = std::max(0.0f, p.settings.startDelay);

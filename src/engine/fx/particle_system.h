@@ -99,7 +99,8 @@ class ParticleSystem : public Component {
 
   ParticleSettings settings;
 
-  // Starts (or restarts) the cycle from its beginning and the seed; particles alive stay.
+  // Starts the cycle from its beginning and the seed; particles still alive stay. A system
+  // that is already emitting carries on (calling Play every frame must not re-fire bursts).
   void Play(bool withChildren = true);
   // Stops emitting; particles already out live on (and the system stays alive until they end).
   void Stop(bool withChildren = true);

@@ -54,6 +54,23 @@ TEST(ParticleSystem, BurstsFireOncePerCycleAtTheirTimes) {
   }
 }
 
+TEST(ParticleSystem, PlayWhilePlayingDoesNotRefireBurstsButRestartsOnceStopped) {
+  engine::Scene scene;
+  ParticleSettings s = OneShot();
+  s.startLifetime = 100.0f;
+  s.bursts = {{0.0f, 3, 1, 0.1f}};
+  auto& ps = scene.CreateObject("fx").AddComponent<ParticleSystem>(s);
+  for (int i = 0; i < 5; ++i) {
+    ps.Play();
+    ps.Simulate(kDt);
+  }
+  EXPECT_EQ(ps.ParticleCount(), 3u);
+  ps.Stop();
+  ps.Play();
+  ps.Simulate(kDt);
+  EXPECT_EQ(ps.ParticleCount(), 6u);
+}
+
 TEST(ParticleSystem, RateEmitsWholeParticlesOverTimeAndRespectsTheCap) {
   engine::Scene scene;
   ParticleSettings s = OneShot();
