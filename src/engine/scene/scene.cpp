@@ -158,7 +158,7 @@ void Scene::CallOnDestroyPostOrder(Object& o) {
 
 void Scene::RemoveFromIndexes(Component& c) {
   routines_->StopOwnedBy(c);
-  for (SceneSystem* s : systems_) s->OnComponentRemoved(c);
+  ForEachSystem([&](SceneSystem& s) { s.OnComponentRemoved(c); });
 }
 
 void Scene::DeleteObject(Object* o) {
@@ -251,13 +251,13 @@ void Scene::Frame(float realDelta) {
   c.time += c.deltaTime;
   ++c.frameCount;
 
-  for (SceneSystem* s : systems_) s->OnInput();
+  ForEachSystem([](SceneSystem& s) { s.OnInput(); });
 
   fixedAccumulator_ += c.deltaTime;
   // At most a few steps per frame, so a long hitch cannot spiral.
   int steps = 0;
   while (fixedAccumulator_ >= c.fixedDeltaTime && steps < 8) {
-    for (SceneSystem* s : systems_) s->OnFixedStep(c.fixedDeltaTime);
+    ForEachSystem([&](SceneSystem& s) { s.OnFixedStep(c.fixedDeltaTime); });
     fixedAccumulator_ -= c.fixedDeltaTime;
     ++steps;
   }
@@ -276,8 +276,8 @@ void Scene::Frame(float realDelta) {
     Component* comp = live_[i];
     if (comp->started_ && comp->IsActiveAndEnabled()) comp->LateUpdate();
   }
-  for (SceneSystem* s : systems_) s->OnCameraRig();
-  for (SceneSystem* s : systems_) s->OnRender();
+  ForEachSystem([](SceneSystem& s) { s.OnCameraRig(); });
+  ForEachSystem([](SceneSystem& s) { s.OnRender(); });
   routines_->Tick(true);
   FlushDestroyed();
   inFrame_ = false;

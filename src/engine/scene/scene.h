@@ -130,6 +130,15 @@ class Scene {
   void DestroyRecursive(Object& o);
   void CallOnDestroyPostOrder(Object& o);
   void RemoveFromIndexes(Component& c);
+  // By index: a system may add or remove systems while it is called.
+  template <class Fn>
+  void ForEachSystem(Fn&& fn) {
+    for (size_t i = 0; i < systems_.size(); ++i) {
+      SceneSystem* s = systems_[i];
+      fn(*s);
+      if (i < systems_.size() && systems_[i] != s) --i;  // it removed itself (or an earlier one)
+    }
+  }
 
   std::vector<std::unique_ptr<Object>> roots_;
   std::vector<Component*> live_;  // creation order; compacted at the end of each frame

@@ -169,3 +169,30 @@ TEST_F(SceneTest, ChangingTheTreeDuringAWalkIsAsserted) {
                                  }),
                "tree changed while it was being walked");
 }
+
+TEST_F(SceneTest, SystemsMayAddAndRemoveSystemsWhileCalled) {
+  struct Counting : SceneSystem {
+    int inputs = 0;
+    void OnInput() override { ++inputs; }
+  };
+  struct Spawner : SceneSystem {
+    Scene* scene = nullptr;
+    std::vector<std::unique_ptr<Counting>> made;
+    void OnInput() override {
+      // Enough additions to force the system list to grow.
+      for (int i = 0; i < 16; ++i) {
+        made.push_back(std::make_unique<Counting>());
+        scene->AddSystem(made.back().get());
+      }
+      scene->RemoveSystem(this);
+    }
+  };
+  Spawner spawner;
+  spawner.scene = &scene;
+  scene.AddSystem(&spawner);
+  scene.Frame(0.016f);
+  scene.Frame(0.016f);
+  ASSERT_EQ(spawner.made.size(), 16u) << "the spawner ran once and removed itself";
+  for (auto& c : spawner.made) EXPECT_GE(c->inputs, 1);
+  for (auto& c : spawner.made) scene.RemoveSystem(c.get());
+}
