@@ -84,7 +84,10 @@ std::string DescribeJson(const json& value) {
 }
 
 ContentReader::ContentReader(const json& node, std::string file, ContentErrors& errors, std::string path)
-    : node_(&node), file_(std::move(file)), errors_(&errors), path_(std::move(path)) {}
+    : node_(&node), file_(std::move(file)), errors_(&errors), path_(std::move(path)) {
+  // Reported once here; the reads then return zero values without piling up more errors.
+  if (!node.is_object()) ErrorHere("expected an object, got " + DescribeJson(node));
+}
 
 std::string ContentReader::PathOf(std::string_view key) const {
   if (path_.empty()) return std::string(key);

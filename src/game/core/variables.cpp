@@ -238,6 +238,10 @@ bool LoadTestVariables(const fs::path& assetsDir, TestVariables& out, ContentErr
 }
 
 bool LoadTuningAssets(const fs::path& assetsDir, engine::AssetSet& assets, ContentErrors& errors) {
+  if (assets.Has("Variables") || assets.Has("TestVariables")) {
+    errors.Add(std::string("assets/") + kTuningFolder, "", "already loaded into this asset set (load the tuning once)");
+    return false;
+  }
   auto variables = std::make_unique<Variables>();
   auto test = std::make_unique<TestVariables>();
   const bool ok = LoadVariables(assetsDir, *variables, errors) & LoadTestVariables(assetsDir, *test, errors);

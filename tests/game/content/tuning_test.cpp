@@ -183,6 +183,11 @@ TEST(Tuning, AssetSetGetsTheRecordsOnlyWhenSound) {
     ASSERT_NE(v, nullptr);
     EXPECT_GT(v->player.speed, 0.0f);
     EXPECT_NE(assets.Get<TestVariables>("TestVariables"), nullptr);
+    // A second load would leave pointers to the first record dangling: refused, and said so.
+    engine::ContentErrors again;
+    EXPECT_FALSE(LoadTuningAssets(fixture.Assets(), assets, again));
+    EXPECT_EQ(again.Text(), "assets/tuning: already loaded into this asset set (load the tuning once)");
+    EXPECT_EQ(assets.Get<Variables>("Variables"), v);
   }
   fixture.Edit("player.json", [](json& j) { j["speed"] = 0; });
   engine::AssetSet assets;
