@@ -61,6 +61,9 @@ void SplineTracer::Place() {
   if (byDistance_) percent_ = path->PercentAtDistance(distance_);
   path->Evaluate(percent_, sample_);
   placedVersion_ = path->Version();
+  // A disabled tracer keeps its sample current but leaves its object alone (a released
+  // body falls freely); enabling it places the object again.
+  if (!IsActiveAndEnabled()) return;
   Object& object = GetObject();
   if (applyRotation) {
     const glm::vec3 look = sample_.forward * Facing();

@@ -52,7 +52,7 @@ class SplineTracer : public Component {
   void Update() override;
 
  protected:
-  // Re-samples at the current percent and moves the object there.
+  // Re-samples at the current percent and, when active and enabled, moves the object there.
   void Place();
   // Re-places when the path was rebuilt since the last placement.
   void Refresh();

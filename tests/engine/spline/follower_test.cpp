@@ -161,7 +161,7 @@ TEST_F(TwoPathsTest, TravellingBackwardPassesNodesTooAndLoopingWraps) {
   EXPECT_EQ(follower.direction, TravelDirection::Backward);
 }
 
-TEST_F(TwoPathsTest, FollowingOffOrPausedTimeDoesNotMove) {
+TEST_F(TwoPathsTest, FollowingOffPausedTimeOrDisabledDoesNotMove) {
   follower.followSpeed = 5.0f;
   scene.RunFrames(10, 0.1f);
   EXPECT_EQ(follower.Percent(), 0.0);
@@ -172,6 +172,17 @@ TEST_F(TwoPathsTest, FollowingOffOrPausedTimeDoesNotMove) {
   scene.GetClock().timeScale = 1.0f;
   scene.RunFrames(10, 0.1f);
   EXPECT_NEAR(follower.DistanceFromStart(), 5.0f, 1e-3f);
+
+  // Disabled, it neither runs nor moves its object, but still knows where it is.
+  follower.SetEnabled(false);
+  runner.SetPosition({7, 7, 7});
+  follower.SetMotionOffset({1.0f, 0.0f});
+  follower.SetPercent(0.8);
+  scene.RunFrames(10, 0.1f);
+  EXPECT_EQ(runner.Position(), glm::vec3(7, 7, 7));
+  EXPECT_NEAR(follower.Sample().position.z, 8.0f, 1e-4f);
+  follower.SetEnabled(true);
+  ExpectNear(runner.Position(), glm::vec3(1, 0, 8), 1e-4f, "placed again when enabled");
 }
 
 TEST_F(TwoPathsTest, RemovedNodesAndDestroyedPathsLeaveNoDanglingLinks) {
