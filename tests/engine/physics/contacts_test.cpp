@@ -158,5 +158,51 @@ TEST_F(ContactTest, CollisionEnterReportsContactPointsOnBothSides) {
   EXPECT_NEAR(ball.Position().y, 0.5f, 0.03f);
 }
 
+TEST_F(ContactTest, StaticTriggerMovedOntoThePlayerFires) {
+  Player p = MakePlayer({0, 0, 0});
+  Recorder& gate = TriggerBox("gate", {0, 1, 20});
+  Steps(3);
+  ASSERT_TRUE(gate.triggers.empty());
+  gate.GetObject().SetPosition({0, 1, 0});
+  Steps(1);
+  EXPECT_EQ(gate.triggers, std::vector<std::string>{"capsule"});
+  EXPECT_EQ(p.rootRec->triggers, std::vector<std::string>{"gate"});
+}
+
+// A money bag: one dynamic body with a solid sphere to roll on and a larger trigger sphere
+// (on a child) that notices the player.
+TEST_F(ContactTest, BodyWithSolidAndTriggerCollidersReportsEachKindOnce) {
+  Floor();
+  world->SetLayerCollision(18, 0, false);  // the sensing sphere must not hear the floor
+  Object& bag = Make("bag", {0, 0.5f, 3});
+  Sphere(bag, 0.5f);
+  auto& rb = Body(bag, false);
+  auto& bagRec = bag.AddComponent<Recorder>();
+  Object& sense = Make("sense", {0, 0.5f, 3}, 18, &bag);
+  Sphere(sense, 1.0f, true);
+  auto& senseRec = sense.AddComponent<Recorder>();
+  Player p = MakePlayer({0, 0.01f, -3});
+  Steps(20);
+  EXPECT_EQ(bagRec.collisionNames, std::vector<std::string>{"floor"}) << "resting on the floor is one collision";
+  EXPECT_TRUE(bagRec.triggers.empty());
+
+  for (int i = 0; i < 60 && bagRec.triggers.empty(); ++i) {
+    p.root->Translate({0, 0, 0.1f});
+    Steps(1);
+  }
+  // The trigger child and the body's object both hear the player once; the solid sphere
+  // was not touched by the capsule yet.
+  EXPECT_EQ(senseRec.triggers, std::vector<std::string>{"capsule"});
+  EXPECT_EQ(bagRec.triggers, std::vector<std::string>{"capsule"});
+  EXPECT_EQ(p.capsuleRec->triggers, std::vector<std::string>{"sense"});
+  ASSERT_EQ(bagRec.collisionNames.size(), 1u);
+
+  rb.AddForce({0, 0, 6}, engine::ForceMode::VelocityChange);
+  Steps(25);
+  EXPECT_GT(bag.Position().z, 5.0f) << "kicked, it rolls away";
+  EXPECT_NEAR(sense.Position().z, bag.Position().z, 1e-4f) << "the trigger child rides along";
+  EXPECT_EQ(senseRec.triggers.size(), 1u);
+}
+
 }  // namespace
 }  // namespace physics_test
