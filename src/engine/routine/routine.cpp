@@ -90,13 +90,16 @@ void RoutineScheduler::Resume(size_t index) {
   g_current = prevSched;
   current_ = prevId;
   currentOwner_ = prevOwner;
-  // entries_ may have grown during the resume; find the entry again by id.
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    if (entries_[i].h == h) {
-      if (h.done() && !entries_[i].dead) Finish(i);
-      break;
-    }
+  // entries_ may have grown during the resume, but nothing is compacted while ticking_ > 0, so
+  // the entry is normally still at `index`; searching every entry after every resume made a
+  // frame quadratic in the number of running routines.
+  size_t at = index;
+  if (at >= entries_.size() || entries_[at].h != h) {
+    at = entries_.size();
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].h == h) { at = i; break; }
   }
+  if (at < entries_.size() && h.done() && !entries_[at].dead) Finish(at);
 }
 
 void RoutineScheduler::Finish(size_t index) {
