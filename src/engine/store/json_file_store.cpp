@@ -18,7 +18,7 @@ const char* SourceName(StoreSource source) {
 JsonFileStore::JsonFileStore(std::string path) : path_(std::move(path)), root_(std::make_unique<Json>(Json::object())) {}
 JsonFileStore::~JsonFileStore() = default;
 
-JsonFileStore::Attempt JsonFileStore::TryLoad(const std::string& file, const Validator& validate) {
+JsonFileStore::Attempt JsonFileStore::TryLoad(const std::string& file, const Validator& validate, bool readOnly) {
   std::string bytes, error;
   switch (ReadWholeFile(file, bytes, error)) {
     case ReadStatus::Missing: return Attempt::Missing;
@@ -39,6 +39,10 @@ JsonFileStore::Attempt JsonFileStore::TryLoad(const std::string& file, const Val
       break;
     }
   }
+  if (readOnly) {
+    log::Warning("Save store: cannot use {} ({})", file, error);
+    return Attempt::Broken;
+  }
   std::string aside = KeepAside(file);
   if (aside.empty()) {
     log::Warning("Save store: cannot use {} ({}); it could not be moved aside either", file, error);
@@ -49,18 +53,18 @@ JsonFileStore::Attempt JsonFileStore::TryLoad(const std::string& file, const Val
   return Attempt::Broken;
 }
 
-StoreSource JsonFileStore::Open(const Validator& validate) {
+StoreSource JsonFileStore::Open(const Validator& validate, bool readOnly) {
   root_ = std::make_unique<Json>(Json::object());
   loadedFrom_.clear();
   keptAside_.clear();
-  if (int n = RemoveLeftoverTemps(path_); n > 0)
+  if (int n = readOnly ? 0 : RemoveLeftoverTemps(path_); n > 0)
     log::Info("Save store: removed {} unfinished temporary file(s) of {}", n, path_);
 
-  Attempt main = TryLoad(path_, validate);
+  Attempt main = TryLoad(path_, validate, readOnly);
   if (main == Attempt::Loaded) return source_ = StoreSource::Main;
 
   const std::string backup = BackupPath(path_);
-  Attempt bak = TryLoad(backup, validate);
+  Attempt bak = TryLoad(backup, validate, readOnly);
   if (bak == Attempt::Loaded) {
     log::Warning("Save store: {} {}; using the backup {}", path_,
                  main == Attempt::Missing ? "is missing" : "was unusable", backup);

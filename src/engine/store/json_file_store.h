@@ -36,7 +36,8 @@ class JsonFileStore {
   // be read, parsed or validated is kept aside under a new name and the backup is tried; when
   // neither is usable the store starts empty. Every such step is logged as a warning; a
   // missing file is not. Returns where the contents came from.
-  StoreSource Open(const Validator& validate = {});
+  // With readOnly (inspection tools) nothing on disk is renamed or deleted.
+  StoreSource Open(const Validator& validate = {}, bool readOnly = false);
 
   StoreSource Source() const { return source_; }
   const std::string& Path() const { return path_; }
@@ -63,7 +64,7 @@ class JsonFileStore {
 
  private:
   enum class Attempt { Loaded, Missing, Broken };
-  Attempt TryLoad(const std::string& file, const Validator& validate);
+  Attempt TryLoad(const std::string& file, const Validator& validate, bool readOnly);
 
   std::string path_;
   std::unique_ptr<Json> root_;

@@ -1,0 +1,21 @@
+// Loading the item catalogue from assets/catalogue/items.json, with validation: unique
+// non-empty ids, names, prices above 0, positive icon scales, prerequisites that exist and form
+// no cycle, a gift-money amount above 0. A bad file adds errors naming the file and the field
+// and leaves the catalogue empty.
+// Includes the catalogue and the content reader. Stateless.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/content/content_reader.h"
+#include "game/meta/meta_data.h"
+
+inline constexpr const char* kCatalogueFile = "catalogue/items.json";
+
+// Reads a parsed catalogue into `out` (which must be empty). True when there was no error.
+bool ReadMetaData(const nlohmann::json& root, const std::string& file, MetaData& out, engine::ContentErrors& errors);
+// Loads <assetsDir>/catalogue/items.json.
+bool LoadMetaData(const std::filesystem::path& assetsDir, MetaData& out, engine::ContentErrors& errors);

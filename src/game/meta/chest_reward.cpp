@@ -1,0 +1,9 @@
+#include "game/meta/chest_reward.h"
+
+#include "game/meta/meta_data.h"
+
+bool BuyableItemRoomChestCustomReward::CanBeOffered() { return !_item->IsBought(); }
+
+void BuyableItemRoomChestCustomReward::OnOpened(RoomChest&) {
+  if (MetaData* catalogue = _item->Catalogue()) catalogue->UnlockItem(*_item);
+}

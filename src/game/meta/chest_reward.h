@@ -1,0 +1,58 @@
+// How a prize looks and acts in the chest room: the ChestRewardData record, the custom-reward
+// interface and the custom reward every catalogue item carries (its chest prize).
+// Includes content value types (templates, sprites, materials) and glm. State: plain values;
+// the item reward lives as long as its item.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <glm/vec4.hpp>
+
+#include "engine/content/content_types.h"
+
+class ChestRoom;
+class RoomChest;
+class BuyableItem;
+
+// A reward object of the chest room with behaviour of its own.
+class RoomChestCustomRewardBase {
+ public:
+  virtual ~RoomChestCustomRewardBase() = default;
+  virtual bool CanBeOffered() = 0;
+  virtual bool ShowFullScreenRewardUnlock() = 0;
+  virtual void OnSetAsBestPrize(ChestRoom& room) = 0;
+  virtual void OnOpened(RoomChest& chest) = 0;
+};
+
+// A catalogue item as a chest prize: offered while not owned, announced full screen, and
+// unlocked for free when its chest opens.
+class BuyableItemRoomChestCustomReward : public RoomChestCustomRewardBase {
+ public:
+  explicit BuyableItemRoomChestCustomReward(BuyableItem& item) : _item(&item) {}
+  bool CanBeOffered() override;
+  bool ShowFullScreenRewardUnlock() override { return true; }
+  void OnSetAsBestPrize(ChestRoom&) override {}
+  void OnOpened(RoomChest& chest) override;
+  BuyableItem& Item() const { return *_item; }
+
+ private:
+  BuyableItem* _item;
+};
+
+// Copied, not shared; the custom reward is shared by the copies of one prize.
+struct ChestRewardData {
+  bool isBestPrize = false;
+  bool isCurrency = false;
+  bool isAsset = false;
+  bool isCustom = false;
+  bool use3DIcon = false;
+  engine::SpriteRef icon;
+  glm::vec4 color{0.0f};
+  engine::MaterialRef iconMaterial;
+  engine::TemplateRef icon3d;
+  float icon3dScaleFactor = 1.0f;
+  int32_t amount = 0;
+  std::string unlockable;  // id of a meta-package unlockable asset; empty for none
+  std::shared_ptr<RoomChestCustomRewardBase> customReward;
+};

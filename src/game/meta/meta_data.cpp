@@ -1,0 +1,110 @@
+#include "game/meta/meta_data.h"
+
+#include <algorithm>
+
+#include "engine/log/log.h"
+#include "game/progress/save_game_manager.h"
+
+namespace {
+SaveGameManager* Player() { return SaveGameManager::Instance(); }
+}  // namespace
+
+bool BuyableItem::IsBought() const {
+  SaveGameManager* player = Player();
+  return player && player->Inventory().HasItem(*this);
+}
+
+bool BuyableItem::HasBoughtRequiredItems() const {
+  return std::all_of(requiredItems.begin(), requiredItems.end(), [](const BuyableItem* r) { return r->IsBought(); });
+}
+
+void BuyableItem::OnEnable() {
+  ChestRewardData& r = chestReward_;
+  r.isBestPrize = true;
+  r.isCurrency = false;
+  r.isAsset = false;
+  r.isCustom = true;
+  r.use3DIcon = true;
+  r.icon = {};
+  r.color = glm::vec4(0.0f);
+  r.iconMaterial = {};
+  r.icon3d = icon;
+  r.icon3dScaleFactor = iconScaleFactor;
+  r.amount = 0;
+  r.unlockable.clear();
+  r.customReward = std::make_shared<BuyableItemRoomChestCustomReward>(*this);
+}
+
+BuyableItem& MetaData::AddItem(std::unique_ptr<BuyableItem> item) {
+  item->catalogue_ = this;
+  buyableItems.push_back(std::move(item));
+  return *buyableItems.back();
+}
+
+BuyableItem* MetaData::GetBuyableItemByID(std::string_view id) const {
+  for (auto& item : buyableItems)
+    if (item->InternalID() == id) return item.get();
+  return nullptr;
+}
+
+ItemSequence MetaData::GetLockedItems() const {
+  return ItemSequence(buyableItems, [](const BuyableItem& item) { return !item.IsBought(); });
+}
+
+ItemSequence MetaData::GetPurchasableItems() const {
+  return ItemSequence(buyableItems,
+                      [](const BuyableItem& item) { return !item.IsBought() && item.HasBoughtRequiredItems(); });
+}
+
+bool MetaData::HasLockedItems() const {
+  ItemSequence locked = GetLockedItems();
+  return locked.begin() != locked.end();
+}
+
+void MetaData::SortItemsByPrice(std::vector<BuyableItem*>& items) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const BuyableItem* a, const BuyableItem* b) { return a->Price() < b->Price(); });
+}
+
+std::vector<BuyableItem*> MetaData::PurchasableSortedByPrice(const ItemSequence::Filter& filter) const {
+  std::vector<BuyableItem*> list;
+  for (BuyableItem* item : GetPurchasableItems())
+    if (!filter || filter(*item)) list.push_back(item);
+  SortItemsByPrice(list);
+  return list;
+}
+
+BuyableItem* MetaData::GetCheapestLockedBuyableItem(const ItemSequence::Filter& filter) const {
+  for (BuyableItem* item : PurchasableSortedByPrice(filter))
+    if (CanBuyItem(*item)) return item;
+  return nullptr;
+}
+
+BuyableItem* MetaData::GetCheapestLockedNotBuyableItem(const ItemSequence::Filter& filter) const {
+  for (BuyableItem* item : PurchasableSortedByPrice(filter))
+    if (!CanBuyItem(*item)) return item;
+  return nullptr;
+}
+
+bool MetaData::CanBuyItem(const BuyableItem& item) const {
+  SaveGameManager* player = Player();
+  return player && player->Cash() >= item.Price();
+}
+
+void MetaData::BuyItem(BuyableItem& item) {
+  SaveGameManager* player = Player();
+  if (!player || player->Cash() < item.Price()) {
+    engine::log::Error("Cannot buy item {0}", item.ItemName());
+    return;
+  }
+  player->Inventory().AddItem(item, 1);
+  player->DecreaseCash(item.Price());
+  ItemUnlocked.Invoke(item);
+}
+
+void MetaData::UnlockItem(BuyableItem& item) {
+  SaveGameManager* player = Player();
+  if (!player) return;
+  player->Inventory().AddItem(item, 1);
+  ItemUnlocked.Invoke(item);
+}

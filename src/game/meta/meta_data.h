@@ -1,0 +1,136 @@
+// The item catalogue of the home island: GameItem, BuyableItem (with its chest prize),
+// MetaData with the queries for what can be offered next, purchase and free unlock, and the
+// player's inventory (player_inventory.h). Items are loaded from assets/catalogue/items.json
+// (catalogue_loader.h).
+// May include engine content types, the value events and game/progress (the save manager holds
+// the inventory and the cash). State: the catalogue is loaded once and read-only for the
+// process, except its ItemUnlocked event.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/content/content_types.h"
+#include "engine/value/event.h"
+#include "game/meta/chest_reward.h"
+
+struct MetaData;
+
+class GameItem {
+ public:
+  virtual ~GameItem() = default;
+  // The persistent id: the inventory and the save refer to items by it alone.
+  const std::string& InternalID() const { return internalId; }
+  const std::string& ItemName() const { return itemName; }
+  const engine::TemplateRef& Icon() const { return icon; }
+  float IconScaleFactor() const { return iconScaleFactor; }
+
+  std::string internalId;
+  std::string itemName;
+  engine::TemplateRef icon;
+  float iconScaleFactor = 1.0f;
+};
+
+class BuyableItem : public GameItem {
+ public:
+  int32_t Price() const { return price; }
+  const std::string& RvAddPlacement() const { return rvPlacement; }
+  const ChestRewardData& ChestReward() const { return chestReward_; }
+  // Owned by the player (asks the save manager's inventory).
+  bool IsBought() const;
+  // Every required item owned (true when none is required).
+  bool HasBoughtRequiredItems() const;
+  // Builds the chest prize from the icon; the loader calls it once the fields are set.
+  void OnEnable();
+  MetaData* Catalogue() const { return catalogue_; }
+
+  int32_t price = 0;
+  std::string rvPlacement;                 // placement name; empty when unset
+  std::vector<BuyableItem*> requiredItems;  // items of the same catalogue
+
+ private:
+  friend struct MetaData;
+  ChestRewardData chestReward_;
+  MetaData* catalogue_ = nullptr;
+};
+
+// A filtered view of the catalogue, tested item by item while it is walked, so walking it
+// again after a purchase gives the new answer.
+class ItemSequence {
+ public:
+  using Items = std::vector<std::unique_ptr<BuyableItem>>;
+  using Filter = std::function<bool(const BuyableItem&)>;
+
+  class iterator {
+   public:
+    using value_type = BuyableItem*;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const ItemSequence* seq, size_t i) : seq_(seq), i_(i) { Skip(); }
+    BuyableItem* operator*() const { return (*seq_->items_)[i_].get(); }
+    iterator& operator++() { ++i_; Skip(); return *this; }
+    iterator operator++(int) { iterator old = *this; ++*this; return old; }
+    bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+   private:
+    void Skip() {
+      while (seq_ && i_ < seq_->items_->size() && !seq_->filter_(*(*seq_->items_)[i_])) ++i_;
+    }
+    const ItemSequence* seq_ = nullptr;
+    size_t i_ = 0;
+  };
+
+  ItemSequence(const Items& items, Filter filter) : items_(&items), filter_(std::move(filter)) {}
+  iterator begin() const { return iterator(this, 0); }
+  iterator end() const { return iterator(nullptr, items_->size()); }
+  std::vector<BuyableItem*> ToVector() const { return std::vector<BuyableItem*>(begin(), end()); }
+
+ private:
+  const Items* items_;
+  Filter filter_;
+};
+
+struct MetaData {
+  MetaData() = default;
+  MetaData(const MetaData&) = delete;
+  MetaData& operator=(const MetaData&) = delete;
+
+  // Raised after an item enters the inventory by purchase or unlock.
+  inline static engine::Event<BuyableItem&> ItemUnlocked;
+
+  // Appends an item (the catalogue owns it); ids are checked by the loader.
+  BuyableItem& AddItem(std::unique_ptr<BuyableItem> item);
+  const ItemSequence::Items& BuyableItems() const { return buyableItems; }
+  int32_t GiftMoneyAmount() const { return giftMoneyAmount; }
+  const engine::TemplateRef& GiftMoneyIcon() const { return giftMoneyIcon; }
+  float GiftMoneyIconScaleFactor() const { return giftMoneyIconScaleFactor; }
+
+  // First item with this id (exact comparison), or null.
+  BuyableItem* GetBuyableItemByID(std::string_view id) const;
+  ItemSequence GetLockedItems() const;
+  ItemSequence GetPurchasableItems() const;
+  bool HasLockedItems() const;
+  // Cheapest purchasable item (passing `filter`, when given) that the player can / cannot
+  // afford; equal prices keep catalogue order. Null when there is none.
+  BuyableItem* GetCheapestLockedBuyableItem(const ItemSequence::Filter& filter = {}) const;
+  BuyableItem* GetCheapestLockedNotBuyableItem(const ItemSequence::Filter& filter = {}) const;
+  // Ascending price, stable.
+  static void SortItemsByPrice(std::vector<BuyableItem*>& items);
+  bool CanBuyItem(const BuyableItem& item) const;
+  // Purchase with cash: logs "Cannot buy item {0}" and changes nothing when cash is short.
+  void BuyItem(BuyableItem& item);
+  // Free acquisition (videos, chests, gifts).
+  void UnlockItem(BuyableItem& item);
+
+  ItemSequence::Items buyableItems;
+  int32_t giftMoneyAmount = 0;
+  engine::TemplateRef giftMoneyIcon;
+  float giftMoneyIconScaleFactor = 2.0f;
+
+ private:
+  std::vector<BuyableItem*> PurchasableSortedByPrice(const ItemSequence::Filter& filter) const;
+};

@@ -1,0 +1,160 @@
+// The save manager: loads the one progress record (SaveData100) when created, owns it for the
+// process, answers and performs every read and change of progress, and writes it back when the
+// application pauses or quits. The record lives in "savegame.json" under "SaveData100" in the
+// save folder (save_location.h); the file handling (backup, broken files) is engine/store's.
+// Includes the save record, the singleton, the values and the store. State: the record and the
+// inventory live for the process.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/content/content_types.h"
+#include "engine/store/json_file_store.h"
+#include "game/core/singleton.h"
+#include "game/core/values.h"
+#include "game/core/variables.h"
+#include "game/meta/player_inventory.h"
+#include "game/progress/date_time.h"
+#include "game/progress/save_data.h"
+
+struct Variables;
+struct MetaData;
+namespace KovraBase {
+class KovraAnalytics;
+}
+
+// Upgrade kinds are declared with the upgrade tuning.
+using UpgradeType = UpgradeVars::UpgradeType;
+
+class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
+ public:
+  // Scene wiring, given when the component is added (its creation step uses it at once).
+  struct Wiring {
+    std::string saveDirectory;  // "" : SaveDirectory()
+    const ::Variables* variables = nullptr;  // null: Main's, when Main exists
+    ::MetaData* metaData = nullptr;         // the catalogue, needed at load for the inventory
+    // Model counts of the positive and negative collectible templates.
+    int32_t posCollectibleModelCount = 0;
+    int32_t negCollectibleModelCount = 0;
+    // Shared values; null: the manager keeps its own.
+    KovraBase::IntValue* currentNegativeCollectible = nullptr;
+    KovraBase::IntValue* currentPositveCollectible = nullptr;
+    KovraBase::IntValue* chestRoomKeys = nullptr;
+    KovraBase::KovraAnalytics* analytics = nullptr;  // null: Main's
+    NowFunction now;                                 // null: the system clock
+    int32_t levelForFirstRate = 2;
+    int32_t levelBetweenRates = 10;
+    std::string saveData100Tag = "SaveData100";
+  };
+
+  SaveGameManager();
+  explicit SaveGameManager(Wiring wiring);
+  ~SaveGameManager() override;
+
+  // Read accessors.
+  int32_t CurrentLevel() const { return currentLevel; }
+  int32_t Level() const { return saveData.level; }
+  int32_t Networth() const { return saveData.networth; }
+  int32_t Cash() const { return saveData.cash; }
+  float SkinProgress() const { return saveData.skinProgress; }
+  const std::vector<int32_t>& NegativeCollectiblesUnlocked() const { return saveData.negCollectsUnlocked; }
+  const std::vector<int32_t>& PositiveCollectiblesUnlocked() const { return saveData.posCollectsUnlocked; }
+  int32_t UnlockingIndex() const { return saveData.unlocking; }
+  int32_t TripsToIsland() const { return saveData.tripsToIsland; }
+  int32_t ChestRoomKeys() const { return chestRoomKeys->Value(); }
+  PlayerInventory& Inventory() { return inventory; }
+  int32_t WinVehicleIndex() const { return saveData.winVehicleIndex; }
+  bool SoundOn() const { return saveData.soundOn; }
+  void SetSoundOn(bool on) { saveData.soundOn = on; }
+  int32_t GetCurrentCharacterIndex() const { return saveData.character; }
+  // characters[character mod count] of the player tuning; null without tuning or characters.
+  const engine::TemplateRef* GetCurrentCharacterTemplate() const;
+  const char* GetCharacterName() const { return saveData.character == 0 ? "Male" : "Female"; }
+  int32_t GetStartMoney() const;
+  int32_t GetUpgradesBought(UpgradeType type) const;
+  int32_t GetUpgradePrice(UpgradeType type) const;
+  bool HasIdleEarningsToClaim() const;
+  int32_t GetIdleEarnings() const;
+  bool HasCollectibleToUnlock() const { return saveData.unlocking > 0; }
+  int32_t GetUnlockCount() const;
+  bool CanCollectChestRoomKeys() const { return ChestRoomKeys() <= 2 && currentLevel > 2; }
+  bool WantsToShowRateOverlay() const;
+  bool CanShowDailyGift() const;
+
+  // Changes.
+  void OnLevelCreated(LevelType levelType);
+  void OnLevelStarted(LevelType levelType);
+  void OnLevelDone(LevelType levelType);
+  void OnLevelFailed(LevelType levelType);
+  void OnTripToIslandStarted();
+  void OnReachedIsland();
+  void MoneyCollected(int32_t amount);
+  void DecreaseCash(int32_t amount);
+  void ClaimIdleEarnings(int32_t amount);
+  void BuyUpgrade(UpgradeType type, bool paidWithCash);
+  void ChangeGender();
+  void ChestRoomKeyCollected();
+  void OnGameRated();
+  void UnlockCollectibles();
+  void UnlockRandomCollectibles();
+  int32_t FindNextCollectibleToUnlock();
+  void DailyGiftSuggested();
+  void AddLv();
+  void AddSkinProgress(float val);
+  void ResetSkinProgress() { saveData.skinProgress = 0.0f; }
+
+  // The record, for the Parts that write single fields directly (sound switch, rating, gifts).
+  SaveData100& Data() { return saveData; }
+  const SaveData100& Data() const { return saveData; }
+  KovraBase::IntValue& CurrentNegativeCollectible() { return *currentNegativeCollectible; }
+  KovraBase::IntValue& CurrentPositiveCollectible() { return *currentPositveCollectible; }
+  KovraBase::IntValue& ChestRoomKeyCounter() { return *chestRoomKeys; }
+  // Where the record came from at load ("main", "backup" or "new") and the file read.
+  engine::store::StoreSource LoadedFrom() const { return file->Source(); }
+  const std::string& SavePath() const { return file->Path(); }
+  // Writes the record now (the pause and quit notifications do this). False when it failed.
+  bool SaveAndSync();
+
+  // When true every save also restarts the idle period; set by the level mode.
+  bool refreshIdleTime = false;
+  int32_t levelForFirstRate = 2;
+  int32_t levelBetweenRates = 10;
+  std::string saveData100Tag = "SaveData100";
+
+ protected:
+  void OnAwake() override;
+  void OnApplicationPause(bool paused) override;
+  void OnApplicationQuit() override;
+
+ private:
+  DateTime Now() const;
+  const ::Variables* Tuning() const;
+  KovraBase::KovraAnalytics* Analytics() const;
+  int32_t TotalCollectPairs() const;
+  bool IsUnlocked(int32_t index) const;
+  void UnlockPair(int32_t index);
+
+  Wiring wiring_;
+  SaveData100 saveData;
+  std::unique_ptr<engine::store::JsonFileStore> file;
+  int32_t currentLevel = 1;
+  PlayerInventory inventory;
+  bool inventoryFromCatalogue_ = false;  // false: no catalogue at load; the saved items are kept as they were
+  KovraBase::IntValue ownNegative_, ownPositive_, ownKeys_;
+  KovraBase::IntValue* currentNegativeCollectible = &ownNegative_;
+  KovraBase::IntValue* currentPositveCollectible = &ownPositive_;
+  KovraBase::IntValue* chestRoomKeys = &ownKeys_;
+};
+
+// Reads the record under `tag` from an opened store (defaults for a missing key or field, each
+// repair logged as a warning). Shared by the manager and --print-save.
+SaveData100 ReadSaveRecord(const engine::store::JsonFileStore& store, const std::string& tag, DateTime now);
+// Validator for the store: the entry under `tag`, when present, must be an object.
+engine::store::JsonFileStore::Validator SaveRecordValidator(std::string tag);
+
+// `bullrun --print-save [--save-dir DIR]`: prints which file the record came from and the
+// record as JSON, without changing any file. Returns the exit code.
+int RunPrintSave(const std::string& saveDir);
