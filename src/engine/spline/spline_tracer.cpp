@@ -85,7 +85,8 @@ void SplineFollower::CollectNodes(double from, double to) {
   const bool forward = to > from;
   const size_t first = passed_.size();
   for (const PathNodeLink& link : path->Nodes()) {
-    if (!link.node) continue;
+    // A node left on a point that the path no longer has is never passed.
+    if (!link.node || static_cast<size_t>(link.pointIndex) >= path->PointCount()) continue;
     const double p = path->GetPointPercent(static_cast<size_t>(link.pointIndex));
     // The point we start on was handled by the step that reached it.
     const bool crossed = forward ? (p > from && p <= to) : (p < from && p >= to);

@@ -205,6 +205,18 @@ TEST_F(TwoPathsTest, RemovedNodesAndDestroyedPathsLeaveNoDanglingLinks) {
   follower.onNode = [&](std::span<const PassedNode>) { ++reports; };
   follower.Move(20.0f);
   EXPECT_EQ(reports, 0);
+
+  // A path that loses the point a node sat on runs past without reports or errors.
+  JunctionNode& late = scene.CreateObject("late").AddComponent<JunctionNode>();
+  late.AddConnection(a, 2);
+  a.SetPoints(spline_test::ToPoints({{0, 0, 0}, {0, 0, 10}}));
+  int errors = 0;
+  const int id = log::AddListener([&](LogLevel level, std::string_view) { errors += level == LogLevel::Error; });
+  follower.SetPercent(0.0);
+  follower.Move(20.0f);
+  log::RemoveListener(id);
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(errors, 0);
 }
 
 TEST(JunctionNodeTest, RefusesPointsThePathDoesNotHave) {
