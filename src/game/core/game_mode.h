@@ -77,7 +77,11 @@ class GameMode : public engine::Component, public IGameMode {
 
 class GameModeController : public engine::Component {
  public:
-  // Scene data: the modes, in order.
+  GameModeController() = default;
+  // For objects built outside a template, where the creation step runs inside AddComponent.
+  explicit GameModeController(std::vector<engine::Ref<GameMode>> modes) : gameModeList(std::move(modes)) {}
+
+  // Scene data: the modes, in order. Read once, by the first Init.
   std::vector<engine::Ref<GameMode>> gameModeList;
 
   // Runs Init. Whichever of this and an explicit Init comes first builds the map.
