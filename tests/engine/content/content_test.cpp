@@ -43,6 +43,7 @@ TEST(AssetsDir, LookupOrder) {
   fs::create_directories(tmp.Path() / "game/build/bin");
   const fs::path game = tmp.Path() / "game/assets", other = tmp.Path() / "other/assets";
   const fs::path exe = tmp.Path() / "game/build/bin", bare = tmp.Path() / "bare";
+  const std::string bareAssets = (bare / "assets").string();
 
   struct Case {
     const char* name;
@@ -57,9 +58,9 @@ TEST(AssetsDir, LookupOrder) {
       {"environment before searching", {}, other.c_str(), exe, exe, other},
       {"upward from the program", {}, nullptr, exe, bare, game},
       {"upward from the current folder", {}, nullptr, bare, tmp.Path() / "other", other},
-      {"a given folder without marker is refused", {"--assets", (bare / "assets").string()}, nullptr, exe, exe, {}},
+      {"a given folder without marker is refused", {"--assets", bareAssets}, nullptr, exe, exe, {}},
       {"--assets without a folder", {"--assets"}, nullptr, exe, exe, {}},
-      {"an environment folder without marker is refused", {}, (bare / "assets").c_str(), exe, exe, {}},
+      {"an environment folder without marker is refused", {}, bareAssets.c_str(), exe, exe, {}},
   };
   for (const Case& c : cases) {
     AssetsDirResult r = FindAssetsDir(c.args, c.env, c.programDir, c.currentDir);
