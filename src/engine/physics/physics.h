@@ -126,7 +126,8 @@ class Rigidbody : public Component {
   // Linear and angular drag per second (0 = none), applied as v /= 1 + drag * dt per step.
   float drag = 0.0f;
   float angularDrag = 0.05f;
-  // World-space velocities; read after a step, written to take effect at the next one.
+  // World-space velocities of a dynamic body; read after a step, written to take effect at
+  // the next one. A kinematic body's velocity comes from its transform and is not written here.
   glm::vec3 velocity{0.0f};
   glm::vec3 angularVelocity{0.0f};  // radians per second
 

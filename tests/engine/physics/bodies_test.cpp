@@ -166,6 +166,47 @@ TEST_F(PhysicsTest, BadMeshIsRefusedAndTheOldOneKept) {
   EXPECT_EQ(mesh.MeshVersion(), 1u);
 }
 
+TEST_F(PhysicsTest, DragSlowsABodyByOnePlusDragTimesStep) {
+  Object& o = Make("puck", {0, 5, 0});
+  Sphere(o, 0.5f);
+  auto& rb = Body(o, false);
+  rb.useGravity = false;
+  rb.drag = 2.0f;
+  rb.velocity = {10, 0, 0};
+  Steps(1);
+  EXPECT_NEAR(rb.velocity.x, 10.0f / (1.0f + 2.0f * 0.02f), 1e-3f);
+}
+
+TEST_F(PhysicsTest, ColliderBoundsFollowTransformAndScale) {
+  Object& parent = Make("parent", {10, 0, 0});
+  parent.SetLocalScale({2, 2, 2});
+  Object& o = Make("thing", {10, 1, 0}, 0, &parent);
+  o.SetRotation(engine::EulerToQuat({0, 90, 0}));
+  auto& box = Box(o, {1, 2, 4});
+  box.center = {0, 0, 1};
+  auto& sphere = Sphere(o, 0.5f);
+  auto& capsule = o.AddComponent<engine::CapsuleCollider>();
+  capsule.radius = 0.25f;
+  capsule.height = 3.0f;
+  capsule.direction = 2;  // along local z, which the 90 degree turn lays along world x
+  struct Case {
+    const char* what;
+    engine::Bounds bounds;
+    glm::vec3 min, max;
+  } cases[] = {
+      // Size (1, 2, 4) scaled by 2 and turned: x <- z, z <- x; the centre moves 2 along world x.
+      {"box", box.GetBounds(), {10 + 2 - 4, 1 - 2, -1}, {10 + 2 + 4, 1 + 2, 1}},
+      {"sphere", sphere.GetBounds(), {9, 0, -1}, {11, 2, 1}},
+      {"capsule", capsule.GetBounds(), {10 - 3, 0.5f, -0.5f}, {10 + 3, 1.5f, 0.5f}},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(c.bounds.min[i], c.min[i], 1e-4f) << c.what << " min axis " << i;
+      EXPECT_NEAR(c.bounds.max[i], c.max[i], 1e-4f) << c.what << " max axis " << i;
+    }
+  }
+}
+
 TEST(LayerMatrixJson, ReadsIgnoredPairsAndRefusesBadData) {
   engine::LayerCollisionMatrix m;
   std::string error;
