@@ -103,5 +103,3 @@ void BM_PhysicsQueriesLevel(benchmark::State& state) {
 BENCHMARK(BM_PhysicsQueriesLevel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-// main() comes from the weak one shared by the bench_platform files.

@@ -103,13 +103,3 @@ void BM_SplineFollowerStep(benchmark::State& state) {
 BENCHMARK(BM_SplineFollowerStep);
 
 }  // namespace
-
-// bench_platform is shared by several benchmark files; a weak main lets any of them (or none)
-// bring its own.
-__attribute__((weak)) int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -2,20 +2,50 @@
 
 #include <cstdio>
 
+#include "app/boot.h"
+#include "engine/content/content.h"
 #include "engine/log/log.h"
-#include "engine/scene/scene.h"
+#include "game/core/audio_sfx.h"
+#include "game/core/variables.h"
+#include "game/progress/save_game_manager.h"
 
 namespace app {
+namespace {
+
+std::vector<std::string> AssetArgs(const Options& o) {
+  if (o.assetsDir) return {"--assets", *o.assetsDir};
+  return {};
+}
+
+int CheckContent(const Options& o) {
+  // Loaders register their checks when linked; make sure the ones this program uses are in.
+  RegisterTuningContentCheck();
+  RegisterSfxContentCheck();
+  return engine::RunCheckContent(AssetArgs(o));
+}
+
+int Headless(const Options& o) {
+  std::unique_ptr<Game> game = BootGame(o, AssetArgs(o));
+  if (!game) return 1;
+  if (o.autoplay) {
+    std::fprintf(stderr, "bullrun: the autopilot needs the level mode, which this build does not have yet\n");
+    return 1;
+  }
+  // Boot the main scene and run a second of fixed-step frames; the save is written on quit.
+  game->scene->RunFrames(60, 1.0f / 60.0f);
+  game->scene->NotifyApplicationQuit();
+  std::printf("headless: booted, %llu frames, %.2f s of game time, level %d, cash %d\n",
+              static_cast<unsigned long long>(game->scene->GetClock().frameCount), game->scene->GetClock().time,
+              game->save ? game->save->Level() : 0, game->save ? game->save->Cash() : 0);
+  return 0;
+}
+
+}  // namespace
 
 int RunMode(const Options& options, const char* /*argv0*/) {
-  if (options.headless) {
-    // Boot the runtime and run a short fixed-step session.
-    engine::Scene scene;
-    scene.RunFrames(60, 1.0f / 60.0f);
-    std::printf("headless run: %llu frames, %.2f s of game time\n",
-                static_cast<unsigned long long>(scene.GetClock().frameCount), scene.GetClock().time);
-    return 0;
-  }
+  if (options.checkContent) return CheckContent(options);
+  if (options.printSave) return RunPrintSave(options.saveDir.value_or(""));
+  if (options.headless) return Headless(options);
   std::fprintf(stderr, "bullrun: the window mode is not built yet; try bullrun --headless\n");
   return 1;
 }

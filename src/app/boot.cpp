@@ -1,0 +1,82 @@
+#include "app/boot.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/audio.h"
+#include "engine/content/content.h"
+#include "engine/input/touch_input.h"
+#include "engine/log/log.h"
+#include "game/core/audio_sfx.h"
+#include "game/core/game_mode.h"
+#include "game/core/main.h"
+#include "game/core/variables.h"
+#include "game/meta/catalogue_loader.h"
+#include "game/meta/meta_data.h"
+#include "game/progress/save_game_manager.h"
+
+namespace app {
+
+bool ResolveAssetsDir(const Options& options, const std::vector<std::string>& rawArgs, std::filesystem::path& out) {
+  std::vector<std::string> args = rawArgs;
+  if (options.assetsDir && args.empty()) args = {"--assets", *options.assetsDir};
+  engine::AssetsDirResult found = engine::FindAssetsDir(args);
+  if (!found.dir) {
+    std::fprintf(stderr, "bullrun: %s\n", found.error.c_str());
+    return false;
+  }
+  out = *found.dir;
+  return true;
+}
+
+bool LoadContent(const std::filesystem::path& assetsDir) {
+  engine::AssetSet& assets = engine::AssetSet::Main();
+  engine::ContentErrors errors;
+  if (!assets.Has("Variables")) LoadTuningAssets(assetsDir, assets, errors);
+  if (!assets.Has("AudioSfxGroup")) LoadSfxAssets(assetsDir, assets, errors);
+  if (!assets.Has("MetaData")) {
+    auto meta = std::make_unique<MetaData>();
+    if (LoadMetaData(assetsDir, *meta, errors)) assets.Add("MetaData", std::move(meta));
+  }
+  return engine::ReportContentErrors(errors) == 0;
+}
+
+std::unique_ptr<Game> BootGame(const Options& options, const std::vector<std::string>& rawArgs) {
+  auto game = std::make_unique<Game>();
+  if (!ResolveAssetsDir(options, rawArgs, game->assetsDir)) return nullptr;
+  if (!LoadContent(game->assetsDir)) return nullptr;
+  engine::AssetSet& assets = engine::AssetSet::Main();
+
+  game->scene = std::make_unique<engine::Scene>();
+  engine::Scene& scene = *game->scene;
+
+  // The scene-wide services come first: Main's creation step relies on them.
+  engine::Object& input = scene.CreateObject("TouchInput");
+  engine::TouchInput& touch = input.AddComponent<engine::TouchInput>();
+
+  engine::Object& saveObject = scene.CreateObject("SaveGameManager");
+  SaveGameManager::Wiring wiring;
+  wiring.saveDirectory = options.saveDir.value_or("");
+  wiring.variables = assets.Get<Variables>("Variables");
+  wiring.metaData = assets.Get<MetaData>("MetaData");
+  game->save = &saveObject.AddComponent<SaveGameManager>(std::move(wiring));
+
+  // Main and the controller share the root object; Main is wired before it is created, so its
+  // creation step sees everything.
+  engine::Recipe mainRecipe = [&](engine::Object& root, const nlohmann::json&) {
+    root.AddComponent<KovraBase::GameModeController>();
+    Main& m = root.AddComponent<Main>();
+    m.touchInput = &touch;
+    m.variables = assets.Get<Variables>("Variables");
+    m.testVariables = assets.Get<TestVariables>("TestVariables");
+    m.metaData = assets.Get<MetaData>("MetaData");
+    m.sfxs = assets.Get<AudioSfxGroup>("AudioSfxGroup");
+    game->main = &m;
+  };
+  static const nlohmann::json noArgs = nlohmann::json::object();
+  scene.Instantiate("Main", mainRecipe, nullptr, glm::vec3(0.0f), glm::quat(1, 0, 0, 0), noArgs);
+  return game;
+}
+
+}  // namespace app
