@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "game/core/main.h"
+#include "game/progress/save_game_manager.h"
+#include "harness.h"
+
+namespace {
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+TEST(Boot, MainSceneComesUpAndTheSaveIsWrittenOnPauseAndQuit) {
+  scenario::TempDir dir;
+  {
+    auto game = scenario::Boot(dir.path());
+    ASSERT_TRUE(game);
+    ASSERT_NE(game->main, nullptr);
+    EXPECT_EQ(Main::Instance(), game->main);
+    EXPECT_NE(game->main->KovraAds(), nullptr) << "the creation step makes the do-nothing ads service";
+    EXPECT_NE(game->main->KovraAnalytics(), nullptr);
+    EXPECT_EQ(SaveGameManager::Instance(), game->save);
+    game->scene->RunFrames(10);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "savegame.json")) << "nothing is written before a pause";
+    game->scene->NotifyApplicationPause(true);
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / "savegame.json"));
+    EXPECT_NE(Slurp(dir.path() / "savegame.json").find("\"SaveData100\""), std::string::npos);
+    game->scene->NotifyApplicationQuit();
+  }
+  // A second start reads what the first one wrote.
+  auto again = scenario::Boot(dir.path());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->save->Level(), 1);
+}
+
+TEST(Boot, ABrokenSaveIsKeptAsideAndTheBackupIsUsed) {
+  scenario::TempDir dir;
+  {
+    auto game = scenario::Boot(dir.path());
+    ASSERT_TRUE(game);
+    game->save->MoneyCollected(250);
+    game->scene->NotifyApplicationPause(true);
+    game->save->MoneyCollected(50);
+    game->scene->NotifyApplicationQuit();  // the first file becomes the backup
+  }
+  std::ofstream(dir.path() / "savegame.json", std::ios::trunc) << "{\"SaveData100\": {\"level\": 3, \"cash\"";
+  auto game = scenario::Boot(dir.path());
+  ASSERT_TRUE(game);
+  EXPECT_EQ(game->save->Cash(), 250) << "the backup holds the state of the pause before the quit";
+  bool keptAside = false;
+  for (auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().filename().string().find("broken") != std::string::npos) keptAside = true;
+  EXPECT_TRUE(keptAside) << "the unreadable file is kept under another name, not deleted";
+}
