@@ -7,6 +7,7 @@
 #include "engine/audio/audio.h"
 #include "engine/content/content.h"
 #include "engine/input/touch_input.h"
+#include "engine/physics/physics.h"
 #include "engine/log/log.h"
 #include "game/core/audio_sfx.h"
 #include "game/core/game_mode.h"
@@ -17,6 +18,34 @@
 #include "game/progress/save_game_manager.h"
 
 namespace app {
+
+Game::Game() = default;
+Game::~Game() {
+  // The physics world leaves the scene before the scene goes.
+  physics.reset();
+  scene.reset();
+}
+
+bool LoadLayerMatrix(const std::filesystem::path& assetsDir, engine::LayerCollisionMatrix& out,
+                     engine::ContentErrors& errors) {
+  const std::filesystem::path file = assetsDir / "physics" / "layers.json";
+  const std::string shown = "assets/physics/layers.json";
+  nlohmann::json data;
+  if (!engine::LoadContentFile(file, shown, data, errors)) return false;
+  std::string why;
+  if (!engine::LayerCollisionMatrix::FromJson(data, out, why)) {
+    errors.Add(shown, "ignore", why);
+    return false;
+  }
+  return true;
+}
+
+void RegisterPhysicsContentCheck() {
+  engine::ContentChecks::Register("physics", [](const std::filesystem::path& dir, engine::ContentErrors& errors) {
+    engine::LayerCollisionMatrix m;
+    LoadLayerMatrix(dir, m, errors);
+  });
+}
 
 bool ResolveAssetsDir(const Options& options, const std::vector<std::string>& rawArgs, std::filesystem::path& out) {
   std::vector<std::string> args = rawArgs;
@@ -39,6 +68,10 @@ bool LoadContent(const std::filesystem::path& assetsDir) {
     auto meta = std::make_unique<MetaData>();
     if (LoadMetaData(assetsDir, *meta, errors)) assets.Add("MetaData", std::move(meta));
   }
+  if (!assets.Has("LayerCollisionMatrix")) {
+    auto m = std::make_unique<engine::LayerCollisionMatrix>();
+    if (LoadLayerMatrix(assetsDir, *m, errors)) assets.Add("LayerCollisionMatrix", std::move(m));
+  }
   return engine::ReportContentErrors(errors) == 0;
 }
 
@@ -50,6 +83,8 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::vector<std::st
 
   game->scene = std::make_unique<engine::Scene>();
   engine::Scene& scene = *game->scene;
+  game->physics = std::make_unique<engine::PhysicsWorld>(scene);
+  game->physics->SetLayerCollisionMatrix(*assets.Get<engine::LayerCollisionMatrix>("LayerCollisionMatrix"));
 
   // The scene-wide services come first: Main's creation step relies on them.
   engine::Object& input = scene.CreateObject("TouchInput");

@@ -12,14 +12,22 @@
 #include "app/options.h"
 #include "engine/scene/scene.h"
 
+namespace engine {
+class ContentErrors;
+class PhysicsWorld;
+struct LayerCollisionMatrix;
+}  // namespace engine
 class Main;
 class SaveGameManager;
 
 namespace app {
 
 struct Game {
+  Game();
+  ~Game();
   std::filesystem::path assetsDir;
   std::unique_ptr<engine::Scene> scene;
+  std::unique_ptr<engine::PhysicsWorld> physics;  // goes before the scene
   Main* main = nullptr;
   SaveGameManager* save = nullptr;
 };
@@ -27,6 +35,12 @@ struct Game {
 // Loads all content into the process's asset set. On bad content prints one line per problem
 // and returns false (the caller exits with code 1).
 bool LoadContent(const std::filesystem::path& assetsDir);
+
+// Reads assets/physics/layers.json (pairs of layers that do not collide).
+bool LoadLayerMatrix(const std::filesystem::path& assetsDir, engine::LayerCollisionMatrix& out,
+                     engine::ContentErrors& errors);
+// Registers the "physics" content check.
+void RegisterPhysicsContentCheck();
 
 // Finds the assets folder, loads the content and builds the main scene. Returns null after
 // printing why when the game cannot start.

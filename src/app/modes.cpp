@@ -21,6 +21,7 @@ int CheckContent(const Options& o) {
   // Loaders register their checks when linked; make sure the ones this program uses are in.
   RegisterTuningContentCheck();
   RegisterSfxContentCheck();
+  RegisterPhysicsContentCheck();
   return engine::RunCheckContent(AssetArgs(o));
 }
 
