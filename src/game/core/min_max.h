@@ -1,5 +1,6 @@
 // KovraBase::MinMax: a float range used by tuning data (stock changes, wheel ranges, wealth
-// sizes). Includes only the standard library and the shared generator. Plain value, no state.
+// sizes). Includes only the standard library (the .cpp draws from the shared generator).
+// Plain value, no state.
 #pragma once
 
 #include <span>
