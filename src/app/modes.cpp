@@ -6,6 +6,7 @@
 #include "engine/content/content.h"
 #include "engine/log/log.h"
 #include "game/core/audio_sfx.h"
+#include "game/core/random.h"
 #include "game/core/variables.h"
 #include "game/progress/save_game_manager.h"
 
@@ -26,6 +27,8 @@ int CheckContent(const Options& o) {
 }
 
 int Headless(const Options& o) {
+  // A fixed seed for the shared generator as well as a fixed frame time: headless runs repeat.
+  KovraBase::Random::InitState(20261223);
   std::unique_ptr<Game> game = BootGame(o, AssetArgs(o));
   if (!game) return 1;
   if (o.autoplay) {

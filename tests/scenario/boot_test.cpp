@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/audio/audio.h"
 #include "game/core/main.h"
 #include "game/progress/save_game_manager.h"
 #include "harness.h"
@@ -57,4 +58,23 @@ TEST(Boot, ABrokenSaveIsKeptAsideAndTheBackupIsUsed) {
   for (auto& e : std::filesystem::directory_iterator(dir.path()))
     if (e.path().filename().string().find("broken") != std::string::npos) keptAside = true;
   EXPECT_TRUE(keptAside) << "the unreadable file is kept under another name, not deleted";
+}
+
+TEST(Boot, FirstFrameRegistersTheSoundsAndAppliesTheSavedSoundSwitch) {
+  scenario::TempDir dir;
+  {
+    auto game = scenario::Boot(dir.path());
+    ASSERT_TRUE(game);
+    game->scene->RunFrames(1);
+    EXPECT_TRUE(engine::AudioService::Instance().HasCategory("sfx"));
+    EXPECT_TRUE(engine::AudioService::Instance().HasItem("money_up"));
+    EXPECT_FALSE(engine::AudioService::Instance().IsMuted());
+    game->save->SetSoundOn(false);
+    game->scene->NotifyApplicationQuit();
+  }
+  auto game = scenario::Boot(dir.path());
+  ASSERT_TRUE(game);
+  game->scene->RunFrames(1);
+  EXPECT_TRUE(engine::AudioService::Instance().IsMuted()) << "the saved switch is off";
+  engine::AudioService::Instance().UnmuteAll();
 }

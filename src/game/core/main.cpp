@@ -1,5 +1,9 @@
 #include "game/core/main.h"
 
+#include "engine/audio/audio.h"
+#include "game/core/audio_sfx.h"
+#include "game/progress/save_game_manager.h"
+
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "game/channel/kovra_ads.h"
@@ -40,8 +44,13 @@ void Main::OnAwake() {
 }
 
 void Main::Start() {
-  // The other first-frame steps (sound registration, mute from the save, the "arrow" line cap)
-  // join here with their services; see docs/bootstrap.md for their order.
+  // The first-frame steps, in order (docs/bootstrap.md); the "arrow" line cap joins here with
+  // the line-drawing service.
+  if (sfxs) sfxs->AddToAudioController();
+  SaveGameManager* save = SaveGameManager::Instance();
+  bool soundOn = save ? save->SoundOn() : true;
+  if (soundOn) engine::AudioService::Instance().UnmuteAll();
+  else engine::AudioService::Instance().MuteAll();
   if (kovraAds_) kovraAds_->ShowBanner({});
 }
 
