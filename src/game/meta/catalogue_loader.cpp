@@ -1,128 +1,23 @@
 #include "game/meta/catalogue_loader.h"
 
-#include <algorithm>
-#include <map>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
 
-namespace {
-
-struct PendingItem {
-  std::unique_ptr<BuyableItem> item;
-  std::vector<std::string> required;
-  std::string path;  // "buyableItems[i]" for messages
-};
-
-// Depth-first search for a prerequisite cycle; reports the first one found as "a -> b -> a".
-bool FindCycle(const std::string& id, const std::map<std::string, const PendingItem*>& byId,
-               std::map<std::string, int>& state, std::vector<std::string>& stack, std::string& cycle) {
-  state[id] = 1;  // on the stack
-  stack.push_back(id);
-  for (const std::string& r : byId.at(id)->required) {
-    if (!byId.count(r)) continue;  // reported as unknown already
-    if (state[r] == 1) {
-      auto from = std::find(stack.begin(), stack.end(), r);
-      for (auto it = from; it != stack.end(); ++it) cycle += *it + " -> ";
-      cycle += r;
-      return true;
-    }
-    if (state[r] == 0 && FindCycle(r, byId, state, stack, cycle)) return true;
-  }
-  stack.pop_back();
-  state[id] = 2;
-  return false;
-}
-
-}  // namespace
-
 bool ReadMetaData(const nlohmann::json& root, const std::string& file, MetaData& out, engine::ContentErrors& errors) {
-  const size_t errorsBefore = errors.Count();
-  if (!root.is_object()) {
-    errors.Add(file, "", "expected an object with buyableItems and giftMoneyAmount, found " + engine::DescribeJson(root));
-    return false;
-  }
-  engine::ContentReader reader(root, file, errors);
-  std::vector<PendingItem> pending;
-  int32_t giftMoneyAmount = reader.Int("giftMoneyAmount", engine::Positive);
-  engine::TemplateRef giftMoneyIcon = reader.ReadTemplate("giftMoneyIcon");
-  float giftScale = reader.Has("giftMoneyIconScaleFactor") ? reader.Float("giftMoneyIconScaleFactor", engine::Positive) : 2.0f;
-
-  reader.Items("buyableItems", 1, [&](engine::ContentReader& r, size_t) {
-    PendingItem p;
-    p.item = std::make_unique<BuyableItem>();
-    p.path = r.Path();
-    BuyableItem& item = *p.item;
-    item.internalId = r.String("internalId");
-    item.itemName = r.String("itemName");
-    item.price = r.Int("price", engine::Positive);
-    item.icon = r.ReadTemplate("icon");
-    if (r.Has("iconScaleFactor")) item.iconScaleFactor = r.Float("iconScaleFactor", engine::Positive);
-    if (r.Has("rvPlacement")) item.rvPlacement = r.String("rvPlacement", /*allowEmpty=*/true);
-    if (r.Has("requiredItems")) {
-      r.Accept("requiredItems");
-      const nlohmann::json& list = r.Node()["requiredItems"];
-      if (!list.is_array()) {
-        r.Error("requiredItems", "expected a list of item ids, found " + engine::DescribeJson(list));
-      } else {
-        for (size_t i = 0; i < list.size(); ++i) {
-          const std::string at = "requiredItems[" + std::to_string(i) + "]";
-          if (!list[i].is_string() || list[i].get_ref<const std::string&>().empty()) {
-            r.Error(at, "expected an item id, found " + engine::DescribeJson(list[i]));
-            continue;
-          }
-          const std::string& id = list[i].get_ref<const std::string&>();
-          if (std::find(p.required.begin(), p.required.end(), id) != p.required.end())
-            r.Error(at, "\"" + id + "\" is listed twice");
-          else
-            p.required.push_back(id);
-        }
-      }
-    }
-    pending.push_back(std::move(p));
-  });
-  reader.Finish();
-
-  std::map<std::string, const PendingItem*> byId;
-  for (const PendingItem& p : pending) {
-    const std::string& id = p.item->internalId;
-    if (id.empty()) continue;  // reported by the reader
-    if (!byId.emplace(id, &p).second) errors.Add(file, p.path + ".internalId", "the id \"" + id + "\" is used by an earlier item");
-  }
-  for (const PendingItem& p : pending) {
-    for (size_t i = 0; i < p.required.size(); ++i) {
-      const std::string& r = p.required[i];
-      const std::string at = p.path + ".requiredItems[" + std::to_string(i) + "]";
-      if (r == p.item->internalId)
-        errors.Add(file, at, "an item cannot require itself");
-      else if (!byId.count(r))
-        errors.Add(file, at, "no item has the id \"" + r + "\"");
-    }
-  }
-  std::map<std::string, int> state;
-  for (auto& [id, p] : byId) {
-    std::vector<std::string> stack;
-    std::string cycle;
-    if (state[id] == 0 && FindCycle(id, byId, state, stack, cycle)) {
-      errors.Add(file, p->path + ".requiredItems", "the prerequisites form a cycle: " + cycle);
-      break;
-    }
-  }
-  if (errors.Count() != errorsBefore) return false;
-
-  out.giftMoneyAmount = giftMoneyAmount;
-  out.giftMoneyIcon = giftMoneyIcon;
-  out.giftMoneyIconScaleFactor = giftScale;
+  ParsedCatalogue parsed;
+  if (!ParseCatalogue(root, file, parsed, errors)) return false;
+  out.giftMoneyAmount = parsed.giftMoneyAmount;
+  out.giftMoneyIcon = parsed.giftMoneyIcon;
+  out.giftMoneyIconScaleFactor = parsed.giftMoneyIconScaleFactor;
   std::vector<BuyableItem*> added;
-  for (PendingItem& p : pending) added.push_back(&out.AddItem(std::move(p.item)));
-  for (size_t i = 0; i < pending.size(); ++i) {
-    for (const std::string& r : pending[i].required) added[i]->requiredItems.push_back(out.GetBuyableItemByID(r));
+  for (auto& p : parsed.items) added.push_back(&out.AddItem(std::move(p.item)));
+  for (size_t i = 0; i < parsed.items.size(); ++i) {
+    for (const std::string& r : parsed.items[i].required) added[i]->requiredItems.push_back(out.GetBuyableItemByID(r));
     added[i]->OnEnable();
   }
   return true;
 }
-
 bool LoadMetaData(const std::filesystem::path& assetsDir, MetaData& out, engine::ContentErrors& errors) {
   const std::filesystem::path path = assetsDir / kCatalogueFile;
   const std::string shown = engine::ContentDisplayName(assetsDir, path);

@@ -15,6 +15,22 @@
 
 inline constexpr const char* kCatalogueFile = "catalogue/items.json";
 
+// The checked contents of a catalogue file, before they become a MetaData.
+struct ParsedCatalogue {
+  struct Item {
+    std::unique_ptr<BuyableItem> item;  // fields set; requiredItems still empty
+    std::vector<std::string> required;  // ids, all known, no cycle
+    std::string path;                   // "buyableItems[i]" for messages
+  };
+  std::vector<Item> items;
+  int32_t giftMoneyAmount = 0;
+  engine::TemplateRef giftMoneyIcon;
+  float giftMoneyIconScaleFactor = 2.0f;
+};
+
+// Reads and checks a catalogue (catalogue_parse.cpp: needs nothing but the content reader).
+bool ParseCatalogue(const nlohmann::json& root, const std::string& file, ParsedCatalogue& out,
+                    engine::ContentErrors& errors);
 // Reads a parsed catalogue into `out` (which must be empty). True when there was no error.
 bool ReadMetaData(const nlohmann::json& root, const std::string& file, MetaData& out, engine::ContentErrors& errors);
 // Loads <assetsDir>/catalogue/items.json.

@@ -42,9 +42,14 @@ BuyableItem& MetaData::AddItem(std::unique_ptr<BuyableItem> item) {
 }
 
 BuyableItem* MetaData::GetBuyableItemByID(std::string_view id) const {
-  for (auto& item : buyableItems)
-    if (item->InternalID() == id) return item.get();
-  return nullptr;
+  // Loading a save looks up every saved item; a linear search would be quadratic.
+  if (indexed_ != buyableItems.size()) {
+    byId_.clear();
+    for (auto& item : buyableItems) byId_.emplace(item->InternalID(), item.get());
+    indexed_ = buyableItems.size();
+  }
+  auto it = byId_.find(id);
+  return it == byId_.end() ? nullptr : it->second;
 }
 
 ItemSequence MetaData::GetLockedItems() const {

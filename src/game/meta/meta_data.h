@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -133,4 +134,7 @@ struct MetaData {
 
  private:
   std::vector<BuyableItem*> PurchasableSortedByPrice(const ItemSequence::Filter& filter) const;
+  // id -> first item with it; rebuilt when items were added to buyableItems directly.
+  mutable std::map<std::string, BuyableItem*, std::less<>> byId_;
+  mutable size_t indexed_ = 0;
 };

@@ -123,7 +123,8 @@ std::optional<DateTime> ParseIsoDateTime(std::string_view s) {
     tm.tm_isdst = -1;  // let the library decide whether summer time applies
     secs = mktime(&tm);
   }
-  return system_clock::from_time_t(secs) + microseconds(micros);
+  // Milliseconds, as written: a record read back must equal the record written.
+  return system_clock::from_time_t(secs) + milliseconds(micros / 1000);
 }
 
 int32_t LocalDateKey(DateTime t) {

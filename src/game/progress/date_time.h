@@ -19,7 +19,7 @@ std::string FormatIsoLocal(DateTime t);
 // "YYYY-MM-DDTHH:MM:SS" with optional ".fraction" and optional "Z" or "+HH:MM" / "-HHMM".
 // Without an offset the time is local. A space may stand for the "T". nullopt for anything
 // else, including out-of-range fields (month 13, 25 o'clock, 31 April)
-// and years outside 1900..2200.
+// and years outside 1900..2200. Fractions finer than a millisecond are dropped.
 std::optional<DateTime> ParseIsoDateTime(std::string_view text);
 
 // The local calendar date as a number that grows with the date (year * 10000 + month * 100 + day).

@@ -19,6 +19,7 @@
 #include "game/meta/player_inventory.h"
 #include "game/progress/date_time.h"
 #include "game/progress/save_data.h"
+#include "game/progress/save_file.h"
 
 struct Variables;
 struct MetaData;
@@ -148,12 +149,6 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
   KovraBase::IntValue* currentPositveCollectible = &ownPositive_;
   KovraBase::IntValue* chestRoomKeys = &ownKeys_;
 };
-
-// Reads the record under `tag` from an opened store (defaults for a missing key or field, each
-// repair logged as a warning). Shared by the manager and --print-save.
-SaveData100 ReadSaveRecord(const engine::store::JsonFileStore& store, const std::string& tag, DateTime now);
-// Validator for the store: the entry under `tag`, when present, must be an object.
-engine::store::JsonFileStore::Validator SaveRecordValidator(std::string tag);
 
 // `bullrun --print-save [--save-dir DIR]`: prints which file the record came from and the
 // record as JSON, without changing any file. Returns the exit code.

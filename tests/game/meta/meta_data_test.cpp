@@ -118,8 +118,9 @@ TEST(MetaData, FreeUnlockAndTheChestPrize) {
   ASSERT_TRUE(prize.customReward);
   EXPECT_TRUE(prize.customReward->CanBeOffered());
   EXPECT_TRUE(prize.customReward->ShowFullScreenRewardUnlock());
-  RoomChest* chest = nullptr;
-  prize.customReward->OnOpened(*chest);  // the reward does not touch the chest
+  // The chest room is not built here; the reward never looks at the chest it came from.
+  alignas(std::max_align_t) unsigned char chestStorage[64] = {};
+  prize.customReward->OnOpened(*reinterpret_cast<RoomChest*>(chestStorage));
   EXPECT_TRUE(statue.IsBought());
   EXPECT_FALSE(prize.customReward->CanBeOffered());
   EXPECT_EQ(SaveGameManager::Instance()->Cash(), 0) << "a prize costs nothing";

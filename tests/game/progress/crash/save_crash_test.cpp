@@ -25,6 +25,8 @@ namespace {
   SaveGameManager::Wiring wiring;
   wiring.saveDirectory = dir;
   auto& m = scene.CreateObject("SaveGameManager").AddComponent<SaveGameManager>(wiring);
+  const int32_t ready = -1;  // loaded: the kill may come from now on
+  if (::write(reportFd, &ready, sizeof ready) != sizeof ready) ::_exit(1);
   for (int i = 0; i < 100000; ++i) {
     m.MoneyCollected(1);
     if (!m.SaveAndSync()) break;
@@ -53,13 +55,16 @@ TEST(SaveCrash, KilledWhileSavingTheSaveAlwaysLoadsAndLosesAtMostTheLastChange) 
       SaveForever(dir.Path(), fds[1]);
     }
     ::close(fds[1]);
+    int32_t value;
+    // Wait until the child has loaded, so that every kill falls among its saves.
+    ASSERT_EQ(::read(fds[0], &value, sizeof value), static_cast<ssize_t>(sizeof value));
+    ASSERT_EQ(value, -1);
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
 
     int32_t reported = saved;
-    int32_t value;
     while (::read(fds[0], &value, sizeof value) == sizeof value) reported = value;
     ::close(fds[0]);
 

@@ -1,0 +1,49 @@
+// Feeds arbitrary bytes to the save loader as the save file (and its backup), then checks that
+// the repaired record writes out and reads back to itself.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log/log.h"
+#include "engine/store/json_file_store.h"
+#include "game/progress/save_file.h"
+
+namespace {
+const std::string& Dir() {
+  static std::string dir = [] {
+    engine::log::SetPrinting(false);
+    std::string pattern = (std::filesystem::temp_directory_path() / "bullrun-fuzz-XXXXXX").string();
+    return std::string(::mkdtemp(pattern.data()));
+  }();
+  return dir;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = Dir() + "/savegame.json";
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator(Dir(), ec)) std::filesystem::remove(e.path(), ec);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // The same bytes as the main file, and a half of them as the backup.
+  engine::store::WriteFileAtomic(path, bytes, {false, nullptr});
+  engine::store::WriteFileAtomic(engine::store::BackupPath(path), bytes.substr(0, size / 2), {false, nullptr});
+
+  const DateTime now = std::chrono::system_clock::from_time_t(1714564800);
+  engine::store::JsonFileStore store(path);
+  store.Open(SaveRecordValidator("SaveData100"));
+  SaveData100 record = ReadSaveRecord(store, "SaveData100", now);
+
+  // Whatever was repaired must now round-trip exactly, without further repairs.
+  std::vector<std::string> warnings;
+  SaveData100 again = SaveDataFromJson(SaveDataToJson(record), now, warnings);
+  if (!(again == record) || !warnings.empty()) std::abort();
+  store.Set("SaveData100", SaveDataToJson(record));
+  if (!store.Flush()) std::abort();
+  ParseIsoDateTime(bytes);
+  return 0;
+}
