@@ -59,7 +59,7 @@ function(br_test name)
   target_compile_definitions(${name} PRIVATE BR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ALSOFT_DRIVERS=null;SDL_AUDIODRIVER=dummy;BR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT ALSOFT_DRIVERS=null)
 endfunction()
 
 # br_bench(NAME [DEPS targets...]) — a Google Benchmark program from the calling folder.
