@@ -75,4 +75,13 @@ struct RenderCamera {
   float farPlane = 400.0f;
 };
 
+// The scene's look and camera as a component, so that game code (the level setting its
+// world's sky, the camera rig) can reach them without knowing the renderer. The renderer uses
+// the first active one it finds; with none it uses its own defaults.
+class RenderSettings : public Component {
+ public:
+  RenderEnvironment environment;
+  RenderCamera camera;
+};
+
 }  // namespace engine

@@ -1,0 +1,135 @@
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "engine/input/sdl_input.h"
+#include "engine/input/touch_input.h"
+#include "engine/log/log.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+std::string NoDisplayMessage(const std::string& why) {
+  return "bullrun: no display available (" + why +
+         "); run bullrun --headless to play without a window, or --screenshot FILE.png for a picture";
+}
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  SdlInputTranslator translator;
+  bool focused = true;
+};
+
+Window::Window() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = NoDisplayMessage(SDL_GetError());
+    return nullptr;
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  if (o.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (o.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+  auto w = std::unique_ptr<Window>(new Window());
+  w->impl_->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      o.width > 0 ? o.width : 540, o.height > 0 ? o.height : 960, flags);
+  if (!w->impl_->window) {
+    error = NoDisplayMessage(SDL_GetError());
+    return nullptr;
+  }
+  w->impl_->gl = SDL_GL_CreateContext(w->impl_->window);
+  if (!w->impl_->gl) {
+    error = NoDisplayMessage(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(w->impl_->window, w->impl_->gl);
+  SDL_GL_SetSwapInterval(1);
+  return w;
+}
+
+Window::~Window() {
+  if (impl_->gl) SDL_GL_DeleteContext(impl_->gl);
+  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+glm::ivec2 Window::DrawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+  return {w, h};
+}
+
+glm::ivec2 Window::WindowSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->window, &w, &h);
+  return {w, h};
+}
+
+float Window::Dpi() const {
+  float ddpi = 0.0f;
+  const int display = SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0) return 0.0f;
+  return ddpi;
+}
+
+void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
+
+void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
+
+void Window::UpdateMetrics(Scene& scene) {
+  const glm::ivec2 win = WindowSize(), px = DrawableSize();
+  const float pixelScale = win.x > 0 ? static_cast<float>(px.x) / static_cast<float>(win.x) : 1.0f;
+  impl_->translator.SetWindow(glm::vec2(win), pixelScale);
+  // The display's density is in window units; the game's positions are in drawable pixels.
+  const float dpi = Dpi();
+  if (TouchInput* input = TouchInput::Find(scene)) input->SetScreen(glm::vec2(px), dpi > 0.0f ? dpi * pixelScale : 0.0f);
+}
+
+bool Window::PumpEvents(Scene& scene) {
+  if (closed_) return false;
+  // Sizes can change between frames without an event (first frame, moves across monitors).
+  UpdateMetrics(scene);
+  TouchInput* input = TouchInput::Find(scene);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      if (!closed_) {
+        closed_ = true;
+        if (input) input->InjectReleaseAll();
+        scene.NotifyApplicationQuit();
+      }
+      continue;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: UpdateMetrics(scene); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          if (impl_->focused) {
+            impl_->focused = false;
+            scene.NotifyApplicationPause(true);
+          }
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+          if (!impl_->focused) {
+            impl_->focused = true;
+            scene.NotifyApplicationPause(false);
+          }
+          break;
+        default: break;
+      }
+    }
+    if (input) impl_->translator.Translate(e, *input);
+  }
+  return !closed_;
+}
+
+}  // namespace engine

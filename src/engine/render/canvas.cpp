@@ -1,0 +1,127 @@
+#include "engine/render/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log/log.h"
+
+namespace engine {
+
+CanvasFit FitCanvas(glm::vec2 px) {
+  CanvasFit f;
+  if (!(px.x > 0.0f) || !(px.y > 0.0f)) return f;
+  f.scale = std::min(px.x / Canvas::kReferenceSize.x, px.y / Canvas::kReferenceSize.y);
+  f.size = px / f.scale;
+  return f;
+}
+
+void Canvas::SetTargetSize(glm::vec2 px) {
+  if (!(px.x > 0.0f) || !(px.y > 0.0f)) return;  // minimised windows report 0 x 0
+  target_ = px;
+  fit_ = FitCanvas(px);
+}
+
+void Canvas::Clear() {
+  vertices_.clear();
+  batches_.clear();
+  if (!clips_.empty()) {
+    log::Warning("Canvas: {} clip rectangle(s) were pushed and never popped this frame", clips_.size());
+    clips_.clear();
+  }
+}
+
+UiRect Canvas::CurrentClip() const {
+  if (clips_.empty()) return {glm::vec2(0.0f), fit_.size};
+  return clips_.back();
+}
+
+void Canvas::PushClip(const UiRect& r) {
+  UiRect c = CurrentClip();
+  UiRect n{glm::max(c.min, r.min), glm::min(c.max, r.max)};
+  n.max = glm::max(n.max, n.min);  // an empty intersection clips everything
+  clips_.push_back(n);
+}
+
+void Canvas::PopClip() {
+  if (clips_.empty()) {
+    log::Warning("Canvas: PopClip without a matching PushClip");
+    return;
+  }
+  clips_.pop_back();
+}
+
+Canvas::Batch& Canvas::BatchFor(const std::string& texture) {
+  const UiRect clip = CurrentClip();
+  if (!batches_.empty()) {
+    Batch& b = batches_.back();
+    if (b.texture == texture && b.clip.min == clip.min && b.clip.max == clip.max) return b;
+  }
+  Batch b;
+  b.texture = texture;
+  b.clip = clip;
+  b.first = static_cast<uint32_t>(vertices_.size());
+  batches_.push_back(b);
+  return batches_.back();
+}
+
+void Canvas::Quad(const UiRect& r, glm::vec2 uv0, glm::vec2 uv1, const glm::vec4& color, const glm::vec4& shape,
+                  glm::vec2 centre, float kind, const std::string& texture) {
+  if (r.Empty() || color.a <= 0.0f) return;
+  const UiRect clip = CurrentClip();
+  if (r.max.x <= clip.min.x || r.min.x >= clip.max.x || r.max.y <= clip.min.y || r.min.y >= clip.max.y) return;
+  Batch& b = BatchFor(texture);
+  const glm::vec2 p[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
+  const glm::vec2 t[4] = {uv0, {uv1.x, uv0.y}, uv1, {uv0.x, uv1.y}};
+  for (int i : {0, 1, 2, 0, 2, 3}) vertices_.push_back({p[i], t[i], color, p[i] - centre, shape, kind});
+  b.count += 6;
+}
+
+void Canvas::FillRect(const UiRect& r, const glm::vec4& color) {
+  Quad(r, {0, 0}, {1, 1}, color, glm::vec4(r.Size() * 0.5f, 0.0f, 1.0f), r.Center(), 0.0f, "");
+}
+
+void Canvas::FillRoundedRect(const UiRect& r, float radius, const glm::vec4& color) {
+  const glm::vec2 half = r.Size() * 0.5f;
+  radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
+  Quad(r, {0, 0}, {1, 1}, color, glm::vec4(half, radius, 1.0f), r.Center(), 0.0f, "");
+}
+
+void Canvas::DrawImage(const UiRect& r, const std::string& texture, const glm::vec4& tint, FillMethod fill,
+                       float amount, float radius) {
+  if (!(amount > 0.0f)) return;  // also NaN
+  amount = std::min(amount, 1.0f);
+  const glm::vec2 half = r.Size() * 0.5f;
+  radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
+  const float kind = texture.empty() ? 0.0f : 1.0f;
+  UiRect part = r;
+  // Image rows are stored top first, so the bottom edge samples v = 1.
+  glm::vec2 uv0{0, 1}, uv1{1, 0};
+  float radial = 1.0f;
+  switch (fill) {
+    case FillMethod::Horizontal:
+      part.max.x = r.min.x + r.Size().x * amount;
+      uv1.x = amount;
+      break;
+    case FillMethod::Vertical:
+      part.max.y = r.min.y + r.Size().y * amount;
+      uv1.y = 1.0f - amount;
+      break;
+    case FillMethod::Radial360: radial = amount; break;
+  }
+  // The shape (corners, radial fill) stays that of the whole image; only the covered part is drawn.
+  Quad(part, uv0, uv1, tint, glm::vec4(half, radius, radial), r.Center(), kind, texture);
+}
+
+glm::vec2 Canvas::DrawText(std::string_view text, glm::vec2 anchor, float size, const glm::vec4& color,
+                           TextAlign align) {
+  if (!font_ || !font_->Loaded() || text.empty()) return glm::vec2(0.0f);
+  glyphScratch_.clear();
+  const glm::vec2 block = font_->Layout(text, size, align, glyphScratch_);
+  for (const GlyphQuad& q : glyphScratch_) {
+    UiRect r{anchor + q.min, anchor + q.max};
+    Quad(r, q.uvMin, q.uvMax, color, glm::vec4(r.Size() * 0.5f, 0.0f, 1.0f), r.Center(), 2.0f, "#font");
+  }
+  return block;
+}
+
+}  // namespace engine

@@ -1,0 +1,253 @@
+#include "engine/render/font.h"
+
+#include <stb/stb_rect_pack.h>
+#include <stb/stb_truetype.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "engine/log/log.h"
+
+namespace engine {
+
+std::vector<uint32_t> DecodeUtf8(std::string_view s) {
+  std::vector<uint32_t> out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<uint8_t>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > s.size()) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    bool ok = true;
+    for (int k = 1; k < len; ++k) {
+      const auto b = static_cast<uint8_t>(s[i + k]);
+      if ((b >> 6) != 2) { ok = false; break; }
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    // Overlong forms and surrogates are malformed too.
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+struct Font::Impl {
+  std::vector<unsigned char> file;
+  stbtt_fontinfo info{};
+  float scale = 1.0f;  // font units -> pixels at bake size
+};
+
+Font::Font() : impl_(std::make_unique<Impl>()) {}
+Font::~Font() = default;
+
+std::string Font::DefaultPath() {
+  if (const char* env = std::getenv("BR_FONT"); env && *env) return env;
+  return "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+}
+
+bool Font::Load(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open font " + path + " (install fonts-wqy-microhei or set BR_FONT to a .ttf/.ttc file)";
+    return false;
+  }
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
+  stbtt_fontinfo info{};
+  if (bytes.empty() || offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) {
+    error = "font " + path + " is not a TrueType font stb_truetype can read";
+    return false;
+  }
+  impl_->file = std::move(bytes);
+  // fontinfo points into the file buffer; initialise it again on the moved buffer.
+  stbtt_InitFont(&impl_->info, impl_->file.data(), offset);
+  glyphs_.clear();
+  baked_.clear();
+  return true;
+}
+
+bool Font::Loaded() const { return !impl_->file.empty(); }
+
+bool Font::HasGlyph(uint32_t cp) const {
+  if (!Loaded()) return false;
+  if (cp < 0x20 || cp == 0x20) return true;
+  return stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp)) != 0;
+}
+
+void Font::Bake(const std::vector<uint32_t>& codepoints, float pixelHeight) {
+  if (!Loaded()) return;
+  std::set<uint32_t> set(codepoints.begin(), codepoints.end());
+  for (uint32_t c = 0x20; c < 0x7F; ++c) set.insert(c);
+  set.insert(0xFFFD);
+  std::vector<int> cps;
+  for (uint32_t c : set)
+    if (c >= 0x20 && (c == 0xFFFD || HasGlyph(c))) cps.push_back(static_cast<int>(c));
+
+  bakeSize_ = pixelHeight;
+  impl_->scale = stbtt_ScaleForPixelHeight(&impl_->info, pixelHeight);
+  int asc = 0, desc = 0, gap = 0;
+  stbtt_GetFontVMetrics(&impl_->info, &asc, &desc, &gap);
+  ascent_ = asc * impl_->scale;
+  lineGap_ = gap * impl_->scale;
+
+  std::vector<stbtt_packedchar> packed(cps.size());
+  for (int w = 512, h = 512; w <= 8192; (w == h ? w *= 2 : h *= 2)) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
+    stbtt_pack_context pc;
+    if (!stbtt_PackBegin(&pc, pixels.data(), w, h, 0, 1, nullptr)) break;
+    stbtt_PackSetOversampling(&pc, 1, 1);
+    stbtt_pack_range range{};
+    range.font_size = pixelHeight;
+    range.array_of_unicode_codepoints = cps.data();
+    range.num_chars = static_cast<int>(cps.size());
+    range.chardata_for_range = packed.data();
+    const int ok = stbtt_PackFontRanges(&pc, impl_->file.data(), 0, &range, 1);
+    stbtt_PackEnd(&pc);
+    if (!ok) continue;
+    atlas_ = std::move(pixels);
+    atlasW_ = w;
+    atlasH_ = h;
+    glyphs_.clear();
+    baked_.clear();
+    for (size_t i = 0; i < cps.size(); ++i) {
+      const stbtt_packedchar& p = packed[i];
+      Glyph g;
+      g.offMin = {p.xoff, p.yoff};
+      g.offMax = {p.xoff2, p.yoff2};
+      g.uvMin = {p.x0 / float(w), p.y0 / float(h)};
+      g.uvMax = {p.x1 / float(w), p.y1 / float(h)};
+      g.advance = p.xadvance;
+      glyphs_[static_cast<uint32_t>(cps[i])] = g;
+      baked_.push_back(static_cast<uint32_t>(cps[i]));
+    }
+    ++version_;
+    return;
+  }
+  log::Error("Font atlas: {} glyphs at {} px do not fit an 8192 x 8192 atlas", cps.size(), pixelHeight);
+}
+
+bool Font::Ensure(std::string_view text) {
+  if (!Loaded()) return false;
+  std::vector<uint32_t> add;
+  for (uint32_t cp : DecodeUtf8(text)) {
+    if (cp < 0x20 || InAtlas(cp)) continue;
+    if (HasGlyph(cp)) {
+      add.push_back(cp);
+    } else if (std::find(missingReported_.begin(), missingReported_.end(), cp) == missingReported_.end()) {
+      missingReported_.push_back(cp);
+      log::Warning("Font has no glyph for U+{} (in \"{}\"); it is drawn as a box", cp, std::string(text));
+    }
+  }
+  if (add.empty()) return false;
+  std::vector<uint32_t> all = baked_;
+  all.insert(all.end(), add.begin(), add.end());
+  Bake(all, bakeSize_);
+  return true;
+}
+
+const Font::Glyph* Font::Find(uint32_t cp) const {
+  auto it = glyphs_.find(cp);
+  if (it != glyphs_.end()) return &it->second;
+  it = glyphs_.find(0xFFFD);
+  return it != glyphs_.end() ? &it->second : nullptr;
+}
+
+glm::vec2 Font::Layout(std::string_view text, float size, TextAlign align, std::vector<GlyphQuad>& out) {
+  if (!Loaded() || glyphs_.empty() || size <= 0.0f) return glm::vec2(0.0f);
+  Ensure(text);
+  const float k = size / (bakeSize_ + lineGap_);
+  const std::vector<uint32_t> cps = DecodeUtf8(text);
+  float widest = 0.0f;
+  int lines = 0;
+  size_t i = 0;
+  while (i <= cps.size()) {
+    // One line: [i, end).
+    size_t end = i;
+    while (end < cps.size() && cps[end] != '\n') ++end;
+    const size_t firstQuad = out.size();
+    float pen = 0.0f;
+    const float baseline = -(lines * size) - ascent_ * k;
+    for (size_t j = i; j < end; ++j) {
+      if (cps[j] < 0x20) continue;
+      const Glyph* g = Find(cps[j]);
+      if (!g) continue;
+      if (j > i)
+        pen += stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(cps[j - 1]), static_cast<int>(cps[j])) *
+               impl_->scale * k;
+      if (g->offMax.x > g->offMin.x) {
+        GlyphQuad q;
+        q.min = {pen + g->offMin.x * k, baseline - g->offMax.y * k};
+        q.max = {pen + g->offMax.x * k, baseline - g->offMin.y * k};
+        q.uvMin = {g->uvMin.x, g->uvMax.y};
+        q.uvMax = {g->uvMax.x, g->uvMin.y};
+        out.push_back(q);
+      }
+      pen += g->advance * k;
+    }
+    const float shift = align == TextAlign::Left ? 0.0f : align == TextAlign::Center ? -pen * 0.5f : -pen;
+    for (size_t q = firstQuad; q < out.size(); ++q) {
+      out[q].min.x += shift;
+      out[q].max.x += shift;
+    }
+    widest = std::max(widest, pen);
+    ++lines;
+    i = end + 1;
+  }
+  return {widest, lines * size};
+}
+
+glm::vec2 Font::Measure(std::string_view text, float size) {
+  std::vector<GlyphQuad> scratch;
+  return Layout(text, size, TextAlign::Left, scratch);
+}
+
+std::vector<uint32_t> LoadCharset(const std::string& stringsFile) {
+  std::vector<uint32_t> out;
+  for (uint32_t c = 0x20; c < 0x7F; ++c) out.push_back(c);
+  std::ifstream in(stringsFile, std::ios::binary);
+  if (!in) {
+    log::Warning("Text list {} not found; the font atlas starts with ASCII only", stringsFile);
+    return out;
+  }
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::set<uint32_t> set(out.begin(), out.end());
+  for (uint32_t cp : DecodeUtf8(all))
+    if (cp >= 0x20 && set.insert(cp).second) out.push_back(cp);
+  return out;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::vector<uint32_t> GameCharset(const std::string& assetsDir) {
+  namespace fs = std::filesystem;
+  std::vector<uint32_t> out = LoadCharset((fs::path(assetsDir) / "text" / "strings.txt").string());
+  std::set<uint32_t> have(out.begin(), out.end());
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(assetsDir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() != ".json") continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (uint32_t cp : DecodeUtf8(text))
+      if (cp >= 0x80 && cp != 0xFFFD && have.insert(cp).second) out.push_back(cp);
+  }
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+// Fonts: a TrueType font (the CJK font by default) baked with stb_truetype into a one-channel
+// glyph atlas, UTF-8 decoding, text layout and measuring. CPU only; the renderer uploads the
+// atlas whenever its version changes.
+// Includes glm and the standard library. State: one font per renderer, for the process.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+// Decodes UTF-8; a malformed sequence becomes U+FFFD and decoding carries on after it.
+std::vector<uint32_t> DecodeUtf8(std::string_view text);
+
+enum class TextAlign : uint8_t { Left, Center, Right };
+
+struct GlyphQuad {
+  glm::vec2 min, max;      // in text units, y up, from the pen origin of the first line
+  glm::vec2 uvMin, uvMax;  // atlas coordinates (v down the atlas)
+};
+
+class Font {
+ public:
+  // The font file: $BR_FONT when set, else the system's WenQuanYi Micro Hei.
+  static std::string DefaultPath();
+
+  Font();
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // Reads a .ttf/.ttc (the first face). On failure returns false with the reason in `error`.
+  bool Load(const std::string& path, std::string& error);
+  bool Loaded() const;
+  // True when the font itself has a glyph for the code point (spaces and controls count).
+  bool HasGlyph(uint32_t codepoint) const;
+
+  // Bakes every code point of `codepoints` (ASCII is always included) at `pixelHeight`,
+  // growing the atlas until they fit.
+  void Bake(const std::vector<uint32_t>& codepoints, float pixelHeight = 48.0f);
+  // Adds missing code points of `text` that the font has and bakes again. Code points the font
+  // lacks are reported once and drawn as a box. Returns true when the atlas changed.
+  bool Ensure(std::string_view text);
+  bool InAtlas(uint32_t codepoint) const { return glyphs_.count(codepoint) != 0; }
+  const std::vector<uint32_t>& BakedCodepoints() const { return baked_; }
+
+  int AtlasWidth() const { return atlasW_; }
+  int AtlasHeight() const { return atlasH_; }
+  const std::vector<uint8_t>& AtlasPixels() const { return atlas_; }
+  uint32_t Version() const { return version_; }
+
+  // Lays `text` out in lines ('\n') with the line height `size`; appends quads.
+  // Returns the size of the laid-out block (widest line, number of lines times size).
+  glm::vec2 Layout(std::string_view text, float size, TextAlign align, std::vector<GlyphQuad>& out);
+  glm::vec2 Measure(std::string_view text, float size);
+
+ private:
+  struct Glyph {
+    glm::vec2 offMin, offMax;  // pixels at bake size, y down from the baseline
+    glm::vec2 uvMin, uvMax;
+    float advance;
+  };
+  struct Impl;
+  const Glyph* Find(uint32_t cp) const;
+
+  std::unique_ptr<Impl> impl_;
+  std::unordered_map<uint32_t, Glyph> glyphs_;
+  std::vector<uint32_t> baked_;
+  std::vector<uint32_t> missingReported_;
+  std::vector<uint8_t> atlas_;
+  int atlasW_ = 0, atlasH_ = 0;
+  float bakeSize_ = 48.0f;
+  float ascent_ = 0.0f, lineGap_ = 0.0f;  // pixels at bake size
+  uint32_t version_ = 0;
+};
+
+// The game's text character set: ASCII plus every character of the UTF-8 file (one text a line;
+// assets/text/strings.txt). A missing file gives ASCII only and a warning.
+std::vector<uint32_t> LoadCharset(const std::string& stringsFile);
+// LoadCharset of <assetsDir>/text/strings.txt plus every non-ASCII character in the content
+// files (*.json) under assetsDir, so names in the content need no list of their own.
+std::vector<uint32_t> GameCharset(const std::string& assetsDir);
+
+}  // namespace engine

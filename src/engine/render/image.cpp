@@ -1,0 +1,53 @@
+#include "engine/render/image.h"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <cstring>
+
+namespace engine {
+
+void Image::Resize(int w, int h, glm::u8vec4 fill) {
+  width = w > 0 ? w : 0;
+  height = h > 0 ? h : 0;
+  rgba.resize(static_cast<size_t>(width) * height * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) std::memcpy(&rgba[i], &fill[0], 4);
+}
+
+glm::u8vec4 Image::Pixel(int x, int y) const {
+  const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::SetPixel(int x, int y, glm::u8vec4 c) {
+  std::memcpy(&rgba[(static_cast<size_t>(y) * width + x) * 4], &c[0], 4);
+}
+
+bool WritePng(const std::string& path, const Image& image, std::string& error) {
+  if (image.Empty() || image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
+    error = "the image to write is empty or its pixel buffer does not match its size";
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+    error = "cannot write " + path + " (is the folder there and writable?)";
+    return false;
+  }
+  return true;
+}
+
+bool LoadImage(const std::string& path, Image& out, std::string& error) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  if (!data) {
+    const char* why = stbi_failure_reason();
+    error = "cannot read image " + path + ": " + (why ? why : "unknown reason");
+    return false;
+  }
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(data, data + static_cast<size_t>(w) * h * 4);
+  stbi_image_free(data);
+  return true;
+}
+
+}  // namespace engine

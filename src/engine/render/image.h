@@ -1,0 +1,30 @@
+// CPU images: RGBA8 pixels with rows from the top, PNG reading and writing (stb).
+// Includes glm and the standard library. State: plain values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace engine {
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // width * height * 4 bytes, first row is the top
+
+  bool Empty() const { return width <= 0 || height <= 0; }
+  void Resize(int w, int h, glm::u8vec4 fill = glm::u8vec4(0));
+  // (x, y) from the top-left corner; the caller keeps them in range.
+  glm::u8vec4 Pixel(int x, int y) const;
+  void SetPixel(int x, int y, glm::u8vec4 c);
+};
+
+// Writes a PNG; on failure returns false and says why in `error`.
+bool WritePng(const std::string& path, const Image& image, std::string& error);
+// Reads any image stb_image can decode into RGBA8.
+bool LoadImage(const std::string& path, Image& out, std::string& error);
+
+}  // namespace engine

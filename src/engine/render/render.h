@@ -1,0 +1,124 @@
+// The renderer: a scene system that, in the render phase, walks the scene and draws every
+// active MeshRenderer and TextRenderer3D (renderable.h) under the scene's RenderSettings —
+// sky gradient, directional light with soft ambient, fog, blob shadows, instanced batches of
+// equal mesh and texture — then the frame's 2D canvas (canvas.h) on top.
+// May include the engine core, the spline mesh data and GL (through epoxy, in .cpp files and
+// gl.h only); never game/. Needs a current OpenGL 3.3 core or ES 3.0 context (the platform
+// module makes one). State: one renderer per scene and context, for the process; its GPU
+// caches follow the meshes and textures the scene uses.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/canvas.h"
+#include "engine/render/font.h"
+#include "engine/render/image.h"
+#include "engine/render/renderable.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+// An offscreen colour + depth framebuffer (screenshots, tests, render scale).
+class RenderTarget {
+ public:
+  RenderTarget() = default;
+  ~RenderTarget();
+  RenderTarget(const RenderTarget&) = delete;
+  RenderTarget& operator=(const RenderTarget&) = delete;
+  // (Re)creates the buffers; false when the driver refuses the size.
+  bool Create(int width, int height);
+  glm::ivec2 Size() const { return size_; }
+  unsigned Framebuffer() const { return fbo_; }
+  // Reads the colour buffer into an image (top row first).
+  Image ReadPixels() const;
+
+ private:
+  void Release();
+  unsigned fbo_ = 0, color_ = 0, depth_ = 0;
+  glm::ivec2 size_{0};
+};
+
+struct RenderStats {
+  uint32_t meshRenderers = 0;  // drawn this frame
+  uint32_t batches = 0;        // instanced draw calls of meshes
+  uint32_t shadows = 0;
+  uint32_t textQuads = 0;
+  uint32_t uiVertices = 0;
+};
+
+// Where shadows fall: given a point, the height of the ground below it, or false for none.
+using GroundProbe = std::function<bool(const glm::vec3& from, float& groundY)>;
+
+class Renderer : public SceneSystem {
+ public:
+  // Registers with the scene. Builds shaders and meshes in the current context; Ok() tells
+  // whether that worked (the reason is logged).
+  explicit Renderer(Scene& scene);
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  bool Ok() const { return ok_; }
+  Scene& GetScene() const { return scene_; }
+
+  // The drawing target: the default framebuffer of `pixels` (a window's drawable size), or an
+  // offscreen target (its own size). Also fits the canvas.
+  void SetTargetSize(glm::ivec2 pixels);
+  void SetTarget(RenderTarget* target);
+  glm::ivec2 TargetSize() const { return targetSize_; }
+
+  // Used when the scene has no active RenderSettings.
+  RenderEnvironment& DefaultEnvironment() { return defaultEnvironment_; }
+  RenderCamera& DefaultCamera() { return defaultCamera_; }
+
+  Canvas& Ui() { return canvas_; }
+  Font& GetFont() { return font_; }
+  // Called in every render phase right before the canvas is drawn (UI code draws here).
+  void SetUiCallback(std::function<void(Canvas&)> cb) { uiCallback_ = std::move(cb); }
+  void SetGroundProbe(GroundProbe probe) { groundProbe_ = std::move(probe); }
+
+  // Named textures for materials and UI images.
+  void RegisterTexture(const std::string& name, const Image& image);
+  bool HasTexture(const std::string& name) const;
+
+  // The render phase: Collect then Submit. Split for benchmarks.
+  void OnRender() override;
+  // Walks the scene and builds this frame's batches (CPU only).
+  void Collect();
+  // Issues the GL commands of what Collect built, then the canvas.
+  void Submit();
+  const RenderStats& Stats() const { return stats_; }
+
+  void OnComponentRemoved(Component& c) override;
+
+  // The view-projection matrix of the last Collect (for picking and tests).
+  const glm::mat4& ViewProjection() const { return viewProj_; }
+
+ private:
+  struct Impl;
+  Scene& scene_;
+  std::unique_ptr<Impl> impl_;
+  bool ok_ = false;
+  RenderTarget* target_ = nullptr;
+  glm::ivec2 targetSize_{540, 960};
+  RenderEnvironment defaultEnvironment_;
+  RenderCamera defaultCamera_;
+  Font font_;
+  Canvas canvas_;
+  std::function<void(Canvas&)> uiCallback_;
+  GroundProbe groundProbe_;
+  RenderStats stats_;
+  glm::mat4 viewProj_{1.0f};
+};
+
+// The assets folder the renderer takes its character set from (the content lookup's answer
+// for a program given no --assets option).
+std::string DefaultAssetsDir();
+
+}  // namespace engine

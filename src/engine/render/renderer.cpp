@@ -1,0 +1,666 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/content/content.h"
+#include "engine/log/log.h"
+#include "engine/render/gl.h"
+#include "engine/render/primitives.h"
+#include "engine/render/render.h"
+#include "engine/render/shaders.h"
+#include "engine/scene/object.h"
+#include "engine/spline/mesh_data.h"
+
+namespace engine {
+
+std::string DefaultAssetsDir() {
+  AssetsDirResult r = FindAssetsDir({});
+  return r.dir ? r.dir->string() : std::string("assets");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render target
+
+RenderTarget::~RenderTarget() { Release(); }
+
+void RenderTarget::Release() {
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (color_) glDeleteRenderbuffers(1, &color_);
+  if (depth_) glDeleteRenderbuffers(1, &depth_);
+  fbo_ = color_ = depth_ = 0;
+  size_ = glm::ivec2(0);
+}
+
+bool RenderTarget::Create(int w, int h) {
+  Release();
+  if (w <= 0 || h <= 0) return false;
+  glGenFramebuffers(1, &fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glGenRenderbuffers(1, &color_);
+  glBindRenderbuffer(GL_RENDERBUFFER, color_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+  glGenRenderbuffers(1, &depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    log::Error("Offscreen target of {} x {} is not complete on this driver", w, h);
+    Release();
+    return false;
+  }
+  size_ = {w, h};
+  return true;
+}
+
+Image RenderTarget::ReadPixels() const {
+  Image img;
+  if (!fbo_) return img;
+  img.Resize(size_.x, size_.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, size_.x, size_.y, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // GL's first row is the bottom one.
+  const size_t row = static_cast<size_t>(size_.x) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < size_.y / 2; ++y) {
+    uint8_t* a = &img.rgba[y * row];
+    uint8_t* b = &img.rgba[(size_.y - 1 - y) * row];
+    std::memcpy(tmp.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, tmp.data(), row);
+  }
+  return img;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Renderer internals
+
+namespace {
+
+struct Vertex {
+  glm::vec3 position, normal;
+  glm::vec2 uv;
+};
+
+struct Instance {
+  glm::mat4 model;
+  glm::vec4 color;
+  glm::vec4 params;  // x: emission
+};
+
+struct ShadowInstance {
+  glm::vec4 centre;  // xyz, radius
+  float alpha;
+};
+
+struct TextVertex {
+  glm::vec3 position;
+  glm::vec2 uv;
+  glm::vec4 color;
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei indexCount = 0;
+  glm::vec3 halfExtents{0.5f};
+  glm::vec3 centre{0.0f};
+  void Release() {
+    if (vao) glDeleteVertexArrays(1, &vao);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (ibo) glDeleteBuffers(1, &ibo);
+    vao = vbo = ibo = 0;
+    indexCount = 0;
+  }
+};
+
+void Upload(GpuMesh& g, const MeshData& m, GLuint instanceVbo) {
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+  }
+  std::vector<Vertex> v(m.positions.size());
+  glm::vec3 lo(0.0f), hi(0.0f);
+  for (size_t i = 0; i < v.size(); ++i) {
+    v[i].position = m.positions[i];
+    v[i].normal = i < m.normals.size() ? m.normals[i] : glm::vec3(0, 1, 0);
+    v[i].uv = i < m.uvs.size() ? m.uvs[i] : glm::vec2(0.0f);
+    lo = i ? glm::min(lo, m.positions[i]) : m.positions[i];
+    hi = i ? glm::max(hi, m.positions[i]) : m.positions[i];
+  }
+  // Indices past the vertex list would read outside the buffer on some drivers.
+  std::vector<uint32_t> idx;
+  idx.reserve(m.indices.size());
+  for (size_t i = 0; i + 2 < m.indices.size(); i += 3)
+    if (m.indices[i] < v.size() && m.indices[i + 1] < v.size() && m.indices[i + 2] < v.size())
+      idx.insert(idx.end(), {m.indices[i], m.indices[i + 1], m.indices[i + 2]});
+  if (idx.size() != m.indices.size() - m.indices.size() % 3 || m.indices.size() % 3)
+    log::Warning("Mesh: dropped triangles whose indices are past its {} vertices", v.size());
+  g.halfExtents = (hi - lo) * 0.5f;
+  g.centre = (hi + lo) * 0.5f;
+  g.indexCount = static_cast<GLsizei>(idx.size());
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(Vertex)), v.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+               GL_STATIC_DRAW);
+  // Instance attributes come from the shared per-frame buffer; the offset is set per batch.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  for (GLuint a = 3; a <= 8; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(0);
+}
+
+struct BatchKey {
+  const GpuMesh* mesh;
+  GLuint texture;
+  bool transparent;
+  bool mirrored;
+  bool operator==(const BatchKey&) const = default;
+};
+struct BatchKeyHash {
+  size_t operator()(const BatchKey& k) const {
+    return std::hash<const void*>()(k.mesh) ^ (size_t(k.texture) * 0x9E3779B97F4A7C15ull) ^ (k.transparent << 1) ^
+           k.mirrored;
+  }
+};
+
+struct Batch {
+  BatchKey key{};
+  std::vector<Instance> instances;
+  float depth = 0.0f;  // transparent ones: farthest first
+};
+
+struct CustomEntry {
+  std::weak_ptr<const MeshData> data;
+  uint32_t version = 0;
+  GpuMesh gpu;
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+  gl::Program mesh, sky, shadow, text, ui;
+  GpuMesh primitives[static_cast<int>(Primitive::Custom)];
+  std::unordered_map<const MeshData*, CustomEntry> custom;
+  std::unordered_map<std::string, GLuint> textures;
+  std::vector<std::string> missingTextures;
+  GLuint white = 0, fontTex = 0;
+  uint32_t fontVersion = 0;
+  GLuint instanceVbo = 0;
+  GLuint emptyVao = 0;
+  GLuint shadowVao = 0, shadowQuad = 0, shadowVbo = 0;
+  GLuint textVao = 0, textVbo = 0;
+  GLuint uiVao = 0, uiVbo = 0;
+
+  // This frame.
+  std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex;
+  std::vector<Batch> batches;
+  size_t batchCount = 0;
+  std::vector<size_t> order;
+  std::vector<Instance> packed;
+  std::vector<ShadowInstance> shadows;
+  std::vector<TextVertex> textVerts;
+  std::vector<GlyphQuad> glyphs;
+  RenderEnvironment env;
+  RenderCamera cam;
+  glm::vec3 camRight{1, 0, 0}, camUp{0, 1, 0}, camForward{0, 0, 1};
+
+  GLuint Texture(const std::string& name) {
+    if (name.empty()) return 0;
+    auto it = textures.find(name);
+    if (it != textures.end()) return it->second;
+    if (std::find(missingTextures.begin(), missingTextures.end(), name) == missingTextures.end()) {
+      missingTextures.push_back(name);
+      log::Warning("Renderer: no texture named \"{}\"; drawing its colour only", name);
+    }
+    return 0;
+  }
+
+  Batch& BatchFor(const BatchKey& key) {
+    auto [it, inserted] = batchIndex.try_emplace(key, batchCount);
+    if (inserted) {
+      if (batchCount == batches.size()) batches.emplace_back();
+      batches[batchCount].key = key;
+      batches[batchCount].instances.clear();
+      ++batchCount;
+    }
+    return batches[it->second];
+  }
+
+  const GpuMesh* MeshFor(const MeshRenderer& r) {
+    if (r.primitive != Primitive::Custom) return &primitives[static_cast<int>(r.primitive)];
+    if (!r.mesh || r.mesh->Empty()) return nullptr;
+    CustomEntry& e = custom[r.mesh.get()];
+    // A new mesh at the address of a freed one, or changed contents: upload again.
+    if (e.data.lock() != r.mesh || e.version != r.meshVersion || !e.gpu.vao) {
+      e.data = r.mesh;
+      e.version = r.meshVersion;
+      Upload(e.gpu, *r.mesh, instanceVbo);
+    }
+    return &e.gpu;
+  }
+
+  void PurgeCustom() {
+    for (auto it = custom.begin(); it != custom.end();) {
+      if (it->second.data.expired()) {
+        it->second.gpu.Release();
+        it = custom.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+Renderer::Renderer(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()), canvas_(&font_) {
+  Impl& I = *impl_;
+  ok_ = I.mesh.Build("mesh", shaders::kMeshVs, shaders::kMeshFs) &&
+        I.sky.Build("sky", shaders::kSkyVs, shaders::kSkyFs) &&
+        I.shadow.Build("shadow", shaders::kShadowVs, shaders::kShadowFs) &&
+        I.text.Build("text", shaders::kTextVs, shaders::kTextFs) && I.ui.Build("ui", shaders::kUiVs, shaders::kUiFs);
+
+  glGenBuffers(1, &I.instanceVbo);
+  for (int p = 0; p < static_cast<int>(Primitive::Custom); ++p)
+    Upload(I.primitives[p], BuildPrimitiveMesh(static_cast<Primitive>(p)), I.instanceVbo);
+  const uint8_t white[4] = {255, 255, 255, 255};
+  I.white = gl::UploadTexture(0, 1, 1, white, false, false);
+  glGenVertexArrays(1, &I.emptyVao);
+
+  // Shadow discs: one quad, instanced.
+  glGenVertexArrays(1, &I.shadowVao);
+  glGenBuffers(1, &I.shadowQuad);
+  glGenBuffers(1, &I.shadowVbo);
+  glBindVertexArray(I.shadowVao);
+  const float quad[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+  glBindBuffer(GL_ARRAY_BUFFER, I.shadowQuad);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, I.shadowVbo);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance), nullptr);
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance),
+                        reinterpret_cast<void*>(offsetof(ShadowInstance, alpha)));
+  glVertexAttribDivisor(2, 1);
+
+  glGenVertexArrays(1, &I.textVao);
+  glGenBuffers(1, &I.textVbo);
+  glBindVertexArray(I.textVao);
+  glBindBuffer(GL_ARRAY_BUFFER, I.textVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TextVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
+                        reinterpret_cast<void*>(offsetof(TextVertex, color)));
+
+  using UV = Canvas::Vertex;
+  glGenVertexArrays(1, &I.uiVao);
+  glGenBuffers(1, &I.uiVbo);
+  glBindVertexArray(I.uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, I.uiVbo);
+  auto attr = [](GLuint loc, int n, size_t off) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(UV), reinterpret_cast<void*>(off));
+  };
+  attr(0, 2, offsetof(UV, position));
+  attr(1, 2, offsetof(UV, uv));
+  attr(2, 4, offsetof(UV, color));
+  attr(3, 2, offsetof(UV, local));
+  attr(4, 4, offsetof(UV, shape));
+  attr(5, 1, offsetof(UV, kind));
+  glBindVertexArray(0);
+
+  std::string error;
+  if (!font_.Load(Font::DefaultPath(), error)) {
+    log::Warning("Renderer: {}; texts are not drawn", error);
+  } else {
+    font_.Bake(GameCharset(DefaultAssetsDir()));
+  }
+  canvas_.SetTargetSize(glm::vec2(targetSize_));
+  if (glGetError() != GL_NO_ERROR) log::Warning("Renderer: the driver reported an error while setting up");
+  if (!ok_) log::Error("Renderer: shaders failed to build; nothing is drawn");
+  scene_.AddSystem(this);
+}
+
+Renderer::~Renderer() {
+  scene_.RemoveSystem(this);
+  Impl& I = *impl_;
+  for (GpuMesh& m : I.primitives) m.Release();
+  for (auto& [k, e] : I.custom) e.gpu.Release();
+  for (auto& [k, t] : I.textures) glDeleteTextures(1, &t);
+  GLuint tex[2] = {I.white, I.fontTex};
+  glDeleteTextures(2, tex);
+  GLuint bufs[5] = {I.instanceVbo, I.shadowQuad, I.shadowVbo, I.textVbo, I.uiVbo};
+  glDeleteBuffers(5, bufs);
+  GLuint vaos[4] = {I.emptyVao, I.shadowVao, I.textVao, I.uiVao};
+  glDeleteVertexArrays(4, vaos);
+}
+
+void Renderer::SetTargetSize(glm::ivec2 px) {
+  if (px.x <= 0 || px.y <= 0) return;
+  targetSize_ = px;
+  canvas_.SetTargetSize(glm::vec2(px));
+}
+
+void Renderer::SetTarget(RenderTarget* target) {
+  target_ = target;
+  if (target) SetTargetSize(target->Size());
+}
+
+void Renderer::RegisterTexture(const std::string& name, const Image& image) {
+  if (name.empty() || name[0] == '#' || image.Empty()) {
+    log::Warning("Renderer: texture \"{}\" not registered (empty name or image, or a reserved name)", name);
+    return;
+  }
+  GLuint& t = impl_->textures[name];
+  t = gl::UploadTexture(t, image.width, image.height, image.rgba.data(), false, true);
+  std::erase(impl_->missingTextures, name);
+}
+
+bool Renderer::HasTexture(const std::string& name) const { return impl_->textures.count(name) != 0; }
+
+void Renderer::OnComponentRemoved(Component&) {}
+
+void Renderer::OnRender() {
+  Collect();
+  Submit();
+}
+
+void Renderer::Collect() {
+  Impl& I = *impl_;
+  I.batchIndex.clear();
+  I.batchCount = 0;
+  I.shadows.clear();
+  I.textVerts.clear();
+  stats_ = {};
+
+  // The scene's settings first, so billboards know the camera.
+  RenderSettings* settings = scene_.FindFirst<RenderSettings>();
+  while (settings && !settings->IsActiveAndEnabled()) settings = nullptr;
+  I.env = settings ? settings->environment : defaultEnvironment_;
+  I.cam = settings ? settings->camera : defaultCamera_;
+
+  const float aspect = static_cast<float>(targetSize_.x) / static_cast<float>(std::max(targetSize_.y, 1));
+  glm::vec3 fwd = I.cam.target - I.cam.position;
+  if (glm::dot(fwd, fwd) < 1e-10f) fwd = glm::vec3(0, 0, 1);
+  fwd = glm::normalize(fwd);
+  glm::vec3 up = glm::length(glm::cross(I.cam.up, fwd)) < 1e-5f ? glm::vec3(0, 0, 1) : I.cam.up;
+  // Left-handed like the scene (+x right, +y up, +z forward).
+  const glm::mat4 view = glm::lookAtLH(I.cam.position, I.cam.position + fwd, up);
+  const float nearP = std::max(I.cam.nearPlane, 0.001f);
+  const float farP = std::max(I.cam.farPlane, nearP * 2.0f);
+  const float fov = glm::radians(std::clamp(I.cam.fovYDegrees, 1.0f, 170.0f));
+  viewProj_ = glm::perspectiveLH_NO(fov, aspect, nearP, farP) * view;
+  I.camForward = fwd;
+  I.camRight = glm::normalize(glm::cross(up, fwd));
+  I.camUp = glm::cross(fwd, I.camRight);
+
+  for (size_t r = 0; r < scene_.RootCount(); ++r) {
+    scene_.Root(r).WalkPreOrder(false, [&](const Object& o) {
+      for (size_t c = 0; c < o.ComponentCount(); ++c) {
+        Component& comp = o.ComponentAt(c);
+        if (!comp.Enabled() || comp.IsDestroyed()) continue;
+        if (auto* mr = dynamic_cast<MeshRenderer*>(&comp)) {
+          const GpuMesh* gm = I.MeshFor(*mr);
+          if (!gm || !gm->indexCount) continue;
+          glm::mat4 local = glm::translate(glm::mat4(1.0f), mr->offset) * glm::scale(glm::mat4(1.0f), mr->size);
+          const glm::mat4 model = o.LocalToWorld() * local;
+          const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+          const GLuint tex = I.Texture(mr->material.texture);
+          const bool transparent = mr->material.transparent || mr->material.color.a < 0.999f;
+          Batch& b = I.BatchFor({gm, tex, transparent, mirrored});
+          b.instances.push_back({model, mr->material.color, glm::vec4(mr->material.emission, 0, 0, 0)});
+          ++stats_.meshRenderers;
+          if (mr->castShadow) {
+            // World bounds of the mesh box: centre and half extents along the world axes.
+            const glm::vec3 c = glm::vec3(model * glm::vec4(gm->centre, 1.0f));
+            const glm::mat3 m3(model);
+            const glm::vec3 e = glm::abs(m3[0]) * gm->halfExtents.x + glm::abs(m3[1]) * gm->halfExtents.y +
+                                glm::abs(m3[2]) * gm->halfExtents.z;
+            const float bottom = c.y - e.y;
+            float ground = bottom;
+            if (groundProbe_ && !groundProbe_(glm::vec3(c.x, bottom + 0.05f, c.z), ground)) continue;
+            const float lift = std::max(bottom - ground, 0.0f);
+            const float alpha = 0.42f * std::clamp(1.0f - lift / 6.0f, 0.0f, 1.0f);
+            if (alpha <= 0.0f) continue;
+            const float radius = std::max(e.x, e.z) * (1.15f + lift * 0.05f);
+            I.shadows.push_back({glm::vec4(c.x, ground + 0.03f, c.z, radius), alpha});
+          }
+        } else if (auto* tr = dynamic_cast<TextRenderer3D*>(&comp)) {
+          if (tr->text.empty() || !font_.Loaded() || tr->height <= 0.0f) continue;
+          I.glyphs.clear();
+          const glm::vec2 block = font_.Layout(tr->text, tr->height, TextAlign::Center, I.glyphs);
+          const glm::vec3 origin = o.Position();
+          glm::vec3 right, upv;
+          if (tr->billboard) {
+            right = I.camRight * o.LossyScale().x;
+            upv = I.camUp * o.LossyScale().y;
+          } else {
+            right = o.TransformVector({1, 0, 0});
+            upv = o.TransformVector({0, 1, 0});
+          }
+          const float lift = block.y * 0.5f;  // centre the block on the object
+          for (const GlyphQuad& q : I.glyphs) {
+            auto at = [&](float x, float y) { return origin + right * x + upv * (y + lift); };
+            const TextVertex v[4] = {{at(q.min.x, q.min.y), q.uvMin, tr->color},
+                                     {at(q.max.x, q.min.y), {q.uvMax.x, q.uvMin.y}, tr->color},
+                                     {at(q.max.x, q.max.y), q.uvMax, tr->color},
+                                     {at(q.min.x, q.max.y), {q.uvMin.x, q.uvMax.y}, tr->color}};
+            for (int k : {0, 1, 2, 0, 2, 3}) I.textVerts.push_back(v[k]);
+            ++stats_.textQuads;
+          }
+        }
+      }
+      return true;
+    });
+  }
+
+  // Pack every batch's instances into one buffer; opaque first, then transparent far to near.
+  I.order.clear();
+  for (size_t i = 0; i < I.batchCount; ++i) {
+    Batch& b = I.batches[i];
+    if (b.key.transparent) {
+      auto depthOf = [&](const Instance& in) { return glm::dot(glm::vec3(in.model[3]) - I.cam.position, fwd); };
+      std::sort(b.instances.begin(), b.instances.end(),
+                [&](const Instance& a, const Instance& c) { return depthOf(a) > depthOf(c); });
+      b.depth = depthOf(b.instances.front());
+    }
+    I.order.push_back(i);
+  }
+  std::stable_sort(I.order.begin(), I.order.end(), [&](size_t a, size_t b) {
+    const Batch &x = I.batches[a], &y = I.batches[b];
+    if (x.key.transparent != y.key.transparent) return !x.key.transparent;
+    return x.key.transparent && x.depth > y.depth;
+  });
+  stats_.batches = static_cast<uint32_t>(I.batchCount);
+  stats_.shadows = static_cast<uint32_t>(I.shadows.size());
+}
+
+void Renderer::Submit() {
+  Impl& I = *impl_;
+  if (!ok_) return;
+  const RenderEnvironment& env = I.env;
+  glBindFramebuffer(GL_FRAMEBUFFER, target_ ? target_->Framebuffer() : 0);
+  glViewport(0, 0, targetSize_.x, targetSize_.y);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  const glm::vec3 lightDir = glm::length(env.lightDirection) > 1e-6f ? glm::normalize(env.lightDirection)
+                                                                      : glm::vec3(0, -1, 0);
+
+  // Sky.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  I.sky.Use();
+  glUniformMatrix4fv(I.sky.Uniform("uInvViewProj"), 1, GL_FALSE, &glm::inverse(viewProj_)[0][0]);
+  glUniform3fv(I.sky.Uniform("uCameraPos"), 1, &I.cam.position[0]);
+  glUniform3fv(I.sky.Uniform("uSkyTop"), 1, &env.skyTop[0]);
+  glUniform3fv(I.sky.Uniform("uSkyHorizon"), 1, &env.skyHorizon[0]);
+  glUniform3fv(I.sky.Uniform("uFogColor"), 1, &env.fogColor[0]);
+  glBindVertexArray(I.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+
+  // Meshes.
+  I.packed.clear();
+  std::vector<size_t> firsts(I.order.size());
+  for (size_t k = 0; k < I.order.size(); ++k) {
+    firsts[k] = I.packed.size();
+    const auto& inst = I.batches[I.order[k]].instances;
+    I.packed.insert(I.packed.end(), inst.begin(), inst.end());
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, I.instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.packed.size() * sizeof(Instance)), I.packed.data(),
+               GL_STREAM_DRAW);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  I.mesh.Use();
+  glUniformMatrix4fv(I.mesh.Uniform("uViewProj"), 1, GL_FALSE, &viewProj_[0][0]);
+  glUniform3fv(I.mesh.Uniform("uLightDir"), 1, &lightDir[0]);
+  glUniform3fv(I.mesh.Uniform("uLightColor"), 1, &env.lightColor[0]);
+  glUniform3fv(I.mesh.Uniform("uAmbient"), 1, &env.ambient[0]);
+  glUniform3fv(I.mesh.Uniform("uSkyTop"), 1, &env.skyTop[0]);
+  glUniform3fv(I.mesh.Uniform("uFogColor"), 1, &env.fogColor[0]);
+  glUniform2f(I.mesh.Uniform("uFog"), env.fogStart, env.fogEnd);
+  glUniform3fv(I.mesh.Uniform("uCameraPos"), 1, &I.cam.position[0]);
+  glUniform1i(I.mesh.Uniform("uTex"), 0);
+  const GLint hasTex = I.mesh.Uniform("uHasTex");
+  glActiveTexture(GL_TEXTURE0);
+  bool blending = false;
+  auto drawBatch = [&](size_t k) {
+    const Batch& b = I.batches[I.order[k]];
+    if (b.instances.empty()) return;
+    if (b.key.transparent != blending) {
+      blending = b.key.transparent;
+      if (blending) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+      }
+    }
+    glFrontFace(b.key.mirrored ? GL_CCW : GL_CW);
+    glBindTexture(GL_TEXTURE_2D, b.key.texture ? b.key.texture : I.white);
+    glUniform1f(hasTex, b.key.texture ? 1.0f : 0.0f);
+    glBindVertexArray(b.key.mesh->vao);
+    const size_t base = firsts[k] * sizeof(Instance);
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, params)));
+    glDrawElementsInstanced(GL_TRIANGLES, b.key.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(b.instances.size()));
+  };
+  size_t k = 0;
+  for (; k < I.order.size() && !I.batches[I.order[k]].key.transparent; ++k) drawBatch(k);
+
+  // Blob shadows lie on the opaque ground, under the transparent things.
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  if (!I.shadows.empty()) {
+    I.shadow.Use();
+    glUniformMatrix4fv(I.shadow.Uniform("uViewProj"), 1, GL_FALSE, &viewProj_[0][0]);
+    glBindVertexArray(I.shadowVao);
+    glBindBuffer(GL_ARRAY_BUFFER, I.shadowVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.shadows.size() * sizeof(ShadowInstance)),
+                 I.shadows.data(), GL_STREAM_DRAW);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(I.shadows.size()));
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (k < I.order.size()) {
+    glEnable(GL_CULL_FACE);
+    I.mesh.Use();
+    blending = true;
+    for (; k < I.order.size(); ++k) drawBatch(k);
+    glDisable(GL_CULL_FACE);
+  }
+
+  // Font atlas upload when glyphs were added (3D text now, or the canvas below).
+  auto syncFont = [&] {
+    if (font_.Loaded() && font_.Version() != I.fontVersion) {
+      I.fontTex = gl::UploadTexture(I.fontTex, font_.AtlasWidth(), font_.AtlasHeight(), font_.AtlasPixels().data(),
+                                    true, true);
+      I.fontVersion = font_.Version();
+    }
+  };
+  syncFont();
+  if (!I.textVerts.empty()) {
+    I.text.Use();
+    glUniformMatrix4fv(I.text.Uniform("uViewProj"), 1, GL_FALSE, &viewProj_[0][0]);
+    glUniform1i(I.text.Uniform("uTex"), 0);
+    glBindTexture(GL_TEXTURE_2D, I.fontTex);
+    glBindVertexArray(I.textVao);
+    glBindBuffer(GL_ARRAY_BUFFER, I.textVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.textVerts.size() * sizeof(TextVertex)),
+                 I.textVerts.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(I.textVerts.size()));
+  }
+
+  // The canvas.
+  if (uiCallback_) uiCallback_(canvas_);
+  syncFont();
+  const auto& verts = canvas_.Vertices();
+  stats_.uiVertices = static_cast<uint32_t>(verts.size());
+  if (!verts.empty()) {
+    glDisable(GL_DEPTH_TEST);
+    I.ui.Use();
+    glUniform2fv(I.ui.Uniform("uCanvasSize"), 1, &canvas_.Size()[0]);
+    glUniform1f(I.ui.Uniform("uPixel"), 1.0f / canvas_.Scale());
+    glUniform1i(I.ui.Uniform("uTex"), 0);
+    glBindVertexArray(I.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, I.uiVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Canvas::Vertex)), verts.data(),
+                 GL_STREAM_DRAW);
+    glEnable(GL_SCISSOR_TEST);
+    for (const Canvas::Batch& b : canvas_.Batches()) {
+      if (!b.count) continue;
+      const GLuint tex = b.texture.empty() ? I.white : b.texture == "#font" ? I.fontTex : I.Texture(b.texture);
+      glBindTexture(GL_TEXTURE_2D, tex ? tex : I.white);
+      const glm::vec2 lo = glm::floor(canvas_.CanvasToScreen(b.clip.min));
+      const glm::vec2 hi = glm::ceil(canvas_.CanvasToScreen(b.clip.max));
+      glScissor(static_cast<GLint>(lo.x), static_cast<GLint>(lo.y), static_cast<GLsizei>(std::max(hi.x - lo.x, 0.0f)),
+                static_cast<GLsizei>(std::max(hi.y - lo.y, 0.0f)));
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  canvas_.Clear();
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+  I.PurgeCustom();
+}
+
+}  // namespace engine

@@ -1,0 +1,187 @@
+// Drawing a small known scene offscreen and reading the pixels back.
+#include <gtest/gtest.h>
+
+#include "engine/spline/mesh_data.h"
+#include "render_fixture.h"
+
+namespace engine::test {
+namespace {
+
+using SceneRender = RenderFixture;
+
+TEST_F(SceneRender, ObjectDiffersFromTheClearColourWhereItIsAndOnlyThere) {
+  AddBox("box", {0, 0, 0}, {0.9f, 0.1f, 0.1f, 1.0f});
+  Image img = Render();
+  EXPECT_TRUE(IsReddish(img.Pixel(kW / 2, kH / 2))) << "centre should show the red box";
+  EXPECT_TRUE(IsBackground(img.Pixel(2, 2)));
+  EXPECT_TRUE(IsBackground(img.Pixel(kW - 3, kH - 3)));
+  EXPECT_EQ(img.Pixel(2, 2).a, 255) << "the picture must be opaque";
+}
+
+// The scene is left-handed (+x right, +y up, +z forward): seen from behind along +z, an object
+// at +x is on the right of the picture and one at +y at the top.
+TEST_F(SceneRender, AxesMatchTheScene) {
+  struct Case {
+    glm::vec3 at;
+    int px, py;  // where it must appear (image coordinates, top-left origin)
+  };
+  for (Case c : {Case{{2, 0, 0}, kW * 3 / 4, kH / 2}, Case{{-2, 0, 0}, kW / 4, kH / 2},
+                 Case{{0, 4, 0}, kW / 2, kH / 8}, Case{{0, -4, 0}, kW / 2, kH * 7 / 8}}) {
+    Object* old = scene_->FindObject("box");
+    if (old) scene_->Destroy(old);
+    AddBox("box", c.at, {0.9f, 0.1f, 0.1f, 1.0f}, glm::vec3(1.5f));
+    Image img = Render();
+    EXPECT_TRUE(IsReddish(img.Pixel(c.px, c.py))) << "box at " << c.at.x << "," << c.at.y;
+    EXPECT_TRUE(IsBackground(img.Pixel(kW - 1 - c.px, kH - 1 - c.py))) << "mirror image of " << c.at.x << "," << c.at.y;
+  }
+}
+
+TEST_F(SceneRender, HiddenThingsAreNotDrawn) {
+  struct Case {
+    const char* what;
+    void (*hide)(Object&, MeshRenderer&);
+  };
+  const Case cases[] = {
+      {"inactive object", [](Object& o, MeshRenderer&) { o.SetActive(false); }},
+      {"disabled renderer", [](Object&, MeshRenderer& m) { m.SetEnabled(false); }},
+      {"behind the camera", [](Object& o, MeshRenderer&) { o.SetPosition({0, 0, -20}); }},
+      {"fully transparent", [](Object&, MeshRenderer& m) { m.material.color.a = 0.0f; }},
+  };
+  for (const Case& c : cases) {
+    if (Object* old = scene_->FindObject("box")) scene_->Destroy(old);
+    MeshRenderer& mr = AddBox("box", {0, 0, 0}, {0.9f, 0.1f, 0.1f, 1.0f});
+    c.hide(mr.GetObject(), mr);
+    Image img = Render();
+    EXPECT_TRUE(IsBackground(img.Pixel(kW / 2, kH / 2))) << c.what;
+  }
+}
+
+// A mirrored transform flips the winding; the faces must still be the visible ones.
+TEST_F(SceneRender, MirroredObjectsStayVisible) {
+  MeshRenderer& mr = AddBox("box", {0, 0, 0}, {0.9f, 0.1f, 0.1f, 1.0f});
+  mr.GetObject().SetLocalScale({-1, 1, 1});
+  EXPECT_TRUE(IsReddish(Render().Pixel(kW / 2, kH / 2)));
+}
+
+TEST_F(SceneRender, EveryPrimitiveIsDrawn) {
+  for (Primitive p : {Primitive::Box, Primitive::Sphere, Primitive::Cylinder, Primitive::Capsule, Primitive::Cone}) {
+    if (Object* old = scene_->FindObject("box")) scene_->Destroy(old);
+    AddBox("box", {0, 0, 0}, {0.9f, 0.1f, 0.1f, 1.0f}).primitive = p;
+    EXPECT_TRUE(IsReddish(Render().Pixel(kW / 2, kH / 2))) << "primitive " << int(p);
+  }
+  // The plane faces up: seen from above it covers the centre.
+  if (Object* old = scene_->FindObject("box")) scene_->Destroy(old);
+  AddBox("box", {0, 0, 0}, {0.9f, 0.1f, 0.1f, 1.0f}, glm::vec3(4.0f)).primitive = Primitive::Plane;
+  settings_->camera.position = {0, 10, -0.01f};
+  EXPECT_TRUE(IsReddish(Render().Pixel(kW / 2, kH / 2)));
+}
+
+// Equal meshes and textures are one instanced draw whatever their colours; each instance keeps
+// its own colour and place.
+TEST_F(SceneRender, RepeatedObjectsAreDrawnInstancedWithTheirOwnColours) {
+  for (int i = 0; i < 40; ++i) {
+    const bool left = i % 2 == 0;
+    AddBox("b", {left ? -2.0f : 2.0f, (i / 2) * 0.01f, 0}, left ? glm::vec4(0.9f, 0.1f, 0.1f, 1) : glm::vec4(0.1f, 0.1f, 0.9f, 1),
+           glm::vec3(1.5f));
+  }
+  Image img = Render();
+  EXPECT_EQ(renderer_->Stats().meshRenderers, 40u);
+  EXPECT_EQ(renderer_->Stats().batches, 1u);
+  EXPECT_TRUE(IsReddish(img.Pixel(kW / 2 - 20, kH / 2)));
+  glm::u8vec4 right = img.Pixel(kW / 2 + 20, kH / 2);
+  EXPECT_GT(right.b, right.r * 2) << "the right boxes are blue";
+}
+
+TEST_F(SceneRender, CustomMeshIsUploadedAgainWhenItsVersionChanges) {
+  auto mesh = std::make_shared<MeshData>();
+  auto quadAt = [&](float x) {
+    mesh->Clear();
+    // A 2 x 2 quad facing the camera (-z), wound so that its front faces -z.
+    mesh->positions = {{x - 1, -1, 0}, {x - 1, 1, 0}, {x + 1, 1, 0}, {x + 1, -1, 0}};
+    mesh->normals.assign(4, glm::vec3(0, 0, -1));
+    mesh->uvs.assign(4, glm::vec2(0));
+    mesh->indices = {0, 1, 2, 0, 2, 3};
+  };
+  quadAt(-2.5f);
+  Object& o = scene_->CreateObject("floor");
+  auto& mr = o.AddComponent<MeshRenderer>(Primitive::Custom, glm::vec4(0.9f, 0.1f, 0.1f, 1));
+  mr.mesh = mesh;
+  Image before = Render();
+  EXPECT_TRUE(IsReddish(before.Pixel(kW / 2 - 25, kH / 2)));
+  EXPECT_TRUE(IsBackground(before.Pixel(kW / 2 + 25, kH / 2)));
+
+  quadAt(2.5f);
+  ++mr.meshVersion;
+  Image after = Render();
+  EXPECT_TRUE(IsBackground(after.Pixel(kW / 2 - 25, kH / 2)));
+  EXPECT_TRUE(IsReddish(after.Pixel(kW / 2 + 25, kH / 2)));
+}
+
+TEST_F(SceneRender, BrokenCustomMeshesDrawNothingAndDoNotCrash) {
+  auto mesh = std::make_shared<MeshData>();
+  mesh->positions = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+  mesh->indices = {0, 1, 7, 0, 1};  // past the vertices, and a dangling pair
+  Object& o = scene_->CreateObject("bad");
+  o.AddComponent<MeshRenderer>(Primitive::Custom, glm::vec4(0.9f, 0.1f, 0.1f, 1)).mesh = mesh;
+  o.AddComponent<MeshRenderer>(Primitive::Custom, glm::vec4(0.9f, 0.1f, 0.1f, 1));  // no mesh at all
+  EXPECT_TRUE(IsBackground(Render().Pixel(kW / 2, kH / 2)));
+}
+
+TEST_F(SceneRender, SkyAndFogComeFromTheEnvironment) {
+  settings_->environment.skyTop = {0.0f, 0.0f, 1.0f, 1.0f};
+  settings_->environment.skyHorizon = {1.0f, 1.0f, 1.0f, 1.0f};
+  settings_->camera.target = {0, 10, 0};  // looking up
+  glm::u8vec4 sky = Render().Pixel(kW / 2, 2);
+  EXPECT_GT(sky.b, 200);
+  EXPECT_LT(sky.r, 150) << "high up the sky takes the top colour";
+
+  settings_->camera.target = {0, 0, 0};
+  settings_->environment.fogColor = {0.0f, 1.0f, 0.0f, 1.0f};
+  settings_->environment.fogStart = 1.0f;
+  settings_->environment.fogEnd = 5.0f;
+  AddBox("box", {0, 0, 0}, {0.9f, 0.1f, 0.1f, 1.0f});
+  glm::u8vec4 fogged = Render().Pixel(kW / 2, kH / 2);
+  EXPECT_GT(fogged.g, 240) << "a box beyond the fog's end takes the fog colour";
+  EXPECT_LT(fogged.r, 15);
+}
+
+TEST_F(SceneRender, BlobShadowDarkensTheGroundUnderAnObject) {
+  // Looking straight down (picture up is +z); a thin bar floats above white ground, so its
+  // round shadow shows beside the bar.
+  settings_->camera.position = {0, 12, 0};
+  AddBox("ground", {0, -0.5f, 0}, {0.9f, 0.9f, 0.9f, 1.0f}, {30, 1, 30});
+  MeshRenderer& bar = AddBox("bar", {0, 3, 0}, {0.2f, 0.9f, 0.2f, 1.0f}, {2.0f, 0.2f, 0.2f});
+  renderer_->SetGroundProbe([](const glm::vec3&, float& y) {
+    y = 0.0f;
+    return true;
+  });
+  const Image without = Render();
+  bar.castShadow = true;
+  const Image with = Render();
+  EXPECT_EQ(renderer_->Stats().shadows, 1u);
+  const glm::u8vec4 near0 = without.Pixel(kW / 2, kH / 2 - 7), near1 = with.Pixel(kW / 2, kH / 2 - 7);
+  EXPECT_LT(near1.r + 15, near0.r) << "the ground beside the bar is darker with its shadow";
+  EXPECT_EQ(without.Pixel(kW / 2, kH / 2 - 45), with.Pixel(kW / 2, kH / 2 - 45)) << "far from it nothing changes";
+
+  // A probe that finds no ground means no shadow.
+  renderer_->SetGroundProbe([](const glm::vec3&, float&) { return false; });
+  Render();
+  EXPECT_EQ(renderer_->Stats().shadows, 0u);
+}
+
+TEST_F(SceneRender, TextIn3DIsDrawn) {
+  Object& o = scene_->CreateObject("label");
+  auto& t = o.AddComponent<TextRenderer3D>();
+  t.text = "+3k";
+  t.height = 3.0f;
+  t.color = {1.0f, 0.9f, 0.0f, 1.0f};
+  Image img = Render();
+  int yellow = 0;
+  for (int y = kH / 2 - 15; y < kH / 2 + 15; ++y)
+    for (int x = 10; x < kW - 10; ++x) yellow += img.Pixel(x, y).r > 200 && img.Pixel(x, y).b < 80;
+  EXPECT_GT(yellow, 20);
+  EXPECT_GT(renderer_->Stats().textQuads, 0u);
+}
+
+}  // namespace
+}  // namespace engine::test
