@@ -44,13 +44,9 @@ void RoutineScheduler::Stop(RoutineHandle h) {
 }
 
 void RoutineScheduler::StopOwnedBy(const Component& owner) {
+  // Matched by index and generation, so an owner already marked destroyed still matches.
   for (size_t i = 0; i < entries_.size(); ++i)
     if (!entries_[i].dead && entries_[i].owner.SameAs(&owner)) Finish(i);
-  // The owner may be mid-teardown; its handle may already be null, so match by raw index too.
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (!entries_[i].dead && entries_[i].owner.RawIndex() == owner.HandleIndex() &&
-        entries_[i].owner.RawGeneration() == owner.HandleGeneration())
-      Finish(i);
   if (ticking_ == 0) Compact();
 }
 
@@ -84,6 +80,7 @@ void RoutineScheduler::Resume(size_t index) {
   currentOwner_ = entries_[index].owner;
   Routine::Handle h = entries_[index].h;
   h.promise().wait = WaitKind::None;
+  entries_[index].running = true;
   ++ticking_;
   h.resume();
   --ticking_;
@@ -99,7 +96,9 @@ void RoutineScheduler::Resume(size_t index) {
     for (size_t i = 0; i < entries_.size(); ++i)
       if (entries_[i].h == h) { at = i; break; }
   }
-  if (at < entries_.size() && h.done() && !entries_[at].dead) Finish(at);
+  if (at == entries_.size()) return;
+  entries_[at].running = false;
+  if (h.done() && !entries_[at].dead) Finish(at);
 }
 
 void RoutineScheduler::Finish(size_t index) {
@@ -108,8 +107,9 @@ void RoutineScheduler::Finish(size_t index) {
   if (e.h) {
     Routine::Handle h = e.h;
     e.h = {};
-    // A routine cannot destroy its own running frame; it is destroyed once it suspends.
-    if (current_ == e.id && !h.done()) {
+    // A routine on the call stack (the one running, or one that started or awaits it) cannot
+    // be destroyed under its own feet; it is destroyed once it suspends.
+    if (e.running) {
       e.h = h;  // destroyed in Compact after it suspended
       return;
     }
@@ -190,6 +190,8 @@ bool Routine::ChildAwaiter::await_ready() {
   Component* owner = s->CurrentOwner().Get();
   if (!owner) return true;
   started = s->Start(*owner, std::move(child));
+  // Stopped meanwhile (the child deactivated the object): suspend, so it ends here.
+  if (!s->IsRunning({s->CurrentId()})) return false;
   return !s->IsRunning(started);
 }
 void Routine::ChildAwaiter::await_suspend(Routine::Handle h) const noexcept {

@@ -93,6 +93,7 @@ class RoutineScheduler {
     Ref<Component> owner;
     Routine::Handle h;
     bool dead = false;
+    bool running = false;  // on the call stack: resumed and not yet suspended again
   };
   bool Ready(const Routine::promise_type& p, bool endOfFrame) const;
   void Resume(size_t index);

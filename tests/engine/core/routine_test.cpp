@@ -149,3 +149,46 @@ TEST_F(RoutineTest, ResumptionOrderIsStartOrder) {
   scene.RunFrames(2);
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3}));
 }
+
+namespace {
+Routine HideAtOnce(Host& h) {
+  h.log.push_back("child");
+  h.GetObject().SetActive(false);
+  co_await NextFrame{};
+  h.log.push_back("child-resumed");
+}
+
+Routine AwaitHider(Host& h) {
+  h.log.push_back("parent");
+  co_await HideAtOnce(h);
+  h.log.push_back("parent-resumed");
+}
+
+Routine StartHider(Host& h) {
+  h.log.push_back("parent");
+  h.StartRoutine(HideAtOnce(h));
+  h.log.push_back("parent-goes-on");
+  co_await NextFrame{};
+  h.log.push_back("parent-resumed");
+}
+}  // namespace
+
+// The routine that started (or awaits) the one deactivating the object is still on the stack
+// when it is stopped: it must end at its next wait, not be torn down under its own feet.
+TEST_F(RoutineTest, RoutinesStoppedWhileOnTheStackEndAtTheirNextWait) {
+  struct Case { Routine (*start)(Host&); std::vector<std::string> expected; };
+  const Case cases[] = {
+      {AwaitHider, {"parent", "child"}},
+      {StartHider, {"parent", "child", "parent-goes-on"}},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    Object& o = s.CreateObject("host");
+    Host& h = o.AddComponent<Host>();
+    h.StartRoutine(c.start(h));
+    EXPECT_EQ(s.Routines().Count(), 0u);
+    o.SetActive(true);
+    s.RunFrames(3);
+    EXPECT_EQ(h.log, c.expected);
+  }
+}
