@@ -87,6 +87,8 @@ class Renderer : public SceneSystem {
   void RegisterTexture(const std::string& name, const Image& image);
   bool HasTexture(const std::string& name) const;
 
+  // Off: the render phase does nothing (frames that only advance the scene).
+  void SetDrawing(bool on) { drawing_ = on; }
   // The render phase: Collect then Submit. Split for benchmarks.
   void OnRender() override;
   // Walks the scene and builds this frame's batches (CPU only).
@@ -105,6 +107,7 @@ class Renderer : public SceneSystem {
   Scene& scene_;
   std::unique_ptr<Impl> impl_;
   bool ok_ = false;
+  bool drawing_ = true;
   RenderTarget* target_ = nullptr;
   glm::ivec2 targetSize_{540, 960};
   RenderEnvironment defaultEnvironment_;

@@ -385,6 +385,10 @@ bool Renderer::HasTexture(const std::string& name) const { return impl_->texture
 void Renderer::OnComponentRemoved(Component&) {}
 
 void Renderer::OnRender() {
+  if (!drawing_) {
+    canvas_.Clear();
+    return;
+  }
   Collect();
   Submit();
 }

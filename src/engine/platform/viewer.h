@@ -1,0 +1,43 @@
+// The scene viewer: builds a scene through a callback, then shows it with a camera gliding
+// along a track from start to end (looping) — in a window, or offscreen for a PNG taken a
+// given number of seconds along the glide. The game's level viewer builds levels through it.
+// Includes platform.h and the renderer header. State: everything lives for one call.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/render/render.h"
+
+namespace engine {
+
+struct ViewerOptions {
+  std::string screenshot;  // PNG path: render offscreen and write it; empty: open a window
+  float seconds = 3.0f;    // screenshot: time along the glide
+  glm::ivec2 size{540, 960};
+  float glideSpeed = 14.0f;  // world units per second along the track
+};
+
+// What the scene builder hands back.
+struct ViewerSetup {
+  std::string title = "Bull Run";
+  std::vector<glm::vec3> track;  // the glide's path, start to end (at least two points)
+  // Called every frame before drawing (for example to copy the level's look).
+  std::function<void(Renderer&)> beforeRender;
+};
+
+// Builds the scene; returns false with a one-line reason when it cannot.
+using ViewerBuilder = std::function<bool(Scene& scene, Renderer& renderer, ViewerSetup& setup, std::string& error)>;
+
+// Returns the process exit code (0 done, 1 failed; the reason is printed on stderr).
+int RunSceneViewer(const ViewerOptions& options, const ViewerBuilder& build);
+
+// The glide camera at `distance` along `track` (wrapping past the end): a little behind and
+// above the track, looking ahead along it.
+RenderCamera GlideCamera(const std::vector<glm::vec3>& track, float distance);
+float TrackLength(const std::vector<glm::vec3>& track);
+
+}  // namespace engine
