@@ -45,7 +45,6 @@ Scene::Scene()
 }
 
 Scene::~Scene() {
-  tearingDown_ = true;
   for (auto& r : roots_) Destroy(r.get());
   FlushDestroyed();
   tweens_.reset();
@@ -180,6 +179,11 @@ void Scene::DeleteObject(Object* o) {
 }
 
 void Scene::FlushDestroyed() {
+  BR_ASSERT(!inFrame_, "FlushDestroyed inside a frame; Destroy is enough, the frame deletes at its end");
+  DeleteDestroyed();
+}
+
+void Scene::DeleteDestroyed() {
   BR_ASSERT(walkDepth_ == 0, "FlushDestroyed during a tree walk; destruction happens at the end of the frame");
   // Callbacks below may destroy more; loop until nothing is queued.
   while (!pendingDeleteObjects_.empty() || !pendingDeleteComponents_.empty()) {
@@ -279,7 +283,7 @@ void Scene::Frame(float realDelta) {
   ForEachSystem([](SceneSystem& s) { s.OnCameraRig(); });
   ForEachSystem([](SceneSystem& s) { s.OnRender(); });
   routines_->Tick(true);
-  FlushDestroyed();
+  DeleteDestroyed();
   inFrame_ = false;
 }
 

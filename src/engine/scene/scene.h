@@ -71,7 +71,8 @@ class Scene {
   // Marks now (no further callbacks, handles resolve to null), deletes at the end of the frame.
   void Destroy(Object* object);
   void Destroy(Component* component);
-  // Deletes everything queued for destruction now (the frame does this at its end).
+  // Deletes everything queued for destruction now (the frame does this at its end). Outside a
+  // frame only: the frame's update loops index the component list this compacts.
   void FlushDestroyed();
 
   size_t RootCount() const { return roots_.size(); }
@@ -130,6 +131,7 @@ class Scene {
   void DestroyRecursive(Object& o);
   void CallOnDestroyPostOrder(Object& o);
   void RemoveFromIndexes(Component& c);
+  void DeleteDestroyed();
   // By index: a system may add or remove systems while it is called.
   template <class Fn>
   void ForEachSystem(Fn&& fn) {
@@ -155,8 +157,6 @@ class Scene {
   int walkDepth_ = 0;
   bool inFrame_ = false;
   bool liveDirty_ = false;
-  bool tearingDown_ = false;
-  Scene* previousCurrent_ = nullptr;
 };
 
 }  // namespace engine

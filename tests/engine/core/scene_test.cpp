@@ -170,6 +170,19 @@ TEST_F(SceneTest, ChangingTheTreeDuringAWalkIsAsserted) {
                "tree changed while it was being walked");
 }
 
+TEST_F(SceneTest, FlushingDestroyedThingsInsideAFrameIsAsserted) {
+  // Flushing from an update would compact the component list the frame is walking by index.
+  struct Flusher : Component {
+    void Update() override {
+      GetScene().Destroy(&GetObject());
+      GetScene().FlushDestroyed();
+    }
+  };
+  scene.CreateObject("a").AddComponent<Flusher>();
+  scene.CreateObject("b").AddComponent<Probe>("b");
+  EXPECT_DEATH(scene.Frame(0.016f), "FlushDestroyed inside a frame");
+}
+
 TEST_F(SceneTest, SystemsMayAddAndRemoveSystemsWhileCalled) {
   struct Counting : SceneSystem {
     int inputs = 0;
