@@ -117,12 +117,14 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string&
     return ReadStatus::Failed;
   }
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  const bool statOk = ::fstat(fd, &st) == 0;
+  if (statOk && S_ISDIR(st.st_mode)) {
     ::close(fd);
     error = Format("{} is a folder, not a file", path);
     return ReadStatus::Failed;
   }
-  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  // The size is only a hint for the buffer; st is unset when fstat failed.
+  if (statOk && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
