@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -46,19 +45,35 @@ bool HasCjk(const std::string& s) {
   return false;
 }
 
+// The double-quoted strings of a source or JSON text (escapes kept as written).
+std::vector<std::string> QuotedTexts(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"') continue;
+    std::string q;
+    size_t j = i + 1;
+    for (; j < text.size() && text[j] != '"' && text[j] != '\n'; ++j) {
+      if (text[j] == '\\' && j + 1 < text.size()) q += text[j++];
+      q += text[j];
+    }
+    if (j < text.size() && text[j] == '"') out.push_back(q);
+    i = j;
+  }
+  return out;
+}
+
 // Every quoted text holding a Chinese character in the game's code and content.
 std::set<std::string> GameTexts() {
   std::set<std::string> out;
   const fs::path root = BR_SOURCE_DIR;
-  const std::regex quoted("\"((?:[^\"\\\\\\n]|\\\\.)*)\"");
   for (const char* dir : {"src/game", "src/sdk", "assets"}) {
     if (!fs::exists(root / dir)) continue;
     for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
       const std::string ext = e.path().extension().string();
       if (ext != ".cpp" && ext != ".h" && ext != ".json") continue;
       const std::string text = ReadAll(e.path());
-      for (auto it = std::sregex_iterator(text.begin(), text.end(), quoted); it != std::sregex_iterator(); ++it)
-        if (HasCjk((*it)[1])) out.insert((*it)[1]);
+      for (const std::string& q : QuotedTexts(text))
+        if (HasCjk(q)) out.insert(q);
     }
   }
   return out;
