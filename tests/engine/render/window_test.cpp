@@ -1,0 +1,68 @@
+// The window's event wiring, on SDL's offscreen video driver (no display needed).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "engine/input/touch_input.h"
+#include "engine/platform/platform.h"
+#include "engine/scene/object.h"
+
+namespace engine {
+namespace {
+
+struct AppEvents : Component {
+  std::vector<std::string> seen;
+  void OnApplicationPause(bool p) override { seen.push_back(p ? "pause" : "resume"); }
+  void OnApplicationQuit() override { seen.push_back("quit"); }
+};
+
+void PushWindowEvent(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  SDL_PushEvent(&e);
+}
+
+TEST(Window, FeedsTouchesPauseAndQuitIntoTheScene) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  std::string error;
+  auto window = Window::Create(WindowOptions{}, error);
+  if (!window) GTEST_SKIP() << error;
+  EXPECT_EQ(window->WindowSize(), glm::ivec2(540, 960));
+
+  Scene scene;
+  Object& o = scene.CreateObject("app");
+  auto& input = o.AddComponent<TouchInput>();
+  auto& events = o.AddComponent<AppEvents>();
+  std::vector<glm::vec2> downs;
+  input.OnFingerDown().Add([&](const Finger& f) { downs.push_back(f.screenPosition); });
+
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.x = 100;
+  click.button.y = 60;  // from the top
+  SDL_PushEvent(&click);
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);  // once is enough
+  PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+  EXPECT_TRUE(window->PumpEvents(scene));
+  scene.Frame(1.0f / 60.0f);
+  ASSERT_EQ(downs.size(), 1u);
+  const float scale = float(window->DrawableSize().x) / float(window->WindowSize().x);
+  EXPECT_FLOAT_EQ(downs[0].x, 100 * scale);
+  EXPECT_FLOAT_EQ(downs[0].y, (960 - 60) * scale) << "positions have their origin at the bottom";
+  EXPECT_EQ(input.ScreenSize(), glm::vec2(window->DrawableSize()));
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"pause", "resume"}));
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(window->PumpEvents(scene));
+  EXPECT_FALSE(window->PumpEvents(scene));
+  EXPECT_EQ(events.seen, (std::vector<std::string>{"pause", "resume", "quit"})) << "quit is told once";
+}
+
+}  // namespace
+}  // namespace engine
