@@ -20,9 +20,11 @@ double RoundHalfEven(double x) {
 template <class Op>
 double Stepped(float f, float step, Op op) {
   if (!UsableStep(step)) return op(static_cast<double>(f));
-  // Float division as the studio library does it, so 0.3 / 0.1 steps match the designers' data.
-  float q = f / step;
-  return static_cast<double>(step) * op(static_cast<double>(q));
+  // Float division and a float product, as the studio library does it, so 0.3 / 0.1 steps
+  // match the designers' data. A wider product would keep 0.7f x 10 at 6.99999988, which the
+  // conversion to int then truncates to 6.
+  const float q = f / step;
+  return static_cast<double>(step * static_cast<float>(op(static_cast<double>(q))));
 }
 }  // namespace
 

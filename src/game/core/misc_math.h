@@ -18,7 +18,8 @@ class MiscMath {
   // angle - 360 when angle > 180, else angle (Euler angles in 0..360 -> -180..180).
   static float GetShortAngle(float angle) { return angle > 180.0f ? angle - 360.0f : angle; }
 
-  // step x floor / ceil / round(f / step). A step of 0 (or not finite) leaves f unstepped.
+  // step x floor / ceil / round(f / step), divided and multiplied in float. A step of 0 (or not
+  // finite) leaves f unstepped.
   static float FloorTo(float f, float step);
   static float CeilTo(float f, float step);
   static float RoundTo(float f, float step);

@@ -23,6 +23,8 @@ TEST(MiscMathTest, RoundingSendsExactHalvesToTheEvenNeighbour) {
       {2.5f, 1, 2, 2, 3},     {3.5f, 1, 4, 3, 4},      {-2.5f, 1, -2, -3, -2},
       {0.5f, 1, 0, 0, 1},     {1.49f, 1, 1, 1, 2},     {25, 10, 20, 20, 30},
       {35, 10, 40, 30, 40},   {-7, 5, -5, -10, -5},    {7.5f, 5, 10, 5, 10},
+      // 0.7f is just below 0.7: ten steps of it are still 7, not 6.99999988 cut down to 6.
+      {7, 0.7f, 7, 7, 7},     {6.9f, 0.7f, 7, 6.3f, 7}, {-7, 0.7f, -7, -7, -7},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MiscMath::RoundToInt(c.f, c.step), c.round) << c.f << " step " << c.step;
