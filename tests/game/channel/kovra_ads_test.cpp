@@ -82,10 +82,20 @@ TEST(RewardVideoServiceTest, AFailedVideoReportsShowFailedAndNoReward) {
 TEST(RewardVideoServiceTest, ConstructingAgainNeverDoublesHandlersAndADeadServiceHearsNothing) {
   ScriptedAds ads;
   ads.succeed = true;
-  std::vector<std::string> first;
+  // One handler per service on each shared event, and none left once the services are gone.
+  auto listeners = [] {
+    return std::vector<size_t>{KovraAds::RewardedVideoAdOpened().ListenerCount(),
+                               KovraAds::RewardedVideoAdStarted().ListenerCount(),
+                               KovraAds::RewardedVideoAdClicked().ListenerCount(),
+                               KovraAds::RewardVideoAvailabilityChanged().ListenerCount()};
+  };
+  const std::vector<size_t> before = listeners();
   {
     KovraRewardVideoService a(&ads);
     KovraRewardVideoService b(&ads);
+    std::vector<size_t> expected = before;
+    for (size_t& n : expected) n += 2;
+    EXPECT_EQ(listeners(), expected);
     EventRecorder ra(a), rb(b);
     a.ShowRewardedVideo("x_qelt");
     // Each service re-raises the shared "clicked" once; only `a` was showing.
@@ -93,6 +103,7 @@ TEST(RewardVideoServiceTest, ConstructingAgainNeverDoublesHandlersAndADeadServic
     EXPECT_EQ(rb.events, (Events{"clicked(x_qelt)"}));
   }
   // Both services are gone; the static events must not call into them.
+  EXPECT_EQ(listeners(), before);
   KovraAdsDummy dummy;
   int successes = 0;
   dummy.ShowRewardVideo("y_qelt", [&] { ++successes; }, [] {});
