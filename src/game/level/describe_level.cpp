@@ -1,0 +1,101 @@
+#include "game/level/describe_level.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "engine/content/content.h"
+#include "engine/log/format.h"
+#include "engine/scene/scene.h"
+#include "game/core/variables.h"
+#include "game/level/level.h"
+
+namespace {
+const char* KindOf(const engine::Object& o) {
+  if (o.GetComponent<SegmentInvest>()) return "invest";
+  if (o.GetComponent<SegmentGoal>()) return "goal";
+  return "track";
+}
+std::string Stock(const StockData* s) {
+  return s ? engine::Format("{} ({} to {} %)", s->company, s->percentChange.min, s->percentChange.max) : "none";
+}
+}  // namespace
+
+std::string DescribeLevel(const LevelBase& level, const LevelGenerator& generator) {
+  std::ostringstream out;
+  const bool random = level.GetObject().GetComponent<LevelRandom>() != nullptr;
+  out << "level " << level.LevelNumber() << ": " << (random ? "random" : level.IsBonusLevel() ? "bonus" : "designed")
+      << " (" << level.GetObject().Name() << ")\n";
+  out << "world: " << (level.World() ? level.World()->name : std::string("none")) << "\n";
+  out << "gold digger model: " << generator.GoldDiggerModelIndex() << "\n";
+  out << "segments:\n";
+  int i = 0;
+  for (const Segment* s : level.Segments()) {
+    const engine::SplinePath* p = s->Spline();
+    out << "  " << i++ << ". " << s->contentName << " [" << KindOf(s->GetObject()) << "] "
+        << (s->isMirrored ? "mirrored" : "designed");
+    if (p) out << engine::Format(", {} m", static_cast<int>(p->Length() + 0.5f));
+    out << "\n";
+    if (const SegmentInvest* inv = s->GetObject().GetComponent<SegmentInvest>())
+      out << "     stocks: left " << Stock(inv->left) << ", right " << Stock(inv->right) << "\n";
+    for (const RandomElements* g : s->GetObject().GetComponentsInChildren<RandomElements>())
+      out << "     random group " << g->GetObject().Name() << ": variation " << g->ActiveVariation() << "\n";
+  }
+  out << "environment:\n";
+  if (level.EnvironmentLog().empty()) out << "  none\n";
+  for (const LevelBase::EnvironmentRecord& r : level.EnvironmentLog())
+    out << "  " << r.kind << " " << r.what << ": placed " << r.placed << ", hidden " << r.hidden << "\n";
+  const std::vector<Key*> keys = level.GetObject().GetComponentsInChildren<Key>();
+  out << "keys kept: " << keys.size();
+  if (const LevelRandom* lr = level.GetObject().GetComponent<LevelRandom>(); lr && !lr->KeptKey().empty())
+    out << " (" << lr->KeptKey() << ")";
+  out << "\n";
+  return out.str();
+}
+
+int RunDescribeLevel(const std::vector<std::string>& args) {
+  int levelNr = 0;
+  bool bonus = false;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--describe-level" && i + 1 < args.size()) {
+      char* end = nullptr;
+      const long v = std::strtol(args[i + 1].c_str(), &end, 10);
+      if (!end || *end || v < 1 || v > 1000000) {
+        std::fprintf(stderr, "bullrun: --describe-level expects a level number (1 or more), got \"%s\"\n", args[i + 1].c_str());
+        return 1;
+      }
+      levelNr = static_cast<int>(v);
+      ++i;
+    } else if (args[i] == "--bonus") {
+      bonus = true;
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (levelNr < 1) {
+    std::fprintf(stderr, "bullrun: --describe-level expects a level number (1 or more)\n");
+    return 1;
+  }
+  engine::AssetsDirResult dir = engine::FindAssetsDir(rest);
+  if (!dir.dir) {
+    std::fprintf(stderr, "bullrun: %s\n", dir.error.c_str());
+    return 1;
+  }
+  engine::ContentErrors errors;
+  StandaloneLevelContent loaded;
+  if (!LoadStandaloneLevelContent(*dir.dir, loaded, errors)) return engine::ReportContentErrors(errors);
+  LevelContent& content = loaded.content;
+  ScopedLevelContent active(content);
+  engine::Scene scene;
+  const engine::TemplateRef& fab = content.generator.GetLevelFab(levelNr, bonus ? LevelType::Bonus : LevelType::Normal);
+  engine::Object* root = fab.Instantiate(scene);
+  LevelBase* level = root ? root->GetComponent<LevelBase>() : nullptr;
+  if (!level) {
+    std::fprintf(stderr, "bullrun: level %d could not be built\n", levelNr);
+    return 1;
+  }
+  scene.Frame(1.0f / 60.0f);
+  std::fputs(DescribeLevel(*level, content.generator).c_str(), stdout);
+  return 0;
+}

@@ -1,0 +1,679 @@
+#include "game/level/level_content.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log/log.h"
+#include "game/core/variables.h"
+
+using nlohmann::json;
+
+const char* ToString(SegmentKind k) {
+  switch (k) {
+    case SegmentKind::Start: return "start";
+    case SegmentKind::Normal: return "normal";
+    case SegmentKind::Invest: return "invest";
+    case SegmentKind::Goal: return "goal";
+  }
+  return "?";
+}
+
+namespace {
+
+LevelContent*& ActiveSlot() {
+  static LevelContent* active = nullptr;
+  return active;
+}
+
+float OptFloat(engine::ContentReader& r, std::string_view key, float fallback, engine::NumberRule rule = engine::AnyNumber) {
+  return r.Has(key) ? r.Float(key, rule) : fallback;
+}
+bool OptBool(engine::ContentReader& r, std::string_view key, bool fallback) { return r.Has(key) ? r.Bool(key) : fallback; }
+
+std::vector<std::string> Names(engine::ContentReader& r, std::string_view key, bool required) {
+  std::vector<std::string> out;
+  if (!r.Has(key)) {
+    if (required) r.Error(key, "expected a list of names, found nothing");
+    return out;
+  }
+  r.Accept(key);
+  const json& v = r.Node()[std::string(key)];
+  if (!v.is_array()) {
+    r.Error(key, "expected a list of names, got " + engine::DescribeJson(v));
+    return out;
+  }
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (!v[i].is_string() || v[i].get_ref<const std::string&>().empty())
+      r.Error(std::string(key) + "[" + std::to_string(i) + "]", "expected a name, got " + engine::DescribeJson(v[i]));
+    else
+      out.push_back(v[i].get<std::string>());
+  }
+  return out;
+}
+
+bool ParseShape(const std::string& s, engine::Primitive& out) {
+  static const std::pair<const char*, engine::Primitive> kShapes[] = {
+      {"box", engine::Primitive::Box},         {"sphere", engine::Primitive::Sphere},
+      {"cylinder", engine::Primitive::Cylinder}, {"capsule", engine::Primitive::Capsule},
+      {"plane", engine::Primitive::Plane},     {"cone", engine::Primitive::Cone},
+      // logo shapes: flattened primitives on the logo plane
+      {"square", engine::Primitive::Box},      {"disc", engine::Primitive::Sphere},
+      {"triangle", engine::Primitive::Cone},   {"bar", engine::Primitive::Box}};
+  for (const auto& [name, p] : kShapes)
+    if (s == name) {
+      out = p;
+      return true;
+    }
+  return false;
+}
+
+engine::Primitive ReadShape(engine::ContentReader& r) {
+  engine::Primitive p = engine::Primitive::Box;
+  const std::string s = r.String("shape");
+  if (!s.empty() && !ParseShape(s, p))
+    r.Error("shape", "expected one of box, sphere, cylinder, capsule, plane, cone, square, disc, triangle, bar; got \"" + s + "\"");
+  return p;
+}
+
+// The fields of each track-object kind (besides placement). Reading them marks them known, so
+// a misspelt field is an error.
+using KindReader = std::function<void(engine::ContentReader&)>;
+const std::map<std::string, KindReader, std::less<>>& KindReaders() {
+  static const std::map<std::string, KindReader, std::less<>> kinds = {
+      {"Money", [](engine::ContentReader& r) { r.OptionalInt("value", 1, engine::AtLeast(1)); }},
+      {"Negative", [](engine::ContentReader& r) { r.OptionalInt("value", 1, engine::AtLeast(1)); }},
+      {"Key", [](engine::ContentReader&) {}},
+      {"RedFloor", [](engine::ContentReader& r) { r.Float("length", engine::Positive); r.Float("width", engine::Positive); }},
+      {"Wall",
+       [](engine::ContentReader& r) {
+         r.Float("length", engine::Positive);
+         r.Float("width", engine::Positive);
+         OptFloat(r, "height", 1.5f, engine::Positive);
+       }},
+      {"Multiplier", [](engine::ContentReader&) {}},
+      {"TaxGate",
+       [](engine::ContentReader& r) {
+         OptFloat(r, "tax", -20.0f, engine::Between(-100.0, 0.0));
+         OptFloat(r, "width", 8.0f, engine::Positive);
+       }},
+      {"Enemy",
+       [](engine::ContentReader& r) {
+         if (r.Has("animation")) {
+           const std::string a = r.String("animation");
+           if (a != "Idle" && a != "WalkCircle" && a != "WalkStraight")
+             r.Error("animation", "expected Idle, WalkCircle or WalkStraight, got \"" + a + "\"");
+         }
+         OptFloat(r, "speed", 1.0f, engine::Positive);
+         OptFloat(r, "offset", 0.0f, engine::Between(0.0, 1.0));
+         OptFloat(r, "walk", 0.0f, engine::NonNegative);
+       }},
+      {"SlotMachine",
+       [](engine::ContentReader& r) {
+         r.Accept("values");
+         const json* v = r.Has("values") ? &r.Node()["values"] : nullptr;
+         bool ok = v && v->is_array() && !v->empty();
+         for (size_t i = 0; ok && i < v->size(); ++i) ok = (*v)[i].is_number_integer();
+         if (!ok) r.Error("values", "expected a non-empty list of whole amounts (the possible prizes and losses)");
+       }},
+      {"Surfboard", [](engine::ContentReader& r) { r.OptionalInt("value", -1); }},
+      {"MoneyBag", [](engine::ContentReader&) {}},
+      {"JumpPad", [](engine::ContentReader& r) { OptFloat(r, "distance", 6.0f, engine::Positive); }},
+      {"Checkpoint", [](engine::ContentReader& r) { OptFloat(r, "width", 8.0f, engine::Positive); }},
+      {"CrashCheckpoint", [](engine::ContentReader& r) { OptFloat(r, "width", 8.0f, engine::Positive); }},
+      {"Prop", [](engine::ContentReader& r) { r.String("prop"); }},
+      {"StockGate", [](engine::ContentReader& r) { OptFloat(r, "width", 8.0f, engine::Positive); }},
+      {"BonusStartGate", [](engine::ContentReader& r) { OptFloat(r, "width", 8.0f, engine::Positive); }},
+      {"GoalStairs",
+       [](engine::ContentReader& r) {
+         r.Int("steps", engine::AtLeast(kMinGoalSteps));
+         OptFloat(r, "stepHeight", 0.6f, engine::Positive);
+         OptFloat(r, "stepDepth", 2.0f, engine::Positive);
+         OptFloat(r, "width", 8.0f, engine::Positive);
+         OptBool(r, "levelWin", true);
+       }},
+  };
+  return kinds;
+}
+
+void ReadObjects(engine::ContentReader& r, std::string_view key, std::vector<PlacedObject>& out, bool allowGroups,
+                 std::vector<std::pair<std::string, std::string>>& propRefs, std::vector<std::pair<std::string, std::string>>& worldRefs);
+
+void ReadObject(engine::ContentReader& o, std::vector<PlacedObject>& out, bool allowGroups,
+                std::vector<std::pair<std::string, std::string>>& propRefs,
+                std::vector<std::pair<std::string, std::string>>& worldRefs) {
+  const std::string kind = o.String("kind");
+  PlacedObject base;
+  if (o.Has("pos")) {
+    base.byPath = false;
+    base.position = o.Vec3("pos");
+    base.yaw = OptFloat(o, "yaw", 0.0f);
+    if (o.Has("at")) o.Error("at", "give either \"at\" (along the path) or \"pos\" (segment space), not both");
+  } else if (kind != "RandomElements") {
+    base.at = o.Float("at", engine::NonNegative);
+    base.x = OptFloat(o, "x", 0.0f);
+    base.y = OptFloat(o, "y", 0.0f);
+    base.yaw = OptFloat(o, "yaw", 0.0f);
+  }
+  base.onlyInWorlds = Names(o, "onlyInWorlds", false);
+  for (const std::string& w : base.onlyInWorlds) worldRefs.emplace_back(o.PathOf("onlyInWorlds"), w);
+
+  if (kind == "RandomElements") {
+    if (!allowGroups) {
+      o.Error("kind", "a random-element group cannot sit inside another group");
+      return;
+    }
+    base.recipe = engine::TemplateRef("RandomElements");
+    o.Accept("variations");
+    const json* v = o.Has("variations") ? &o.Node()["variations"] : nullptr;
+    if (!v || !v->is_array()) {
+      o.Error("variations", "expected a list of variations, each a list of objects");
+      return;
+    }
+    for (size_t i = 0; i < v->size(); ++i) {
+      const std::string path = o.PathOf("variations") + "[" + std::to_string(i) + "]";
+      if (!(*v)[i].is_array()) {
+        o.Errors().Add(o.File(), path, "expected a list of objects, got " + engine::DescribeJson((*v)[i]));
+        continue;
+      }
+      json wrapper = json::object();
+      wrapper["pieces"] = (*v)[i];
+      engine::ContentReader vr(wrapper, o.File(), o.Errors(), path);
+      std::vector<PlacedObject> pieces;
+      ReadObjects(vr, "pieces", pieces, false, propRefs, worldRefs);
+      base.variations.push_back(std::move(pieces));
+    }
+    out.push_back(std::move(base));
+    return;
+  }
+  const auto& kinds = KindReaders();
+  auto it = kinds.find(kind);
+  if (it == kinds.end()) {
+    if (!kind.empty()) {
+      std::string all;
+      for (const auto& [k, _] : kinds) all += (all.empty() ? "" : ", ") + k;
+      o.Error("kind", "expected a track-object kind (" + all + ", RandomElements), got \"" + kind + "\"");
+    }
+    return;
+  }
+  it->second(o);
+  if (kind == "Prop" && o.Node().contains("prop") && o.Node()["prop"].is_string())
+    propRefs.emplace_back(o.PathOf("prop"), o.Node()["prop"].get<std::string>());
+
+  // The recipe gets the object's own fields.
+  json params = o.Node();
+  for (const char* k : {"at", "x", "y", "yaw", "pos", "line", "curve", "onlyInWorlds"}) params.erase(k);
+  base.recipe = engine::TemplateRef(kind, params);
+
+  // Lines and curves of pickups become one object each.
+  int count = 1;
+  float step = 0.0f, amplitude = 0.0f;
+  int waves = 0;
+  if (o.Has("line")) {
+    o.Child("line", [&](engine::ContentReader& l) {
+      count = l.Int("count", engine::AtLeast(1));
+      step = l.Float("step", engine::Positive);
+    });
+  } else if (o.Has("curve")) {
+    o.Child("curve", [&](engine::ContentReader& c) {
+      count = c.Int("count", engine::AtLeast(2));
+      step = c.Float("step", engine::Positive);
+      amplitude = c.Float("amplitude", engine::NonZero);
+      waves = c.OptionalInt("waves", 1, engine::AtLeast(1));
+    });
+  }
+  if ((o.Has("line") || o.Has("curve")) && !base.byPath) o.Error("pos", "lines and curves are laid along the path: use \"at\"");
+  count = std::max(count, 1);
+  for (int k = 0; k < count; ++k) {
+    PlacedObject p = base;
+    p.at = base.at + step * static_cast<float>(k);
+    if (waves > 0 && count > 1)
+      p.x = base.x + amplitude * std::sin(3.14159265f * static_cast<float>(waves) * static_cast<float>(k) /
+                                          static_cast<float>(count - 1));
+    out.push_back(std::move(p));
+  }
+}
+
+void ReadObjects(engine::ContentReader& r, std::string_view key, std::vector<PlacedObject>& out, bool allowGroups,
+                 std::vector<std::pair<std::string, std::string>>& propRefs, std::vector<std::pair<std::string, std::string>>& worldRefs) {
+  if (!r.Has(key)) {
+    r.Accept(key);
+    return;
+  }
+  r.Items(key, 0, [&](engine::ContentReader& o, size_t) { ReadObject(o, out, allowGroups, propRefs, worldRefs); });
+}
+
+SegmentKind ReadKind(engine::ContentReader& r) {
+  const std::string k = r.String("kind");
+  if (k == "start") return SegmentKind::Start;
+  if (k == "normal") return SegmentKind::Normal;
+  if (k == "invest") return SegmentKind::Invest;
+  if (k == "goal") return SegmentKind::Goal;
+  if (!k.empty()) r.Error("kind", "expected start, normal, invest or goal, got \"" + k + "\"");
+  return SegmentKind::Normal;
+}
+
+size_t CountKind(const std::vector<PlacedObject>& objs, const std::string& kind) {
+  size_t n = 0;
+  for (const PlacedObject& o : objs) {
+    if (o.recipe.Recipe() == kind) ++n;
+    for (const auto& v : o.variations) n += CountKind(v, kind);
+  }
+  return n;
+}
+
+void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path& assetsDir, LevelContent& out,
+                  engine::ContentErrors& errors, std::vector<std::tuple<std::string, std::string, std::string>>& refs) {
+  for (const std::filesystem::path& file : engine::ListContentFiles(dir)) {
+    SegmentDef def;
+    def.name = file.stem().string();
+    def.file = engine::ContentDisplayName(assetsDir, file);
+    std::vector<std::pair<std::string, std::string>> propRefs, worldRefs;
+    engine::ReadContentFile(file, def.file, errors, [&](engine::ContentReader& r) {
+      def.kind = ReadKind(r);
+      def.floorWidth = OptFloat(r, "floorWidth", 8.0f, engine::Between(2.0, 40.0));
+      r.Accept("path");
+      if (!r.Node().contains("path") || !r.Node()["path"].is_array() || r.Node()["path"].size() < 2) {
+        r.Error("path", "expected a list of at least two control points [x, y, z]");
+      } else {
+        const json& pts = r.Node()["path"];
+        if (!pts.empty() && pts[0] != json::array({0, 0, 0}) && pts[0] != json::array({0.0, 0.0, 0.0}))
+          r.Error("path[0]", "expected the first point at [0, 0, 0]: segments are laid end to end from their origin");
+        for (size_t i = 0; i < pts.size(); ++i) {
+          json w = json::object();
+          w["p"] = pts[i];
+          engine::ContentReader pr(w, def.file, errors, "path[" + std::to_string(i) + "]");
+          def.points.push_back(pr.Vec3("p"));
+        }
+      }
+      ReadObjects(r, "objects", def.objects, true, propRefs, worldRefs);
+    });
+    auto need = [&](const char* kind, size_t want, const char* why) {
+      const size_t n = CountKind(def.objects, kind);
+      if (n != want)
+        errors.Add(def.file, "objects", engine::Format("a {} segment needs exactly {} {} ({}), found {}", ToString(def.kind), want, kind, why, n));
+    };
+    if (def.kind == SegmentKind::Invest) need("StockGate", 1, "the two gate halves");
+    if (def.kind == SegmentKind::Goal) need("GoalStairs", 1, "the staircase and the level-win anchor");
+    for (size_t i = 1; i < def.points.size(); ++i)
+      if (glm::length(def.points[i] - def.points[i - 1]) < 0.5f)
+        errors.Add(def.file, "path[" + std::to_string(i) + "]", "expected a point at least 0.5 units from the one before");
+    for (auto& [path, name] : propRefs) refs.emplace_back(def.file, path, "prop:" + name);
+    for (auto& [path, name] : worldRefs) refs.emplace_back(def.file, path, "world:" + name);
+    out.segments[def.name] = std::move(def);
+  }
+}
+
+}  // namespace
+
+std::string TemplateName(const engine::TemplateRef& t) {
+  const json& p = t.Params();
+  for (const char* k : {"segment", "level", "prop", "strip"})
+    if (p.contains(k) && p[k].is_string()) return p[k].get<std::string>();
+  return t.Recipe();
+}
+
+const SegmentDef* LevelContent::FindSegment(std::string_view name) const {
+  auto it = segments.find(name);
+  return it == segments.end() ? nullptr : &it->second;
+}
+
+const WorldData* LevelContent::FindWorld(std::string_view name) const {
+  auto it = worldData.find(name);
+  return it == worldData.end() ? nullptr : it->second.get();
+}
+
+const std::string& LevelContent::WorldName(const WorldData* world) {
+  static const std::string none;
+  return world ? world->name : none;
+}
+
+bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out, engine::ContentErrors& errors) {
+  const size_t before = errors.Count();
+  std::vector<std::tuple<std::string, std::string, std::string>> refs;  // file, path, "kind:name"
+  LoadSegments(assetsDir / "segments", assetsDir, out, errors, refs);
+
+  // Props and strips.
+  const std::filesystem::path propsFile = assetsDir / "worlds" / "props.json";
+  const std::string propsShown = engine::ContentDisplayName(assetsDir, propsFile);
+  engine::ReadContentFile(propsFile, propsShown, errors, [&](engine::ContentReader& r) {
+    r.Accept("props");
+    if (!r.Node().contains("props") || !r.Node()["props"].is_object()) {
+      r.Error("props", "expected an object of props by name");
+      return;
+    }
+    for (const auto& [name, node] : r.Node()["props"].items()) {
+      engine::ContentReader pr(node, propsShown, errors, "props." + name);
+      if (!node.is_object()) {
+        pr.ErrorHere("expected a prop object with \"parts\"");
+        continue;
+      }
+      PropDef def;
+      pr.Items("parts", 1, [&](engine::ContentReader& part, size_t) {
+        PropPart p;
+        p.shape = ReadShape(part);
+        p.color = part.Colour("color");
+        p.offset = part.Has("at") ? part.Vec3("at") : glm::vec3(0.0f);
+        p.size = part.Vec3("size");
+        p.euler = part.Has("rot") ? part.Vec3("rot") : glm::vec3(0.0f);
+        p.emission = OptFloat(part, "glow", 0.0f, engine::Between(0.0, 1.0));
+        def.parts.push_back(p);
+      });
+      pr.Finish();
+      out.props[name] = std::move(def);
+    }
+  });
+  const std::filesystem::path stripsFile = assetsDir / "worlds" / "strips.json";
+  const std::string stripsShown = engine::ContentDisplayName(assetsDir, stripsFile);
+  engine::ReadContentFile(stripsFile, stripsShown, errors, [&](engine::ContentReader& r) {
+    r.Accept("strips");
+    if (!r.Node().contains("strips") || !r.Node()["strips"].is_object()) {
+      r.Error("strips", "expected an object of environment strips by name");
+      return;
+    }
+    for (const auto& [name, node] : r.Node()["strips"].items()) {
+      engine::ContentReader sr(node, stripsShown, errors, "strips." + name);
+      if (!node.is_object()) {
+        sr.ErrorHere("expected a strip object with \"length\" and \"pieces\"");
+        continue;
+      }
+      StripDef def;
+      // A strip must move the walk on, or the dressing would never reach the goal.
+      def.length = sr.Float("length", engine::Positive);
+      sr.Items("pieces", 0, [&](engine::ContentReader& pc, size_t) {
+        StripPiece p;
+        p.prop = pc.String("prop");
+        p.position = pc.Vec3("at");
+        p.yaw = OptFloat(pc, "yaw", 0.0f);
+        if (p.position.z < 0.0f || p.position.z > def.length)
+          pc.Error("at", engine::Format("expected a distance along the strip (z) from 0 to its length {}", def.length));
+        refs.emplace_back(stripsShown, pc.PathOf("prop"), "prop:" + p.prop);
+        def.pieces.push_back(p);
+      });
+      sr.Finish();
+      out.strips[name] = std::move(def);
+    }
+  });
+
+  // Worlds.
+  const std::filesystem::path worldsFile = assetsDir / "worlds" / "worlds.json";
+  const std::string worldsShown = engine::ContentDisplayName(assetsDir, worldsFile);
+  std::vector<std::string> worldOrder;
+  std::string bonusName;
+  engine::ReadContentFile(worldsFile, worldsShown, errors, [&](engine::ContentReader& r) {
+    worldOrder = Names(r, "worlds", true);
+    if (worldOrder.empty()) r.Error("worlds", "expected at least one world");
+    bonusName = r.String("bonusWorld");
+  });
+  std::vector<std::string> allWorlds = worldOrder;
+  if (!bonusName.empty() && std::find(allWorlds.begin(), allWorlds.end(), bonusName) == allWorlds.end())
+    allWorlds.push_back(bonusName);
+  for (const std::string& name : allWorlds) {
+    auto w = std::make_unique<WorldData>();
+    w->name = name;
+    const std::filesystem::path f = assetsDir / "worlds" / (name + ".json");
+    const std::string shown = engine::ContentDisplayName(assetsDir, f);
+    engine::ReadContentFile(f, shown, errors, [&](engine::ContentReader& r) {
+      r.Child("sky", [&](engine::ContentReader& s) {
+        w->skybox.skyTop = s.Colour("top");
+        w->skybox.skyHorizon = s.Colour("horizon");
+        w->skybox.fogColor = s.Has("fog") ? s.Colour("fog") : w->skybox.skyHorizon;
+        w->skybox.fogStart = OptFloat(s, "fogStart", w->skybox.fogStart, engine::NonNegative);
+        w->skybox.fogEnd = OptFloat(s, "fogEnd", w->skybox.fogEnd, engine::Positive);
+        if (s.Has("light")) w->skybox.lightColor = s.Colour("light");
+        if (s.Has("ambient")) w->skybox.ambient = s.Colour("ambient");
+        if (w->skybox.fogEnd <= w->skybox.fogStart) s.Error("fogEnd", "expected a distance beyond fogStart");
+      });
+      r.Child("floor", [&](engine::ContentReader& fl) {
+        w->pathMaterial.color = fl.Colour("color");
+        if (fl.Has("texture")) w->pathMaterial.texture = fl.String("texture");
+      });
+      auto templates = [&](const char* key, const char* recipe, const char* param, const char* kind) {
+        std::vector<engine::TemplateRef> list;
+        for (const std::string& n : Names(r, key, true)) {
+          list.emplace_back(recipe, json{{param, n}});
+          refs.emplace_back(shown, r.PathOf(key), std::string(kind) + ":" + n);
+        }
+        return list;
+      };
+      w->pathEnvironments = templates("pathEnvironments", "EnvStrip", "strip", "strip");
+      w->goalFloors = templates("goalFloors", "Prop", "prop", "prop");
+      w->crashFloors = templates("crashFloors", "Prop", "prop", "prop");
+      w->attractions = templates("attractions", "Prop", "prop", "prop");
+      w->startAttractions = templates("startAttractions", "Prop", "prop", "prop");
+      w->segments = templates("segments", "Segment", "segment", "segment:normal");
+    });
+    out.worldData[name] = std::move(w);
+  }
+  out.worlds.worlds.clear();
+  for (const std::string& n : worldOrder)
+    if (const WorldData* w = out.FindWorld(n)) out.worlds.worlds.push_back(w);
+  out.worlds.bonusWorld = out.FindWorld(bonusName);
+
+  // Stocks.
+  const std::filesystem::path stocksFile = assetsDir / "stocks" / "stocks.json";
+  const std::string stocksShown = engine::ContentDisplayName(assetsDir, stocksFile);
+  engine::ReadContentFile(stocksFile, stocksShown, errors, [&](engine::ContentReader& r) {
+    r.Accept("companies");
+    if (!r.Node().contains("companies") || !r.Node()["companies"].is_object()) {
+      r.Error("companies", "expected an object of companies by id");
+      return;
+    }
+    for (const auto& [id, node] : r.Node()["companies"].items()) {
+      engine::ContentReader cr(node, stocksShown, errors, "companies." + id);
+      if (!node.is_object()) {
+        cr.ErrorHere("expected a company object");
+        continue;
+      }
+      auto s = std::make_unique<StockData>();
+      s->company = cr.String("company");
+      s->logo.name = "logo:" + id;
+      s->backColor = cr.Colour("backColor");
+      auto [lo, hi] = cr.FloatRange("percentChange");
+      if (lo < -100.0f) cr.Error("percentChange", "expected a worst case of -100 % or more (a stock cannot lose more than everything)");
+      s->percentChange = KovraBase::MinMax(lo, hi);
+      cr.Items("logo", 1, [&](engine::ContentReader& lr, size_t) {
+        LogoShape shape;
+        shape.shape = ReadShape(lr);
+        shape.color = lr.Colour("color");
+        if (lr.Has("at")) {
+          const glm::vec3 a = lr.Vec3("at");
+          shape.offset = a;
+        }
+        shape.size = lr.Vec3("size");
+        shape.angle = OptFloat(lr, "angle", 0.0f);
+        s->logoSpec.shapes.push_back(shape);
+      });
+      cr.Finish();
+      out.companies[id] = std::move(s);
+    }
+    r.Items("pairs", 1, [&](engine::ContentReader& pr, size_t) {
+      StockPair pair;
+      const std::string g = pr.String("group");
+      if (g == "Base")
+        pair.group = StockGroup::Base;
+      else if (g == "Batch_01")
+        pair.group = StockGroup::Batch_01;
+      else if (!g.empty())
+        pr.Error("group", "expected Base or Batch_01, got \"" + g + "\"");
+      auto company = [&](const std::string& key, const std::string& id) -> const StockData* {
+        auto it = out.companies.find(id);
+        if (it == out.companies.end()) {
+          pr.Error(key, "expected the id of a company listed under \"companies\", got \"" + id + "\"");
+          return nullptr;
+        }
+        return it->second.get();
+      };
+      pair.good = company("good", pr.String("good"));
+      for (const std::string& b : Names(pr, "bads", true))
+        if (const StockData* s = company("bads", b)) pair.bads.push_back(s);
+      if (pair.bads.empty()) pr.Error("bads", "expected at least one losing company");
+      out.stockPairs.pairs.push_back(std::move(pair));
+    });
+  });
+  if (out.stockPairs.GetPairsByGroups({StockGroup::Base}).empty())
+    errors.Add(stocksShown, "pairs", "expected at least one pair of group Base (every investment stop needs one)");
+
+  // Levels and the catalogue.
+  const std::filesystem::path levelsDir = assetsDir / "levels";
+  for (const std::filesystem::path& file : engine::ListContentFiles(levelsDir)) {
+    if (file.filename() == "catalogue.json") continue;
+    LevelDef def;
+    def.name = file.stem().string();
+    const std::string shown = engine::ContentDisplayName(assetsDir, file);
+    engine::ReadContentFile(file, shown, errors, [&](engine::ContentReader& r) {
+      def.bonus = OptBool(r, "bonus", false);
+      r.Accept("segments");
+      const json* v = r.Has("segments") ? &r.Node()["segments"] : nullptr;
+      if (!v || !v->is_array() || v->size() < 2) {
+        r.Error("segments", "expected a list of at least two segments (the start and the goal)");
+        return;
+      }
+      for (size_t i = 0; i < v->size(); ++i) {
+        const std::string path = "segments[" + std::to_string(i) + "]";
+        LevelSegmentEntry e;
+        if ((*v)[i].is_string()) {
+          e.segment = (*v)[i].get<std::string>();
+        } else if ((*v)[i].is_object()) {
+          engine::ContentReader er((*v)[i], shown, errors, path);
+          e.segment = er.String("segment");
+          e.mirrored = OptBool(er, "mirrored", false);
+          if (er.Has("stocks")) {
+            const std::vector<std::string> ids = Names(er, "stocks", true);
+            auto find = [&](const std::string& id) -> const StockData* {
+              auto it = out.companies.find(id);
+              if (it == out.companies.end()) er.Error("stocks", "expected ids of companies in assets/stocks/stocks.json, got \"" + id + "\"");
+              return it == out.companies.end() ? nullptr : it->second.get();
+            };
+            if (ids.size() != 2) er.Error("stocks", "expected two company ids: the left gate and the right gate");
+            else {
+              e.left = find(ids[0]);
+              e.right = find(ids[1]);
+            }
+          }
+          er.Finish();
+        } else {
+          errors.Add(shown, path, "expected a segment name or {\"segment\": name, \"mirrored\": true}");
+          continue;
+        }
+        const SegmentDef* s = out.FindSegment(e.segment);
+        if (!s) {
+          errors.Add(shown, path, "expected the name of a segment in assets/segments, got \"" + e.segment + "\"");
+        } else {
+          const bool first = i == 0, last = i + 1 == v->size();
+          if (first && s->kind != SegmentKind::Start)
+            errors.Add(shown, path, "expected a start segment first, got the " + std::string(ToString(s->kind)) + " segment \"" + e.segment + "\"");
+          if (last && s->kind != SegmentKind::Goal)
+            errors.Add(shown, path, "expected a goal segment last, got the " + std::string(ToString(s->kind)) + " segment \"" + e.segment + "\"");
+          if (!first && !last && (s->kind == SegmentKind::Start || s->kind == SegmentKind::Goal))
+            errors.Add(shown, path, "expected an ordinary or investment segment between the start and the goal");
+          if (s->kind == SegmentKind::Invest && !e.left)
+            errors.Add(shown, path, "expected \"stocks\": [left, right] for this investment stop of a designed level");
+          if (s->kind != SegmentKind::Invest && e.left)
+            errors.Add(shown, path, "only investment segments take \"stocks\"");
+        }
+        def.segments.push_back(e);
+      }
+    });
+    out.levels[def.name] = std::move(def);
+  }
+  const std::filesystem::path catFile = levelsDir / "catalogue.json";
+  const std::string catShown = engine::ContentDisplayName(assetsDir, catFile);
+  engine::ReadContentFile(catFile, catShown, errors, [&](engine::ContentReader& r) {
+    LevelGenerator& g = out.generator;
+    g.levels.clear();
+    for (const std::string& n : Names(r, "levels", true)) {
+      auto it = out.levels.find(n);
+      if (it == out.levels.end())
+        r.Error("levels", "expected names of level files in assets/levels, got \"" + n + "\"");
+      else if (it->second.bonus)
+        r.Error("levels", "\"" + n + "\" is the bonus level; it is not played in order");
+      g.levels.emplace_back("Level", json{{"level", n}});
+    }
+    g.levelRandom = engine::TemplateRef("LevelRandom");
+    const std::string bonus = r.String("bonus");
+    auto bit = out.levels.find(bonus);
+    if (!bonus.empty() && (bit == out.levels.end() || !bit->second.bonus))
+      r.Error("bonus", "expected the name of a level file marked \"bonus\": true, got \"" + bonus + "\"");
+    g.levelBonus = engine::TemplateRef("Level", json{{"level", bonus}});
+    auto seg = [&](const char* key, SegmentKind kind) {
+      const std::string n = r.String(key);
+      refs.emplace_back(catShown, r.PathOf(key), std::string("segment:") + ToString(kind) + ":" + n);
+      return engine::TemplateRef("Segment", json{{"segment", n}});
+    };
+    g.start = seg("start", SegmentKind::Start);
+    g.goal = seg("goal", SegmentKind::Goal);
+    g.invest = seg("invest", SegmentKind::Invest);
+    g.collect.clear();
+    const std::vector<std::string> collect = Names(r, "collect", true);
+    if (collect.empty()) r.Error("collect", "expected at least one ordinary segment for random levels");
+    for (const std::string& n : collect) {
+      refs.emplace_back(catShown, r.PathOf("collect"), "segment:normal:" + n);
+      g.collect.emplace_back("Segment", json{{"segment", n}});
+    }
+  });
+
+  // Cross references.
+  for (const auto& [file, path, ref] : refs) {
+    const size_t colon = ref.find(':');
+    const std::string kind = ref.substr(0, colon);
+    std::string name = ref.substr(colon + 1);
+    if (kind == "prop" && !out.props.count(name)) {
+      errors.Add(file, path, "expected the name of a prop in assets/worlds/props.json, got \"" + name + "\"");
+    } else if (kind == "strip" && !out.strips.count(name)) {
+      errors.Add(file, path, "expected the name of a strip in assets/worlds/strips.json, got \"" + name + "\"");
+    } else if (kind == "world" && !out.FindWorld(name)) {
+      errors.Add(file, path, "expected the name of a world in assets/worlds, got \"" + name + "\"");
+    } else if (kind == "segment") {
+      const size_t c2 = name.find(':');
+      const std::string wantKind = name.substr(0, c2);
+      name = name.substr(c2 + 1);
+      const SegmentDef* s = out.FindSegment(name);
+      if (!s)
+        errors.Add(file, path, "expected the name of a segment in assets/segments, got \"" + name + "\"");
+      else if (wantKind != ToString(s->kind))
+        errors.Add(file, path, "expected a " + wantKind + " segment, got the " + ToString(s->kind) + " segment \"" + name + "\"");
+    }
+  }
+  return errors.Count() == before;
+}
+
+LevelContent* LoadLevelAssets(const std::filesystem::path& assetsDir, engine::AssetSet& assets, const Variables* variables,
+                              engine::ContentErrors& errors) {
+  auto content = std::make_unique<LevelContent>();
+  if (!LoadLevelContent(assetsDir, *content, errors)) return nullptr;
+  content->variables = variables;
+  if (variables && !variables->level.connection.Empty()) content->connection = variables->level.connection;
+  RegisterLevelRecipes();
+  LevelContent* stored = assets.Add("LevelContent", std::move(content));
+  if (stored) SetActiveLevelContent(stored);
+  return stored;
+}
+
+StandaloneLevelContent::StandaloneLevelContent() : variables(std::make_unique<Variables>()) {}
+StandaloneLevelContent::~StandaloneLevelContent() = default;
+
+bool LoadStandaloneLevelContent(const std::filesystem::path& assetsDir, StandaloneLevelContent& out,
+                                engine::ContentErrors& errors) {
+  const bool haveTuning = LoadVariables(assetsDir, *out.variables, errors);
+  const bool ok = LoadLevelContent(assetsDir, out.content, errors);
+  if (!ok || !haveTuning) return false;
+  out.content.variables = out.variables.get();
+  if (!out.variables->level.connection.Empty()) out.content.connection = out.variables->level.connection;
+  RegisterLevelRecipes();
+  return true;
+}
+
+const LevelContent* ActiveLevelContent() { return ActiveSlot(); }
+LevelContent* MutableActiveLevelContent() { return ActiveSlot(); }
+void SetActiveLevelContent(LevelContent* content) { ActiveSlot() = content; }
+
+ScopedLevelContent::ScopedLevelContent(LevelContent& content) : previous_(ActiveSlot()) { ActiveSlot() = &content; }
+ScopedLevelContent::~ScopedLevelContent() { ActiveSlot() = previous_; }
+
+BR_CONTENT_CHECK("levels", [](const std::filesystem::path& dir, engine::ContentErrors& errors) {
+  LevelContent content;
+  LoadLevelContent(dir, content, errors);
+});

@@ -1,0 +1,159 @@
+// Level content: segments, levels, worlds, props, environment strips and stocks, read from
+// assets/segments, assets/levels, assets/worlds and assets/stocks and validated (each problem
+// names the file, the field and what was expected). The loaded content is what the level
+// recipes build from: "Segment" {"segment": name}, "Level" {"level": name}, "LevelRandom",
+// "Prop" {"prop": name}, "EnvStrip" {"strip": name}, "SegmentConnection" and one recipe per
+// track-object kind (level_recipes.cpp).
+// Includes the level records and json_fwd. State: the game loads one LevelContent for the
+// process and makes it the active one; tests make their own (ActiveLevelContent scope).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/content/content.h"
+#include "engine/render/renderable.h"
+#include "game/level/level_generator.h"
+#include "game/level/stocks.h"
+#include "game/level/world.h"
+
+struct Variables;
+
+enum class SegmentKind { Start, Normal, Invest, Goal };
+const char* ToString(SegmentKind k);
+
+// One object placed on a segment: a track-object recipe with its fields, at a pose in the
+// segment's space (computed from the path when the segment is first built).
+struct PlacedObject {
+  engine::TemplateRef recipe;           // kind and its data fields
+  bool byPath = true;                   // pose from (at, x, y, yaw) along the path
+  float at = 0.0f, x = 0.0f, y = 0.0f, yaw = 0.0f;
+  glm::vec3 position{0.0f};             // pose when not by path (segment space)
+  glm::quat rotation{1, 0, 0, 0};
+  std::vector<std::string> onlyInWorlds;
+  // A random-element group: its variations, each a list of pieces.
+  std::vector<std::vector<PlacedObject>> variations;
+};
+
+struct SegmentDef {
+  std::string name;
+  std::string file;
+  SegmentKind kind = SegmentKind::Normal;
+  std::vector<glm::vec3> points;
+  float floorWidth = 8.0f;
+  std::vector<PlacedObject> objects;
+};
+
+struct PropPart {
+  engine::Primitive shape = engine::Primitive::Box;
+  glm::vec4 color{1.0f};
+  glm::vec3 offset{0.0f};
+  glm::vec3 size{1.0f};
+  glm::vec3 euler{0.0f};
+  float emission = 0.0f;
+};
+struct PropDef {
+  std::vector<PropPart> parts;
+};
+
+struct StripPiece {
+  std::string prop;
+  glm::vec3 position{0.0f};
+  float yaw = 0.0f;
+};
+struct StripDef {
+  float length = 0.0f;  // where the end marker lies
+  std::vector<StripPiece> pieces;
+};
+
+struct LevelSegmentEntry {
+  std::string segment;
+  bool mirrored = false;
+  // The two companies of an investment stop (left, right); ids of assets/stocks.
+  const StockData* left = nullptr;
+  const StockData* right = nullptr;
+};
+struct LevelDef {
+  std::string name;
+  bool bonus = false;
+  std::vector<LevelSegmentEntry> segments;
+};
+
+struct LevelContent {
+  LevelContent() = default;
+  LevelContent(const LevelContent&) = delete;
+  LevelContent& operator=(const LevelContent&) = delete;
+
+  std::map<std::string, SegmentDef, std::less<>> segments;
+  std::map<std::string, LevelDef, std::less<>> levels;
+  std::map<std::string, PropDef, std::less<>> props;
+  std::map<std::string, StripDef, std::less<>> strips;
+  std::map<std::string, std::unique_ptr<WorldData>, std::less<>> worldData;
+  std::map<std::string, std::unique_ptr<StockData>, std::less<>> companies;
+  WorldCollection worlds;
+  StockPairs stockPairs;
+  LevelGenerator generator;
+  // The connection template between segments (the level tuning's `connection`).
+  engine::TemplateRef connection{"SegmentConnection"};
+  // The tuning (board template, level-win sets); may be null (tests, tools).
+  const Variables* variables = nullptr;
+
+  const SegmentDef* FindSegment(std::string_view name) const;
+  const WorldData* FindWorld(std::string_view name) const;
+  // The name a world was loaded under ("" for none).
+  static const std::string& WorldName(const WorldData* world);
+};
+
+// Reads all level content from the assets folder into `out`. False when anything is missing or
+// wrong; every problem is added to `errors`.
+bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out, engine::ContentErrors& errors);
+
+// Loads the content, takes the connection template from the tuning (when given), hands it to
+// the asset set as "LevelContent" and makes it the active content. On failure nothing is added.
+LevelContent* LoadLevelAssets(const std::filesystem::path& assetsDir, engine::AssetSet& assets,
+                              const Variables* variables, engine::ContentErrors& errors);
+
+// The tuning and the level content together, for tools that build levels outside the game
+// (descriptions, viewers).
+struct StandaloneLevelContent {
+  StandaloneLevelContent();
+  ~StandaloneLevelContent();
+  std::unique_ptr<Variables> variables;
+  LevelContent content;
+};
+// Loads both (the tuning only for the connection, board and level-win templates) and registers
+// the recipes. False with the problems in `errors` when the level content is bad.
+bool LoadStandaloneLevelContent(const std::filesystem::path& assetsDir, StandaloneLevelContent& out,
+                                engine::ContentErrors& errors);
+
+// The content the recipes build from. Null until some content is made active.
+const LevelContent* ActiveLevelContent();
+LevelContent* MutableActiveLevelContent();
+void SetActiveLevelContent(LevelContent* content);
+
+// Makes `content` active for the lifetime of this object (tests, tools).
+class ScopedLevelContent {
+ public:
+  explicit ScopedLevelContent(LevelContent& content);
+  ~ScopedLevelContent();
+  ScopedLevelContent(const ScopedLevelContent&) = delete;
+  ScopedLevelContent& operator=(const ScopedLevelContent&) = delete;
+
+ private:
+  LevelContent* previous_;
+};
+
+// A template as people read it: the content name it builds ("city_palms"), else its recipe.
+std::string TemplateName(const engine::TemplateRef& t);
+
+// Registers the level recipes with engine::Templates (idempotent; also done at program start).
+void RegisterLevelRecipes();
+// The goal's staircase needs at least this many steps: one per outfit of a character.
+inline constexpr int kMinGoalSteps = 8;

@@ -1,0 +1,42 @@
+// The level catalogue: which level template to build for a level number and type, and the
+// seeded generator the level's random choices draw from (seed L x 21), plus the gold digger's
+// model (seed L x 43).
+// Includes the content types and the random sources. State: lives for the process with the
+// level content; the generator and the model index are replaced by every GetLevelFab.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/content/content_types.h"
+#include "game/core/random.h"
+#include "game/core/values.h"
+
+class LevelGenerator {
+ public:
+  std::vector<engine::TemplateRef> levels;  // entry 0 is level 1
+  engine::TemplateRef levelRandom;
+  engine::TemplateRef levelBonus;
+  engine::TemplateRef start;
+  engine::TemplateRef goal;
+  engine::TemplateRef invest;
+  std::vector<engine::TemplateRef> collect;
+
+  // The template for the level; seeds the level generator with L x 21, where L is the saved
+  // level number (the save manager's, when one exists, else levelNr), and picks the gold
+  // digger model from a generator seeded with L x 43.
+  const engine::TemplateRef& GetLevelFab(int32_t levelNr, LevelType levelType);
+  const engine::TemplateRef& GetBonusLevelFab() const { return levelBonus; }
+  // The generator made by the last GetLevelFab (null before the first).
+  KovraBase::SeededRandom* LevelRandom() const { return random_.get(); }
+  int32_t GoldDiggerModelIndex() const { return goldDiggerModelIndex_; }
+  void SetGoldDiggerModelIndex(int32_t v) { goldDiggerModelIndex_ = v; }
+  // L of the last GetLevelFab.
+  int32_t LevelNumber() const { return levelNumber_; }
+
+ private:
+  std::unique_ptr<KovraBase::SeededRandom> random_;
+  int32_t goldDiggerModelIndex_ = 0;
+  int32_t levelNumber_ = 1;
+};

@@ -1,0 +1,101 @@
+#include "game/level/track_objects.h"
+
+#include "engine/log/log.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "engine/spline/spline_tracer.h"
+#include "game/core/misc_math.h"
+#include "game/core/variables.h"
+#include "game/level/segment.h"
+
+const char* ToString(BaseAnimation a) {
+  switch (a) {
+    case BaseAnimation::Idle: return "Idle";
+    case BaseAnimation::WalkCircle: return "WalkCircle";
+    case BaseAnimation::WalkStraight: return "WalkStraight";
+  }
+  return "?";
+}
+
+void GatePart::SetData(const StockData* data, bool isGood) {
+  data_ = data;
+  isGood_ = isGood;
+  if (!data) return;
+  if (engine::Object* l = logo.Get()) BuildLogo(*l, data->logoSpec, 1.6f);
+  if (engine::MeshRenderer* b = background.Get())
+    b->material.color = KovraBase::ColorExtensions::MixWithAlpha(data->backColor, b->material.color);
+  ApplyMaterials(isGood);
+}
+
+void GatePart::ApplyMaterials(bool) {
+  if (engine::MeshRenderer* p = poleLeft.Get()) p->material = poleNeutral;
+  if (engine::MeshRenderer* p = poleRight.Get()) p->material = poleNeutral;
+}
+
+void Gate::Init(const StockData* leftStock, const StockData* rightStock) {
+  const bool isGood = !leftStock || !rightStock || leftStock->percentChange.max > rightStock->percentChange.max;
+  if (leftStock)
+    if (GatePart* p = leftPart.Get()) p->SetData(leftStock, isGood);
+  if (rightStock)
+    if (GatePart* p = rightPart.Get()) p->SetData(rightStock, !isGood);
+}
+
+void SegmentInvest::SetStocks(const StockData* leftStock, const StockData* rightStock) {
+  left = leftStock;
+  right = rightStock;
+  if (Gate* g = gate.Get()) g->Init(left, right);
+}
+
+glm::vec3 SegmentInvest::GatePosition() const {
+  const Gate* g = gate.Get();
+  return g ? g->GetObject().Position() : GetObject().Position();
+}
+
+glm::quat SegmentInvest::GateRotation() const {
+  const Gate* g = gate.Get();
+  return g ? g->GetObject().Rotation() : GetObject().Rotation();
+}
+
+glm::vec3 SegmentInvest::BoardLookAt() const {
+  if (engine::Object* b = board.Get()) {
+    if (engine::Object* look = b->FindDeep("LookAt")) return look->Position();
+    return b->Position();
+  }
+  return GatePosition();
+}
+
+void SegmentInvest::Awake() {
+  engine::Object& root = GetObject();
+  gate = engine::Ref<Gate>(root.GetComponentInChildren<Gate>(true));
+  if (!gate.Get()) engine::log::Error("Investment segment '{}' has no stock gate", root.Name());
+  engine::Scene& scene = GetScene();
+  engine::Object* b = nullptr;
+  if (variables && variables->board.brightTemplate.HasRecipe())
+    b = variables->board.brightTemplate.Instantiate(scene, &root, root.Position(), root.Rotation());
+  if (!b) b = scene.Instantiate("BoardAnchor", &root, root.Position(), root.Rotation());
+  if (!b) return;
+  board = engine::Ref<engine::Object>(b);
+  const Segment* seg = root.GetComponent<Segment>();
+  if (auto* pos = b->GetComponent<engine::SplineTracer>(); pos && seg && seg->Spline()) {
+    pos->SetPath(seg->Spline());
+    pos->SetDistance(kBoardDistance);
+  }
+  b->SetActive(false);
+}
+
+void SegmentInvest::Start() {
+  if (Gate* g = gate.Get()) g->Init(left, right);
+}
+
+glm::vec3 GoalFloor::FloorPosition() const {
+  const engine::Object* b = baseTransform.Get();
+  return b ? b->Position() : GetObject().Position();
+}
+
+void SegmentGoal::Awake() {
+  engine::Object* spawn = levelWinSpawn.Get();
+  if (!spawn || levelWinTemplate.Empty()) return;
+  if (!levelWinTemplate.HasRecipe()) return;  // the level-win sets come with the goal climb
+  if (engine::Object* w = levelWinTemplate.Instantiate(GetScene(), &GetObject(), spawn->Position(), spawn->Rotation()))
+    levelWin = engine::Ref<engine::Object>(w);
+}

@@ -1,0 +1,176 @@
+// Track objects as the level builds them: the components that mark what a trigger volume is
+// and carry its data fields (values, tax, jump distance, enemy animation...). How each one
+// reacts when the player touches it comes with the run's contact handling (docs/levels.md
+// lists which reactions are still to come); the level code needs them to find, mirror, hide
+// and fill them.
+// Includes the scene core, render types and the stock records. State: components live with
+// their level.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/content/content_types.h"
+#include "engine/render/renderable.h"
+#include "engine/scene/component.h"
+#include "engine/scene/entity.h"
+#include "game/level/stocks.h"
+
+struct Variables;
+class Segment;
+
+class Pickup : public engine::Component {
+ public:
+  int32_t value = 1;
+  std::string pickupSfx;
+  int32_t Value() const { return value; }
+};
+
+// A pickup whose look is the collectible chosen in the album.
+class Collectible : public Pickup {
+ public:
+  bool hidden = false;
+  int32_t cachedCollectibleIndex = -1;
+};
+class MoneyPickup : public Collectible {};
+class NegativePickup : public Collectible {};
+class PickupOther : public Pickup {};
+class Key : public Pickup {};
+
+class ObstacleBase : public engine::Component {
+ public:
+  int32_t value = -1;
+};
+class ObstacleSlotMachine : public ObstacleBase {
+ public:
+  std::vector<int32_t> possibleValues;
+};
+class ObstacleSurfboard : public ObstacleBase {};
+
+class MoneyBag : public engine::Component {
+ public:
+  static constexpr int32_t MAX_SPAWN = 8;
+  static constexpr float FORCE = 30.0f;
+};
+
+class JumpPad : public engine::Component {
+ public:
+  engine::Ref<engine::Object> jumpEndMarker;
+  float jumpDistance = 6.0f;
+  float JumpDistance() const { return jumpDistance; }
+};
+
+enum class BaseAnimation : int32_t { Idle = 0, WalkCircle = 1, WalkStraight = 2 };
+const char* ToString(BaseAnimation a);
+
+class Enemy : public engine::Component {
+ public:
+  BaseAnimation baseAnimation = BaseAnimation::Idle;
+  float normalizedAnimatonOffset = 0.0f;
+  float speed = 1.0f;
+};
+
+class Checkpoint : public engine::Component {};
+class CrashCheckpoint : public engine::Component {};
+
+class Multiplier : public engine::Component {
+ public:
+  std::vector<float> sfxPitches{0.0f, 1.0f, 2.0f, 3.0f};
+};
+
+class TaxGate : public engine::Component {
+ public:
+  engine::Ref<engine::Object> visuals;
+  float tax = -20.0f;
+  float Tax() const { return tax; }
+};
+
+// Marks a red floor (its box sits on the RedFloor layer) and a wall (WallTrigger); the player
+// probes them every frame.
+class RedFloorArea : public engine::Component {};
+class Wall : public engine::Component {};
+
+// One half of the stock gate.
+class GatePart : public engine::Component {
+ public:
+  engine::Ref<engine::Object> logo;
+  engine::Ref<engine::MeshRenderer> background;
+  engine::Ref<engine::MeshRenderer> poleLeft, poleRight;
+  engine::Material poleGood, poleBad, poleNeutral;
+
+  // Shows the company: logo, background tinted with its colour (keeping the panel's alpha),
+  // both posts neutral. Good and bad are not shown to the player.
+  void SetData(const StockData* data, bool isGood);
+  void ApplyMaterials(bool isBest);
+  const StockData* Stock() const { return data_; }
+  bool IsGood() const { return isGood_; }
+
+ private:
+  const StockData* data_ = nullptr;
+  bool isGood_ = false;
+};
+
+class Gate : public engine::Component {
+ public:
+  engine::Ref<GatePart> leftPart, rightPart;
+  // The left half is good when its best case is strictly higher (or a stock is missing).
+  void Init(const StockData* leftStock, const StockData* rightStock);
+};
+
+// The investment segment's own part: the two companies, the gate and the board, which stands
+// 35 units along the segment's path.
+class SegmentInvest : public engine::Component {
+ public:
+  static constexpr float kBoardDistance = 35.0f;
+
+  const StockData* left = nullptr;
+  const StockData* right = nullptr;
+  const Variables* variables = nullptr;
+  engine::Ref<Gate> gate;
+  engine::Ref<engine::Object> board;
+
+  void SetStocks(const StockData* leftStock, const StockData* rightStock);
+  glm::vec3 GatePosition() const;
+  glm::quat GateRotation() const;
+  glm::vec3 BoardLookAt() const;
+
+  // Creation: finds the gate, makes the board (the tuning's board template when there is one,
+  // else an anchor) on the segment's path at 35 units and hides it.
+  void Awake() override;
+  void Start() override;
+};
+
+class GoalFloor : public engine::Component {
+ public:
+  engine::Ref<engine::Object> baseTransform;
+  glm::vec3 FloorPosition() const;
+};
+
+// The goal segment's own part: the stairs and where the level-win set stands.
+class SegmentGoal : public engine::Component {
+ public:
+  engine::Ref<engine::Object> levelWinSpawn;
+  std::vector<engine::Ref<GoalFloor>> steps;  // bottom step first
+  const Variables* variables = nullptr;
+  engine::Ref<engine::Object> levelWin;
+  // Level-win template picked by the saved win-vehicle index; empty: none is built.
+  engine::TemplateRef levelWinTemplate;
+
+  void Awake() override;
+};
+
+class Goal : public engine::Component {
+ public:
+  engine::Ref<engine::Object> confettiHat;
+};
+
+class BonusStartGate : public engine::Component {};
+
+// A prop of the world dressing (for level descriptions).
+class PropTag : public engine::Component {
+ public:
+  std::string prop;
+};

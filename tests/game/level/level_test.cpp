@@ -1,0 +1,520 @@
+#include <cmath>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "fixture.h"
+#include "game/core/collections.h"
+#include "game/core/misc_math.h"
+#include "game/level/describe_level.h"
+
+namespace {
+
+using fixture::Assets;
+using fixture::Built;
+
+struct Loaded {
+  Assets assets;
+  LevelContent content;
+  engine::ContentErrors errors;
+  bool Load() {
+    const bool ok = assets.Load(content, errors);
+    EXPECT_TRUE(ok) << errors.Text();
+    return ok;
+  }
+};
+
+TEST(LevelGenerator, PicksDesignedThenRandomAndSeedsFromTheLevelNumber) {
+  Loaded f;
+  f.assets.SetDesignedLevels(20);
+  ASSERT_TRUE(f.Load());
+  LevelGenerator& g = f.content.generator;
+  struct Case {
+    int level;
+    LevelType type;
+    const engine::TemplateRef* expected;
+  };
+  const Case cases[] = {
+      {1, LevelType::Normal, &g.levels[0]},   {20, LevelType::Normal, &g.levels[19]},
+      {21, LevelType::Normal, &g.levelRandom}, {22, LevelType::Normal, &g.levelRandom},
+      {0, LevelType::Normal, &g.levels[0]},   {-3, LevelType::Normal, &g.levels[0]},
+      {7, LevelType::Bonus, &g.levelBonus},   {400, LevelType::Bonus, &g.levelBonus},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    EXPECT_EQ(&g.GetLevelFab(c.level, c.type), c.expected);
+    // The level generator continues the sequence of seed L x 21; the model is seed L x 43.
+    KovraBase::SeededRandom expected(c.level * 21);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(g.LevelRandom()->Next(1000), expected.Next(1000));
+    EXPECT_EQ(g.GoldDiggerModelIndex(), KovraBase::SeededRandom(c.level * 43).Next(2));
+  }
+  KovraBase::SeededRandom s441(441);
+  g.GetLevelFab(21, LevelType::Normal);
+  EXPECT_EQ(g.LevelRandom()->Next(), s441.Next());
+  KovraBase::SeededRandom s462(462);
+  g.GetLevelFab(22, LevelType::Normal);
+  EXPECT_EQ(g.LevelRandom()->Next(), s462.Next());
+}
+
+TEST(LevelGenerator, EmptyListMakesEveryLevelRandom) {
+  LevelGenerator g;
+  g.levelRandom = engine::TemplateRef("LevelRandom");
+  for (int l : {0, 1, 5}) EXPECT_EQ(&g.GetLevelFab(l, LevelType::Normal), &g.levelRandom);
+}
+
+TEST(WorldCollection, FiveLevelsPerWorldCycling) {
+  WorldData w0, w1, w2;
+  WorldCollection c;
+  c.worlds = {&w0, &w1, &w2};
+  const std::pair<int, const WorldData*> cases[] = {{0, &w0}, {1, &w0}, {5, &w0}, {6, &w1},  {10, &w1},
+                                                    {15, &w2}, {16, &w0}, {31, &w0}, {-20, &w2}};
+  for (auto [level, world] : cases) EXPECT_EQ(c.GetWorld(level), world) << "level " << level;
+  EXPECT_EQ(WorldCollection{}.GetWorld(3), nullptr);
+}
+
+// The random assembly, replayed draw by draw on a reference generator. Every ordinary and
+// world segment of the fixture is straight, so both layouts are always allowed.
+struct Expected {
+  std::vector<std::string> names;
+  std::vector<bool> mirrored;
+};
+Expected Replay(int level, bool worldHasSegments) {
+  KovraBase::SeededRandom r(level * 21);
+  const int W = r.Next(0, 3), B = r.Next(4, 6), I = r.Next(1, 3), T = W + B;
+  std::vector<int> inv;
+  for (int p = 1; p < T; ++p) inv.push_back(p);
+  KovraBase::Shuffle(inv, r);
+  inv.resize(static_cast<size_t>(I));
+  std::vector<char> type(static_cast<size_t>(T), 'N');
+  for (int p : inv) type[static_cast<size_t>(p)] = 'I';
+  std::vector<int> wp;
+  for (int p = 0; p < T; ++p)
+    if (type[static_cast<size_t>(p)] != 'I') wp.push_back(p);
+  KovraBase::Shuffle(wp, r);
+  wp.resize(static_cast<size_t>(W));
+  for (int p : wp) type[static_cast<size_t>(p)] = 'W';
+  Expected e{{"start"}, {false}};
+  const char* collect[] = {"straight", "straight2"};
+  for (char t : type) {
+    if (t == 'I') {
+      e.names.push_back("invest");
+      e.mirrored.push_back(false);
+    } else if (t == 'W' && !worldHasSegments) {
+      continue;
+    } else {
+      // The world has one themed segment, the catalogue two ordinary ones: one pick draw each.
+      e.names.push_back(t == 'W' ? (r.Next(0, 1), "themed") : collect[r.Next(0, 2)]);
+      e.mirrored.push_back(r.Next(0, 2) == 1);
+    }
+  }
+  e.names.push_back("goal");
+  e.mirrored.push_back(false);
+  return e;
+}
+
+TEST(LevelRandom, AssemblyMakesExactlyTheListedDraws) {
+  for (bool withSegments : {true, false}) {
+    SCOPED_TRACE(withSegments ? "world with segments" : "world without segments");
+    Loaded f;
+    for (const char* w : {"w0", "w1", "w2"}) f.assets.files[std::string("worlds/") + w + ".json"] = Assets::World(withSegments, false);
+    ASSERT_TRUE(f.Load());
+    int gaps = 0;
+    for (int level = 3; level < 60; ++level) {
+      SCOPED_TRACE(level);
+      Built b(f.content, level);
+      ASSERT_NE(b.level, nullptr);
+      const auto* lr = b.level->GetObject().GetComponent<LevelRandom>();
+      ASSERT_NE(lr, nullptr);
+      const LevelRandom::Plan& plan = lr->GetPlan();
+      const int T = plan.W + plan.B;
+      EXPECT_GE(T, 4);
+      EXPECT_LE(T, 7);
+      EXPECT_NE(plan.positions.front(), LevelRandom::SegmentType::Invest);
+      Expected e = Replay(level, withSegments);
+      std::vector<std::string> names;
+      std::vector<bool> mirrored;
+      for (const Segment* s : b.level->Segments()) {
+        names.push_back(s->contentName);
+        mirrored.push_back(s->isMirrored);
+      }
+      EXPECT_EQ(names, e.names);
+      EXPECT_EQ(mirrored, e.mirrored);
+      if (!withSegments) gaps += plan.W;
+      EXPECT_EQ(static_cast<int>(names.size()), T + 2 - (withSegments ? 0 : plan.W));
+    }
+    if (!withSegments) {
+      EXPECT_GT(gaps, 0) << "the levels tried should include world positions";
+    }
+  }
+}
+
+TEST(LevelRandom, HeadingStaysInsideTheCone) {
+  Loaded f;
+  // Ends turned 30 degrees to the right.
+  const float a = glm::radians(30.0f);
+  f.assets.files["segments/turn.json"] = engine::Format(
+      R"({"kind": "normal", "path": [[0,0,0],[0,0,10],[{},0,{}],[{},0,{}]]})", 10 * std::sin(a), 10 + 10 * std::cos(a),
+      20 * std::sin(a), 10 + 20 * std::cos(a));
+  f.assets.SetDesignedLevels(0, R"(["turn"])");
+  ASSERT_TRUE(f.Load());
+  RegisterLevelRecipes();
+  ScopedLevelContent active(f.content);
+  engine::Scene scene;
+  const engine::TemplateRef turn("Segment", nlohmann::json{{"segment", "turn"}});
+  auto yaw = [](const glm::quat& q) { return KovraBase::MiscMath::GetShortAngle(engine::QuatToEuler(q).y); };
+  std::set<int> fromZero;
+  for (int level = 1; level <= 40; ++level) {
+    f.content.generator.GetLevelFab(100 + level, LevelType::Normal);
+    engine::Object& root = scene.CreateObject("level");
+    LevelRandom& lr = root.AddComponent<LevelRandom>(&f.content);
+    // From heading 0 both layouts are allowed.
+    fromZero.insert(static_cast<int>(std::lround(yaw(lr.CreateSegment(turn, glm::quat(1, 0, 0, 0))))));
+    // From 30 degrees to the right only the mirror is allowed: back to 0, one draw spent.
+    KovraBase::SeededRandom* rng = f.content.generator.LevelRandom();
+    KovraBase::SeededRandom shadow = *rng;
+    const glm::quat h = engine::EulerToQuat(glm::vec3(0, 30, 0));
+    EXPECT_NEAR(yaw(lr.CreateSegment(turn, h)), 0.0f, 0.5f);
+    EXPECT_TRUE(root.Child(root.ChildCount() - 1).GetComponent<Segment>()->isMirrored);
+    shadow.Next();
+    EXPECT_EQ(rng->Next(), shadow.Next()) << "exactly one draw for a single allowed layout";
+    scene.Destroy(&root);
+    scene.FlushDestroyed();
+  }
+  EXPECT_EQ(fromZero, (std::set<int>{-30, 30}));
+}
+
+TEST(LevelRandom, SingleBasePairServesEveryInvestmentStop) {
+  Loaded f;
+  ASSERT_TRUE(f.Load());
+  int twoStops = 0;
+  for (int level = 3; level < 80; ++level) {
+    Built b(f.content, level);
+    std::vector<SegmentInvest*> inv = b.level->GetObject().GetComponentsInChildren<SegmentInvest>();
+    for (SegmentInvest* si : inv) {
+      const StockData* alpha = f.content.companies.at("a").get();
+      // One side is the good company of the Base pair, the other one of its bads; never Batch_01.
+      EXPECT_TRUE((si->left == alpha) != (si->right == alpha));
+      const StockData* other = si->left == alpha ? si->right : si->left;
+      EXPECT_TRUE(other == f.content.companies.at("b").get() || other == f.content.companies.at("c").get());
+      ASSERT_TRUE(si->gate.Get());
+      EXPECT_EQ(si->gate.Get()->leftPart.Get()->Stock(), si->left);
+      EXPECT_TRUE(si->gate.Get()->leftPart.Get()->IsGood() == (si->left == alpha));
+    }
+    if (inv.size() == 2) ++twoStops;
+  }
+  EXPECT_GT(twoStops, 0);
+}
+
+TEST(Gate, GoodHalfHasTheStrictlyHigherBestCase) {
+  StockData hi, lo, same;
+  hi.percentChange = {0, 50};
+  lo.percentChange = {-10, 20};
+  same.percentChange = {-5, 50};
+  struct Case {
+    const StockData* left;
+    const StockData* right;
+    bool leftGood;
+  };
+  const Case cases[] = {{&hi, &lo, true}, {&lo, &hi, false}, {&hi, &same, false}, {&hi, nullptr, true}, {nullptr, &lo, true}};
+  RegisterLevelRecipes();
+  for (const Case& c : cases) {
+    engine::Scene scene;
+    engine::Object* o = scene.Instantiate("StockGate");
+    ASSERT_NE(o, nullptr);
+    Gate& g = *o->GetComponent<Gate>();
+    g.Init(c.left, c.right);
+    if (c.left) {
+      EXPECT_EQ(g.leftPart.Get()->IsGood(), c.leftGood);
+    }
+    if (c.right) {
+      EXPECT_EQ(g.rightPart.Get()->IsGood(), !c.leftGood);
+    }
+    EXPECT_EQ(g.leftPart.Get()->Stock(), c.left);
+  }
+}
+
+TEST(Segment, MirroringTwiceRestoresAndLeavesFloorAndPathInPlace) {
+  Loaded f;
+  f.assets.files["segments/busy.json"] = R"({"kind": "normal", "path": [[0,0,0],[3,1,10],[-2,0,20],[0,0,30]], "objects": [
+      {"kind": "Money", "at": 3, "x": 1.5, "yaw": 20},
+      {"kind": "Enemy", "at": 12, "x": -2, "animation": "WalkStraight", "walk": 1.5},
+      {"kind": "Wall", "pos": [2, 0, 15], "length": 3, "width": 1},
+      {"kind": "RandomElements", "variations": [[{"kind": "Money", "at": 20, "x": 2}], [{"kind": "Negative", "at": 20, "x": -2}]]}]})";
+  ASSERT_TRUE(f.Load());
+  RegisterLevelRecipes();
+  ScopedLevelContent active(f.content);
+  engine::Scene scene;
+  engine::Object* o = scene.Instantiate("Segment", nullptr, glm::vec3(0), glm::quat(1, 0, 0, 0), nlohmann::json{{"segment", "busy"}});
+  Segment& s = *o->GetComponent<Segment>();
+  s.Spline()->GetObject().SetLocalPosition(glm::vec3(0.25f, 0, 0));  // a path object off centre stays put
+  auto snapshot = [&] {
+    std::vector<float> v;
+    for (const engine::SplinePoint& p : s.Spline()->Points()) v.insert(v.end(), {p.position.x, p.position.y, p.position.z});
+    for (size_t i = 0; i < o->ChildCount(); ++i) {
+      const glm::vec3 p = o->Child(i).LocalPosition();
+      v.insert(v.end(), {p.x, p.y, p.z});
+    }
+    for (auto* t : o->GetComponentsInChildren<engine::SplineTracer>(true)) v.insert(v.end(), {t->MotionOffset().x, t->MotionOffset().y});
+    return v;
+  };
+  const std::vector<float> before = snapshot();
+  const glm::vec3 wall = o->Find("Wall")->LocalPosition();
+  s.Mirror();
+  EXPECT_TRUE(s.isMirrored);
+  EXPECT_FLOAT_EQ(s.Spline()->GetPoint(1).position.x, -3.0f);
+  EXPECT_FLOAT_EQ(s.Spline()->GetPoint(1).position.y, 1.0f);
+  EXPECT_FLOAT_EQ(o->Find("Wall")->LocalPosition().x, -wall.x);
+  EXPECT_EQ(s.Spline()->GetObject().LocalPosition(), glm::vec3(0.25f, 0, 0));
+  EXPECT_EQ(s.floor.Get()->GetObject().LocalPosition(), glm::vec3(0.0f));
+  EXPECT_NE(snapshot(), before);
+  s.Mirror();
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST(Level, ListedSegmentsMirrorButTheirVariationsEndAsAuthored) {
+  Loaded f;
+  f.assets.files["segments/straight.json"] = R"({"kind": "normal", "path": [[0,0,0],[0,0,30]], "objects": [
+      {"kind": "Money", "at": 5, "x": 2},
+      {"kind": "RandomElements", "variations": [[{"kind": "Negative", "pos": [1.5, 0, 20], "yaw": 30}]]}]})";
+  ASSERT_TRUE(f.Load());
+  Built b(f.content, 2);  // level 2 lists "straight" as mirrored
+  Segment* s = b.level->Segments()[1];
+  ASSERT_TRUE(s->isMirrored);
+  EXPECT_FLOAT_EQ(s->GetObject().Find("Money")->LocalPosition().x, -2.0f);
+  engine::Object* piece = s->GetObject().Find("RandomElements/Variation/Negative");
+  ASSERT_NE(piece, nullptr);
+  EXPECT_FLOAT_EQ(piece->LocalPosition().x, 1.5f);
+  EXPECT_NEAR(engine::QuatToEuler(piece->LocalRotation()).y, 30.0f, 0.01f);
+
+  Built random(f.content, 30);  // random levels mirror variations once
+  for (Segment* rs : random.level->Segments()) {
+    if (rs->contentName != "straight") continue;
+    engine::Object* p = rs->GetObject().Find("RandomElements/Variation/Negative");
+    EXPECT_FLOAT_EQ(p->LocalPosition().x, rs->isMirrored ? -1.5f : 1.5f);
+  }
+}
+
+TEST(Segment, HideCheckpointAndDownwardSlope) {
+  Loaded f;
+  f.assets.files["segments/both.json"] = R"({"kind": "normal", "path": [[0,0,0],[0,-1,10],[0,-2,20]], "objects": [
+      {"kind": "Checkpoint", "at": 2}, {"kind": "CrashCheckpoint", "at": 4}]})";
+  f.assets.files["segments/steep.json"] = R"({"kind": "normal", "path": [[0,0,0],[0,-2.5,20]], "objects": [{"kind": "Checkpoint", "at": 2}]})";
+  ASSERT_TRUE(f.Load());
+  RegisterLevelRecipes();
+  ScopedLevelContent active(f.content);
+  engine::Scene scene;
+  struct Case {
+    const char* segment;
+    bool checkpointVisible;
+    bool downward;
+  };
+  for (const Case& c : {Case{"both", true, false}, Case{"steep", false, true}, Case{"start", false, false}}) {
+    SCOPED_TRACE(c.segment);
+    engine::Object* o = scene.Instantiate("Segment", nullptr, glm::vec3(0), glm::quat(1, 0, 0, 0), nlohmann::json{{"segment", c.segment}});
+    Segment& s = *o->GetComponent<Segment>();
+    s.HideCheckpoint();
+    EXPECT_EQ(o->GetComponentInChildren<Checkpoint>(true)->GetObject().ActiveSelf(), c.checkpointVisible);
+    EXPECT_EQ(s.HasDownWardSlope(), c.downward);
+  }
+}
+
+// A chain of two joined paths: pieces continue across the join, stop before the end path.
+TEST(WorldEnvironment, PlacesAcrossJoinsAndHidesWhatRunsPastTheTrack) {
+  RegisterLevelRecipes();
+  engine::Scene scene;
+  auto path = [&](const char* name, float z0) -> engine::SplinePath& {
+    auto& p = scene.CreateObject(name).AddComponent<engine::SplinePath>();
+    p.SetPoints({{glm::vec3(0, 0, z0)}, {glm::vec3(0, 0, z0 + 10)}});
+    return p;
+  };
+  engine::SplinePath& a = path("a", 0);
+  engine::SplinePath& b = path("b", 10);
+  engine::SplinePath& end = path("end", 20);
+  auto join = [&](engine::SplinePath& x, engine::SplinePath& y) {
+    auto& n = scene.CreateObject("join").AddComponent<engine::JunctionNode>();
+    n.AddConnection(x, 1);
+    n.AddConnection(y, 0);
+  };
+  join(a, b);
+  join(b, end);
+  engine::Object& strip = scene.CreateObject("strip");
+  auto& env = strip.AddComponent<WorldEnvironment>();
+  const glm::vec3 pieces[] = {{2, 0, 4}, {-2, 1, 4}, {1, 0, 13}, {0, 0, 25}};
+  for (const glm::vec3& p : pieces) scene.CreateObject("piece", &strip).SetLocalPosition(p);
+  engine::Object& endMarker = scene.CreateObject("end", &strip);
+  endMarker.SetLocalPosition(glm::vec3(0, 0, 30));
+  env.end = engine::Ref<engine::Object>(&endMarker);
+  double percent = 0.1;  // starts 1 unit into a
+  engine::SplinePath* next = env.PositionElements(&a, percent, &end);
+  EXPECT_EQ(next, nullptr);
+  EXPECT_NEAR(strip.Child(0).Position().x, 2.0f, 1e-3f);
+  EXPECT_NEAR(strip.Child(0).Position().z, 5.0f, 1e-3f);
+  EXPECT_NEAR(strip.Child(1).Position().z, 5.0f, 1e-3f);  // same z, same point of the track
+  EXPECT_NEAR(strip.Child(1).Position().x, -2.0f, 1e-3f);
+  EXPECT_NEAR(strip.Child(1).Position().y, 1.0f, 1e-3f);
+  EXPECT_NEAR(strip.Child(2).Position().z, 14.0f, 1e-3f);  // over the join: on b
+  EXPECT_TRUE(strip.Child(2).ActiveSelf());
+  EXPECT_FALSE(strip.Child(3).ActiveSelf());  // would need the end path
+  EXPECT_FALSE(endMarker.ActiveSelf());
+  EXPECT_EQ(env.placedCount, 3);
+  EXPECT_EQ(env.hiddenCount, 1);
+}
+
+TEST(RandomElements, OneDrawPerGroupEvenWithOneVariation) {
+  engine::Scene scene;
+  engine::Object& g = scene.CreateObject("group");
+  auto& re = g.AddComponent<RandomElements>();
+  engine::Object& v = scene.CreateObject("v", &g);
+  scene.CreateObject("piece", &v).SetLocalPosition(glm::vec3(1, 0, 3));
+  KovraBase::SeededRandom rng(7), ref(7);
+  re.Init(rng, true);
+  ref.Next();
+  EXPECT_EQ(rng.Next(), ref.Next());
+  EXPECT_TRUE(v.ActiveSelf());
+  EXPECT_FLOAT_EQ(v.Child(0).LocalPosition().x, -1.0f);
+}
+
+TEST(Level, FirstFrameLaysOutConnectsAndDresses) {
+  Loaded f;
+  ASSERT_TRUE(f.Load());
+  Built b(f.content, 1);
+  ASSERT_NE(b.level, nullptr);
+  std::vector<Segment*> segs = b.level->Segments();
+  ASSERT_EQ(segs.size(), 4u);
+  EXPECT_EQ(b.level->World(), f.content.FindWorld("w0"));
+  EXPECT_NE(b.level->GoalSegment(), nullptr);
+  // The second segment's checkpoint is hidden (the fixture's straight has none; the start keeps its own).
+  EXPECT_TRUE(segs[0]->GetObject().GetComponentInChildren<Checkpoint>(true)->GetObject().ActiveSelf());
+  for (size_t i = 0; i + 1 < segs.size(); ++i) {
+    const engine::SplinePath& from = *segs[i]->Spline();
+    const engine::SplinePath& to = *segs[i + 1]->Spline();
+    EXPECT_LT(glm::length(from.Evaluate(1.0).position - to.Evaluate(0.0).position), 1e-3f);
+    engine::JunctionNode* node = from.NodeAt(static_cast<int>(from.PointCount()) - 1);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->FirstOtherThan(&from).path.Get(), &to);
+  }
+  EXPECT_EQ(b.level->GetObject().GetComponentsInChildren<SegmentConnection>().size(), 3u);
+  engine::Object* env = b.level->GetObject().Find("Environment");
+  ASSERT_NE(env, nullptr);
+  EXPECT_GT(env->ChildCount(), 3u);
+  EXPECT_EQ(b.level->GetObject().GetComponent<LevelRandom>(), nullptr);
+}
+
+TEST(Level, WorldWithoutDressingGetsOnlyTheEmptyEnvironment) {
+  Loaded f;
+  f.assets.files["worlds/w0.json"] = Assets::World(true, false);
+  ASSERT_TRUE(f.Load());
+  Built b(f.content, 1);
+  engine::Object* env = b.level->GetObject().Find("Environment");
+  ASSERT_NE(env, nullptr);
+  EXPECT_EQ(env->ChildCount(), 0u);
+  EXPECT_TRUE(b.level->EnvironmentLog().empty());
+}
+
+TEST(Level, BonusLevelUsesTheBonusWorld) {
+  Loaded f;
+  ASSERT_TRUE(f.Load());
+  Built b(f.content, 9, LevelType::Bonus);
+  EXPECT_TRUE(b.level->IsBonusLevel());
+  EXPECT_EQ(b.level->World(), f.content.FindWorld("wb"));
+}
+
+TEST(LevelContent, BadContentIsReportedWithFileAndField) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* expectedInMessage;
+  };
+  const Case cases[] = {
+      {"segments/straight.json", R"({"kind": "normal", "path": [[0,0,0]]})", "segments/straight.json: path"},
+      {"segments/straight.json", R"({"kind": "normal", "path": [[0,0,0],[0,0,9]], "objects": [{"kind": "Monney", "at": 1}]})", "objects[0].kind"},
+      {"segments/straight.json", R"({"kind": "normal", "path": [[0,0,0],[0,0,9]], "objects": [{"kind": "Money", "at": 1, "valeu": 3}]})", "valeu"},
+      {"segments/goal.json", R"({"kind": "goal", "path": [[0,0,0],[0,0,9]], "objects": [{"kind": "GoalStairs", "at": 1, "steps": 3}]})", "steps"},
+      {"segments/invest.json", R"({"kind": "invest", "path": [[0,0,0],[0,0,9]]})", "StockGate"},
+      {"levels/l1.json", R"({"segments": ["straight", "goal"]})", "start segment first"},
+      {"levels/l1.json", R"({"segments": ["start", "nowhere", "goal"]})", "nowhere"},
+      {"worlds/w1.json", R"({"sky": {"top": "#123456", "horizon": "blue"}, "floor": {"color": "#cccccc"}, "pathEnvironments": [], "goalFloors": [], "crashFloors": [], "attractions": [], "startAttractions": [], "segments": []})", "sky.horizon"},
+      {"worlds/w2.json", R"({"sky": {"top": "#123456", "horizon": "#123456"}, "floor": {"color": "#cccccc"}, "pathEnvironments": ["nope"], "goalFloors": [], "crashFloors": [], "attractions": [], "startAttractions": [], "segments": ["start"]})", "normal segment"},
+      {"worlds/strips.json", R"({"strips": {"row": {"length": 0, "pieces": []}}})", "length"},
+      {"stocks/stocks.json", R"({"companies": {}, "pairs": [{"group": "Batch_01", "good": "x", "bads": []}]})", "group Base"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Assets a;
+    a.files[c.file] = c.text;
+    LevelContent content;
+    engine::ContentErrors errors;
+    EXPECT_FALSE(a.Load(content, errors));
+    EXPECT_NE(errors.Text().find(c.expectedInMessage), std::string::npos) << errors.Text();
+  }
+}
+
+// The game's own content.
+struct GameContent : ::testing::Test {
+  static void SetUpTestSuite() {
+    content = new LevelContent;
+    engine::ContentErrors errors;
+    ok = LoadLevelContent(std::filesystem::path(BR_SOURCE_DIR) / "assets", *content, errors);
+    text = errors.Text();
+  }
+  static void TearDownTestSuite() { delete content; }
+  static LevelContent* content;
+  static bool ok;
+  static std::string text;
+};
+LevelContent* GameContent::content = nullptr;
+bool GameContent::ok = false;
+std::string GameContent::text;
+
+TEST_F(GameContent, LoadsWithoutErrorsAndHasEnoughOfEverything) {
+  ASSERT_TRUE(ok) << text;
+  EXPECT_GE(content->generator.levels.size(), 10u);
+  EXPECT_GE(content->generator.collect.size(), 12u);
+  EXPECT_GE(content->worlds.worlds.size(), 3u);
+  EXPECT_NE(content->worlds.bonusWorld, nullptr);
+  EXPECT_GE(content->stockPairs.GetPairsByGroups({StockGroup::Base}).size(), 8u);
+  EXPECT_FALSE(content->stockPairs.GetPairsByGroups({StockGroup::Batch_01}).empty());
+  for (const WorldData* w : content->worlds.worlds) {
+    EXPECT_GE(w->pathEnvironments.size(), 2u) << w->name;
+    EXPECT_GE(w->segments.size(), 2u) << w->name;
+  }
+}
+
+TEST_F(GameContent, EveryLevelUpToSixtyBuildsAndHolds) {
+  ASSERT_TRUE(ok) << text;
+  for (int level = 1; level <= 60; ++level) {
+    SCOPED_TRACE(level);
+    Built b(*content, level);
+    ASSERT_NE(b.level, nullptr);
+    std::vector<Segment*> segs = b.level->Segments();
+    ASSERT_GE(segs.size(), 3u);
+    EXPECT_EQ(segs.front()->contentName, content->generator.start.Params()["segment"].get<std::string>());
+    ASSERT_NE(b.level->GoalSegment(), nullptr);
+    EXPECT_EQ(&b.level->GoalSegment()->GetObject(), &segs.back()->GetObject());
+    EXPECT_GE(b.level->GoalSegment()->steps.size(), static_cast<size_t>(kMinGoalSteps));
+    for (size_t i = 0; i + 1 < segs.size(); ++i)
+      EXPECT_LT(glm::length(segs[i]->Spline()->Evaluate(1.0).position - segs[i + 1]->Spline()->Evaluate(0.0).position), 1e-2f);
+    for (SegmentInvest* si : b.level->GetObject().GetComponentsInChildren<SegmentInvest>()) {
+      EXPECT_NE(si->left, nullptr);
+      EXPECT_NE(si->right, nullptr);
+      ASSERT_NE(si->board.Get(), nullptr);
+    }
+    // Every floor got its mesh.
+    for (Segment* s : segs) EXPECT_FALSE(s->floor.Get()->Mesh().Empty()) << s->contentName;
+    if (level > static_cast<int>(content->generator.levels.size())) {
+      EXPECT_LE(b.level->GetObject().GetComponentsInChildren<Key>().size(), 1u);
+    }
+  }
+}
+
+TEST_F(GameContent, SameNumberSameTrack) {
+  ASSERT_TRUE(ok) << text;
+  auto strip = [](std::string s) { return s.substr(0, s.find("keys kept")); };
+  for (int level : {3, 12, 27, 48}) {
+    Built a(*content, level), b(*content, level);
+    EXPECT_EQ(strip(DescribeLevel(*a.level, content->generator)), strip(DescribeLevel(*b.level, content->generator)));
+  }
+}
+
+}  // namespace
