@@ -15,12 +15,25 @@
 
 namespace {
 const std::string& Dir() {
-  static std::string dir = [] {
+  // Never destroyed, so the exit handler below can still read it.
+  static const std::string* dir = [] {
     engine::log::SetPrinting(false);
-    std::string pattern = (std::filesystem::temp_directory_path() / "bullrun-fuzz-XXXXXX").string();
-    return std::string(::mkdtemp(pattern.data()));
+    // Every run writes and fsyncs the save twice; in memory that is cheap, on a disk it caps
+    // the fuzzer at a few hundred runs a second.
+    std::error_code ec;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                       : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "bullrun-fuzz-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) std::abort();
+    // libFuzzer ends with exit(), so the folder goes with the process.
+    std::atexit([] {
+      std::error_code removeError;
+      std::filesystem::remove_all(Dir(), removeError);
+    });
+    return new std::string(std::move(pattern));
   }();
-  return dir;
+  return *dir;
 }
 }  // namespace
 
