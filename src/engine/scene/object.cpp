@@ -84,7 +84,11 @@ void Object::SetParent(Object* parent, bool worldPositionStays) {
       glm::vec3 ps = parent->LossyScale();
       localPosition_ = parent->InverseTransformPoint(wp);
       localRotation_ = glm::normalize(glm::inverse(pr) * wr);
-      localScale_ = ws / glm::max(ps, glm::vec3(1e-6f));
+      // Keep the sign of a mirrored parent's scale; only a zero scale needs guarding.
+      glm::vec3 safe = ps;
+      for (int i = 0; i < 3; ++i)
+        if (std::abs(safe[i]) < 1e-6f) safe[i] = safe[i] < 0.0f ? -1e-6f : 1e-6f;
+      localScale_ = ws / safe;
     } else {
       localPosition_ = wp;
       localRotation_ = wr;

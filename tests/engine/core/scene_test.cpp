@@ -209,3 +209,13 @@ TEST_F(SceneTest, SystemsMayAddAndRemoveSystemsWhileCalled) {
   for (auto& c : spawner.made) EXPECT_GE(c->inputs, 1);
   for (auto& c : spawner.made) scene.RemoveSystem(c.get());
 }
+
+TEST_F(SceneTest, ReparentingUnderAMirroredParentKeepsTheWorldScale) {
+  Object& p = scene.CreateObject("p");
+  p.SetLocalScale({-2, 1, 1});
+  Object& c = scene.CreateObject("c");
+  c.SetLocalScale({3, 3, 3});
+  c.SetParent(&p, true);
+  EXPECT_TRUE(Near(c.LocalScale(), {-1.5f, 3, 3}));
+  EXPECT_TRUE(Near(c.LossyScale(), {3, 3, 3}));
+}
