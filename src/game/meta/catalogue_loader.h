@@ -20,6 +20,7 @@ struct ParsedCatalogue {
   struct Item {
     std::unique_ptr<BuyableItem> item;  // fields set; requiredItems still empty
     std::vector<std::string> required;  // ids, all known, no cycle
+    std::vector<size_t> requiredAt;     // where each id stands in the file's list (for messages)
     std::string path;                   // "buyableItems[i]" for messages
   };
   std::vector<Item> items;

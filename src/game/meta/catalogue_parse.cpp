@@ -14,7 +14,7 @@ bool FindCycle(const std::string& id, const std::map<std::string, const ParsedCa
   state[id] = 1;  // on the stack
   stack.push_back(id);
   for (const std::string& r : byId.at(id)->required) {
-    if (!byId.count(r)) continue;  // reported as unknown already
+    if (!byId.count(r) || r == id) continue;  // reported as unknown or as requiring itself already
     if (state[r] == 1) {
       auto from = std::find(stack.begin(), stack.end(), r);
       for (auto it = from; it != stack.end(); ++it) cycle += *it + " -> ";
@@ -68,8 +68,10 @@ bool ParseCatalogue(const nlohmann::json& root, const std::string& file, ParsedC
           const std::string& id = list[i].get_ref<const std::string&>();
           if (std::find(p.required.begin(), p.required.end(), id) != p.required.end())
             r.Error(at, "\"" + id + "\" is listed twice");
-          else
+          else {
             p.required.push_back(id);
+            p.requiredAt.push_back(i);
+          }
         }
       }
     }
@@ -86,7 +88,7 @@ bool ParseCatalogue(const nlohmann::json& root, const std::string& file, ParsedC
   for (const ParsedCatalogue::Item& p : pending) {
     for (size_t i = 0; i < p.required.size(); ++i) {
       const std::string& r = p.required[i];
-      const std::string at = p.path + ".requiredItems[" + std::to_string(i) + "]";
+      const std::string at = p.path + ".requiredItems[" + std::to_string(p.requiredAt[i]) + "]";
       if (r == p.item->internalId)
         errors.Add(file, at, "an item cannot require itself");
       else if (!byId.count(r))

@@ -167,11 +167,14 @@ TEST(CatalogueLoader, RejectsBadCatalogues) {
   struct Case {
     const char* name;
     nlohmann::json items;
-    const char* expect;  // part of the error text
+    const char* expect;             // part of the error text
+    const char* absent = nullptr;  // text that must not be there
   };
   const Case cases[] = {
       {"unknown prerequisite", {item("a", 10, {"zzz"})}, "no item has the id \"zzz\""},
-      {"requires itself", {item("a", 10, {"a"})}, "cannot require itself"},
+      {"requires itself", {item("a", 10, {"a"})}, "cannot require itself", "cycle"},
+      {"unknown after a repeat", {item("a", 10, {"b", "b", "zzz"}), item("b", 10)},
+       "buyableItems[0].requiredItems[2]: no item has the id \"zzz\"", "requiredItems[1]: no item"},
       {"cycle", {item("a", 10, {"c"}), item("b", 10, {"a"}), item("c", 10, {"b"})}, "cycle"},
       {"duplicate id", {item("a", 10), item("a", 20)}, "used by an earlier item"},
       {"zero price", {item("a", 0)}, "buyableItems[0].price"},
@@ -187,6 +190,9 @@ TEST(CatalogueLoader, RejectsBadCatalogues) {
     engine::ContentErrors errors;
     EXPECT_FALSE(ReadMetaData(root, "assets/catalogue/items.json", out, errors));
     EXPECT_NE(errors.Text().find(c.expect), std::string::npos) << errors.Text();
+    if (c.absent) {
+      EXPECT_EQ(errors.Text().find(c.absent), std::string::npos) << errors.Text();
+    }
     EXPECT_NE(errors.Text().find("assets/catalogue/items.json"), std::string::npos);
     EXPECT_TRUE(out.BuyableItems().empty());
   }
