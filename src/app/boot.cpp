@@ -13,6 +13,7 @@
 #include "game/core/game_mode.h"
 #include "game/core/main.h"
 #include "game/core/variables.h"
+#include "game/level/level_content.h"
 #include "game/meta/catalogue_loader.h"
 #include "game/meta/meta_data.h"
 #include "game/progress/save_game_manager.h"
@@ -68,6 +69,8 @@ bool LoadContent(const std::filesystem::path& assetsDir) {
     auto meta = std::make_unique<MetaData>();
     if (LoadMetaData(assetsDir, *meta, errors)) assets.Add("MetaData", std::move(meta));
   }
+  if (!assets.Has("LevelContent") && assets.Has("Variables"))
+    LoadLevelAssets(assetsDir, assets, assets.Get<Variables>("Variables"), errors);
   if (!assets.Has("LayerCollisionMatrix")) {
     auto m = std::make_unique<engine::LayerCollisionMatrix>();
     if (LoadLayerMatrix(assetsDir, *m, errors)) assets.Add("LayerCollisionMatrix", std::move(m));
@@ -107,6 +110,7 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::vector<std::st
     m.testVariables = assets.Get<TestVariables>("TestVariables");
     m.metaData = assets.Get<MetaData>("MetaData");
     m.sfxs = assets.Get<AudioSfxGroup>("AudioSfxGroup");
+    m.worlds = &assets.Get<LevelContent>("LevelContent")->worlds;
     game->main = &m;
   };
   static const nlohmann::json noArgs = nlohmann::json::object();

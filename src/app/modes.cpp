@@ -8,6 +8,8 @@
 #include "game/core/audio_sfx.h"
 #include "game/core/random.h"
 #include "game/core/variables.h"
+#include "game/level/describe_level.h"
+#include "game/render/level_viewer.h"
 #include "game/progress/save_game_manager.h"
 
 namespace app {
@@ -48,10 +50,33 @@ int Headless(const Options& o) {
 
 int RunMode(const Options& options, const char* /*argv0*/) {
   if (options.checkContent) return CheckContent(options);
+  if (options.describeLevel) {
+    std::vector<std::string> args = {"--describe-level", std::to_string(*options.describeLevel)};
+    if (options.bonus) args.push_back("--bonus");
+    if (options.assetsDir) {
+      args.push_back("--assets");
+      args.push_back(*options.assetsDir);
+    }
+    return RunDescribeLevel(args);
+  }
   if (options.printSave) return RunPrintSave(options.saveDir.value_or(""));
   if (options.headless) return Headless(options);
-  std::fprintf(stderr, "bullrun: the window mode is not built yet; try bullrun --headless\n");
-  return 1;
+  // The window (and the offscreen picture) show a level with a camera gliding along it; the
+  // playable run joins here with the level mode.
+  LevelViewerOptions v;
+  v.level = options.level.value_or(1);
+  v.bonus = options.bonus;
+  v.screenshot = options.screenshot.value_or("");
+  if (options.seconds) v.seconds = *options.seconds;
+  if (options.size) {
+    v.width = options.size->first;
+    v.height = options.size->second;
+  } else if (options.screenshot) {
+    v.width = 1080;
+    v.height = 1920;
+  }
+  v.assetArgs = AssetArgs(options);
+  return RunLevelViewer(v);
 }
 
 }  // namespace app

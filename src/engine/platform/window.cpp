@@ -28,6 +28,16 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
     error = NoDisplayMessage(SDL_GetError());
     return nullptr;
   }
+  // Without X11 or Wayland SDL falls back to its invisible drivers; a window nobody can see is
+  // no display. They stay usable when asked for by name (tests use the offscreen one).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || !*asked) &&
+      (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = NoDisplayMessage("no X11 or Wayland display");
+    return nullptr;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
