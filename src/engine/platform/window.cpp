@@ -31,7 +31,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
   // Without X11 or Wayland SDL falls back to its invisible drivers; a window nobody can see is
   // no display. They stay usable when asked for by name (tests use the offscreen one).
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the hint, or else the environment
   if (driver && (!asked || !*asked) &&
       (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
