@@ -24,6 +24,14 @@ struct Window::Impl {
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& error) {
+#if defined(__linux__) && !defined(__ANDROID__)
+  // A desktop without X11 or Wayland: say so before SDL's probing prints messages of its own.
+  const char* askedDriver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if ((!askedDriver || !*askedDriver) && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    error = NoDisplayMessage("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return nullptr;
+  }
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = NoDisplayMessage(SDL_GetError());
     return nullptr;
