@@ -113,11 +113,14 @@ std::string HelpText() {
 
 Usage: bullrun [options]
 
-  (no options)              play in a window
-  --headless --autoplay N   play N levels with the autopilot, no window; one line per level
-  --level L                 open the window on level L
+  (no options)              open the window on level 1: the camera glides along the track
+  --level L [--bonus]       open the window on level L (or the bonus level)
   --screenshot FILE.png     render offscreen (no display needed) and write a PNG
-      [--level L] [--seconds S] [--size WxH]
+      [--level L] [--seconds S] [--size WxH]   S seconds along the glide (default 3),
+                                               size default 1080x1920
+  --headless                boot the game without a window, run one second of it, save
+  --headless --autoplay N   play N levels with the autopilot (needs the level mode; refused
+                            with a message until then)
   --describe-level L [--bonus]  print the built level L as text
   --check-content           validate all content files and exit 0 (good) or 1 (bad)
   --print-save              print the loaded save record as JSON and where it came from
@@ -125,6 +128,8 @@ Usage: bullrun [options]
                             (default: $XDG_DATA_HOME/bullrun or ~/.local/share/bullrun)
   --assets DIR              read content from DIR (default: the assets folder found near the program)
   --help                    show this text
+
+Exit codes: 0 done, 1 the game could not do it (bad content, no display...), 2 bad command line.
 )";
 }
 
