@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -478,6 +479,38 @@ TEST_F(GameContent, LoadsWithoutErrorsAndHasEnoughOfEverything) {
   for (const WorldData* w : content->worlds.worlds) {
     EXPECT_GE(w->pathEnvironments.size(), 2u) << w->name;
     EXPECT_GE(w->segments.size(), 2u) << w->name;
+  }
+}
+
+// Attractions stand at the stock gate and start attractions at the end of the start segment:
+// both on the centre line, so their parts must leave the running lane free (beside it, or
+// high enough to run under).
+TEST_F(GameContent, AttractionsLeaveTheLaneFree) {
+  ASSERT_TRUE(ok) << text;
+  const float headroom = 5.0f;
+  auto laneHalf = [&](const engine::TemplateRef& segment) {
+    return content->FindSegment(segment.Params()["segment"].get<std::string>())->floorWidth * 0.5f;
+  };
+  auto check = [&](const std::vector<engine::TemplateRef>& props, float half, const char* where) {
+    for (const engine::TemplateRef& t : props) {
+      const PropDef& def = content->props.at(TemplateName(t));
+      for (const PropPart& p : def.parts) {
+        // A turned part may reach as far as its largest size in any direction.
+        const float reach = p.euler != glm::vec3(0.0f) ? std::max({p.size.x, p.size.y, p.size.z}) * 0.5f : 0.0f;
+        const float halfX = reach > 0.0f ? reach : p.size.x * 0.5f;
+        const float bottom = p.offset.y - (reach > 0.0f ? reach : p.size.y * 0.5f);
+        const bool beside = std::fabs(p.offset.x) - halfX >= half;
+        EXPECT_TRUE(beside || bottom >= headroom) << where << " " << TemplateName(t) << ": a part at x " << p.offset.x
+                                                  << ", y " << p.offset.y << " stands in the lane";
+      }
+    }
+  };
+  std::vector<const WorldData*> all = content->worlds.worlds;
+  all.push_back(content->worlds.bonusWorld);
+  for (const WorldData* w : all) {
+    SCOPED_TRACE(w->name);
+    check(w->attractions, laneHalf(content->generator.invest), "attraction");
+    check(w->startAttractions, laneHalf(content->generator.start), "start attraction");
   }
 }
 
