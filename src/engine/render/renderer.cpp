@@ -606,6 +606,9 @@ void Renderer::Submit() {
   if (k < I.order.size()) {
     glEnable(GL_CULL_FACE);
     I.mesh.Use();
+    // drawBatch points the instance attributes into whatever buffer is bound; the shadows
+    // bound theirs.
+    glBindBuffer(GL_ARRAY_BUFFER, I.instanceVbo);
     blending = true;
     for (; k < I.order.size(); ++k) drawBatch(k);
     glDisable(GL_CULL_FACE);

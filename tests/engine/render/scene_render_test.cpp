@@ -185,3 +185,22 @@ TEST_F(SceneRender, TextIn3DIsDrawn) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// Blob shadows are drawn between the opaque and the transparent batches; the transparent ones
+// must still take their instances from the frame's instance stream, not from the shadows'.
+TEST_F(SceneRender, TransparentThingsAreDrawnWhenShadowsAreToo) {
+  settings_->camera.position = {0, 12, 0};
+  settings_->camera.target = {0, 0, 0.01f};
+  AddBox("ground", {0, -0.5f, 0}, {0.5f, 0.5f, 0.5f, 1.0f}, {30, 1, 30});
+  AddBox("caster", {3, 1, 3}, {0.2f, 0.9f, 0.2f, 1.0f}, glm::vec3(1.0f)).castShadow = true;
+  AddBox("glass", {0, 1, 0}, {0.95f, 0.05f, 0.05f, 0.9f}, glm::vec3(3.0f));
+  const Image img = Render();
+  ASSERT_EQ(renderer_->Stats().shadows, 1u);
+  EXPECT_TRUE(IsReddish(img.Pixel(kW / 2, kH / 2))) << "the see-through red box is drawn over the ground";
+}
+
+}  // namespace
+}  // namespace engine::test
