@@ -57,9 +57,11 @@ void main() {
   vec4 base = vColor;
   if (uHasTex > 0.5) base *= texture(uTex, vUv);
   float ndl = max(dot(n, -uLightDir), 0.0);
-  // Soft ambient: a little sky from above, a little less from below.
-  vec3 ambient = uAmbient * (0.85 + 0.3 * n.y) + uSkyTop * 0.12;
-  vec3 lit = base.rgb * (ambient + uLightColor * ndl * 0.62);
+  // Soft ambient: a little sky from above, a little less from below. A sunlit top face ends
+  // just under its own colour, so light floors keep their tint instead of clipping to white;
+  // the sides carry the contrast.
+  vec3 ambient = uAmbient * (0.8 + 0.2 * n.y) + uSkyTop * 0.06;
+  vec3 lit = base.rgb * (ambient + uLightColor * ndl * 0.5);
   lit = mix(lit, base.rgb, clamp(vEmission, 0.0, 1.0));
   float d = length(vWorld - uCameraPos);
   float f = clamp((d - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);

@@ -204,3 +204,26 @@ TEST_F(SceneRender, TransparentThingsAreDrawnWhenShadowsAreToo) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// Light floors (a grey road, white sand) must keep their colour under the sun instead of
+// clipping to white: seen from above, a white plane and a light grey one stay apart, and the
+// white one is not burnt out.
+TEST_F(SceneRender, SunlitTopFacesDoNotBlowOutToWhite) {
+  settings_->camera.position = {0, 10, -0.01f};
+  const auto topColour = [&](float grey) {
+    if (Object* old = scene_->FindObject("floor")) scene_->Destroy(old);
+    AddBox("floor", {0, 0, 0}, {grey, grey, grey, 1.0f}, glm::vec3(8.0f)).primitive = Primitive::Plane;
+    return Render().Pixel(kW / 2, kH / 2);
+  };
+  const glm::u8vec4 white = topColour(1.0f), grey = topColour(0.88f);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_LT(white[c], 252) << "channel " << c << " of a white floor is clipped";
+    EXPECT_GT(white[c], grey[c] + 10) << "channel " << c << ": white and light grey floors look the same";
+  }
+}
+
+}  // namespace
+}  // namespace engine::test
