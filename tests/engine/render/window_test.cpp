@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
 
 #include "engine/input/touch_input.h"
 #include "engine/platform/platform.h"
@@ -16,6 +20,20 @@ struct AppEvents : Component {
   void OnApplicationQuit() override { seen.push_back("quit"); }
 };
 
+// SDL unloads libEGL and the Mesa driver when the window closes; what the driver still held
+// then looks leaked to LeakSanitizer, with no stack it could name. Keeping those libraries
+// loaded for the process leaves the check on for everything else, our code included.
+void KeepGlDriversLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "/dri/") || std::strstr(name, "libEGL") || std::strstr(name, "libgallium")))
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
 void PushWindowEvent(Uint8 what) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
@@ -28,6 +46,7 @@ TEST(Window, FeedsTouchesPauseAndQuitIntoTheScene) {
   std::string error;
   auto window = Window::Create(WindowOptions{}, error);
   if (!window) GTEST_SKIP() << error;
+  KeepGlDriversLoaded();
   EXPECT_EQ(window->WindowSize(), glm::ivec2(540, 960));
 
   Scene scene;
