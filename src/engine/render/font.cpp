@@ -4,6 +4,7 @@
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -150,7 +151,9 @@ bool Font::Ensure(std::string_view text) {
       add.push_back(cp);
     } else if (std::find(missingReported_.begin(), missingReported_.end(), cp) == missingReported_.end()) {
       missingReported_.push_back(cp);
-      log::Warning("Font has no glyph for U+{} (in \"{}\"); it is drawn as a box", cp, std::string(text));
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+      log::Warning("Font has no glyph for {} (in \"{}\"); it is drawn as a box", hex, std::string(text));
     }
   }
   if (add.empty()) return false;

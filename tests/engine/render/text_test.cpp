@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/log/log.h"
 #include "engine/render/font.h"
 
 namespace engine {
@@ -120,6 +121,19 @@ TEST_F(GameFont, TextsWithNewCharactersGrowTheAtlas) {
   std::vector<GlyphQuad> quads;
   font_.Layout("\xEE\x80\x80", 10.0f, TextAlign::Left, quads);
   EXPECT_EQ(quads.size(), 1u);
+}
+
+// The warning about a missing glyph names the character the way font tools and tables do.
+TEST_F(GameFont, MissingGlyphWarningNamesTheCodePointInHex) {
+  std::vector<std::string> warnings;
+  const int id = log::AddListener([&](LogLevel level, std::string_view line) {
+    if (level == LogLevel::Warning) warnings.emplace_back(line);
+  });
+  font_.Ensure("\xEE\x80\x81");  // private use U+E001
+  font_.Ensure("\xEE\x80\x81");
+  log::RemoveListener(id);
+  ASSERT_EQ(warnings.size(), 1u) << "one warning per character";
+  EXPECT_NE(warnings[0].find("U+E001"), std::string::npos) << warnings[0];
 }
 
 TEST_F(GameFont, LayoutAlignsLinesAndMeasuresTheBlock) {
