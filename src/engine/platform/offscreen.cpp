@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <epoxy/egl.h>
 
 #include "engine/log/log.h"
@@ -10,6 +11,13 @@
 namespace engine {
 
 std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
+  // epoxy aborts the whole process when it cannot load libEGL; ask the loader first. The
+  // handle stays open: epoxy loads the same library.
+  static void* const egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
+  if (!egl) {
+    error = "no EGL library on this machine (libEGL.so.1; on Debian: apt-get install libegl1 libegl-mesa0)";
+    return nullptr;
+  }
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless") ||
       !epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base")) {
     error = "EGL has no surfaceless platform here (needs Mesa's EGL_MESA_platform_surfaceless)";
