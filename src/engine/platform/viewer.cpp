@@ -93,12 +93,18 @@ struct Session {
   }
 };
 
-bool Build(Session& s, const ViewerOptions& o, const ViewerBuilder& build) {
+// `target`: the offscreen picture. Frames the builder steps then draw nothing; without a
+// target they draw into the window.
+bool Build(Session& s, const ViewerOptions& o, const ViewerBuilder& build, RenderTarget* target) {
   s.scene = std::make_unique<Scene>();
   s.renderer = std::make_unique<Renderer>(*s.scene);
   if (!s.renderer->Ok()) {
     std::fprintf(stderr, "bullrun: the renderer could not start (its shaders failed; see the log above)\n");
     return false;
+  }
+  if (target) {
+    s.renderer->SetTarget(target);
+    s.renderer->SetDrawing(false);
   }
   std::string error;
   if (!build(*s.scene, *s.renderer, s.setup, error)) {
@@ -126,12 +132,10 @@ int Screenshot(const ViewerOptions& o, const ViewerBuilder& build) {
       return 1;
     }
     Session s;
-    if (!Build(s, o, build)) return 1;
-    s.renderer->SetTarget(&target);
+    if (!Build(s, o, build, &target)) return 1;
     // Fixed 30 Hz steps up to the asked time; only the last frame is drawn.
     constexpr float kStep = 1.0f / 30.0f;
     const int frames = std::max(1, static_cast<int>(std::lround(std::max(o.seconds, 0.0f) / kStep)));
-    s.renderer->SetDrawing(false);
     for (int i = 0; i < frames; ++i) {
       if (i == frames - 1) {
         s.renderer->SetDrawing(true);
@@ -162,7 +166,7 @@ int Windowed(const ViewerOptions& o, const ViewerBuilder& build) {
     return 1;
   }
   Session s;
-  if (!Build(s, o, build)) return 1;
+  if (!Build(s, o, build, nullptr)) return 1;
   window->SetTitle(s.setup.title);
   uint64_t last = SDL_GetPerformanceCounter();
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
