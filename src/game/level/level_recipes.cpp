@@ -8,6 +8,7 @@
 
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
+#include "engine/render/primitives.h"
 #include "engine/render/renderable.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
@@ -27,7 +28,9 @@ engine::MeshRenderer& Part(engine::Object& o, engine::Primitive p, const glm::ve
                            const glm::vec3& size, float emission = 0.0f) {
   auto& r = o.AddComponent<engine::MeshRenderer>(p, color);
   r.offset = offset;
-  r.size = size;
+  // Sizes here are the part's full extents; the capsule's unit mesh is twice as tall as wide.
+  const glm::vec3 unit = engine::PrimitiveHalfExtents(p) * 2.0f;
+  r.size = glm::vec3(size.x / unit.x, unit.y > 0.0f ? size.y / unit.y : size.y, size.z / unit.z);
   r.material.emission = emission;
   r.castShadow = true;
   return r;

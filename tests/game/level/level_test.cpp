@@ -2,9 +2,11 @@
 #include <cmath>
 #include <set>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/render/primitives.h"
 #include "fixture.h"
 #include "game/core/collections.h"
 #include "game/core/misc_math.h"
@@ -511,6 +513,47 @@ TEST_F(GameContent, AttractionsLeaveTheLaneFree) {
     SCOPED_TRACE(w->name);
     check(w->attractions, laneHalf(content->generator.invest), "attraction");
     check(w->startAttractions, laneHalf(content->generator.start), "start attraction");
+  }
+}
+
+// The lowest world height any mesh of the object reaches.
+float LowestPoint(const engine::Object& root) {
+  float lowest = 1e9f;
+  root.WalkPreOrder(true, [&](const engine::Object& o) {
+    for (const engine::MeshRenderer* r : o.GetComponents<engine::MeshRenderer>()) {
+      const glm::vec3 h = engine::PrimitiveHalfExtents(r->primitive);
+      const glm::mat4 m = o.LocalToWorld() * glm::translate(glm::mat4(1.0f), r->offset) * glm::scale(glm::mat4(1.0f), r->size);
+      for (int c = 0; c < 8; ++c) {
+        const glm::vec3 corner((c & 1) ? h.x : -h.x, (c & 2) ? h.y : -h.y, (c & 4) ? h.z : -h.z);
+        lowest = std::min(lowest, glm::vec3(m * glm::vec4(corner, 1.0f)).y);
+      }
+    }
+    return true;
+  });
+  return lowest;
+}
+
+// Track objects and the props along the track stand on the floor (height 0): none sinks
+// into it, whatever shape its parts have (a rock may bed in a little).
+TEST_F(GameContent, TrackObjectsAndPropsStandOnTheFloor) {
+  ASSERT_TRUE(ok) << text;
+  RegisterLevelRecipes();
+  ScopedLevelContent active(*content);
+  engine::Scene scene;
+  std::vector<engine::TemplateRef> things;
+  for (const char* kind : {"Money", "Negative", "Key", "Multiplier", "Enemy", "SlotMachine", "Surfboard", "MoneyBag",
+                           "JumpPad", "Checkpoint", "CrashCheckpoint", "StockGate", "TaxGate", "BonusStartGate"})
+    things.emplace_back(kind, nlohmann::json{{"values", {1}}});
+  things.emplace_back("Enemy", nlohmann::json{{"animation", "WalkStraight"}});
+  for (const auto& [name, strip] : content->strips)
+    for (const StripPiece& p : strip.pieces) things.emplace_back("Prop", nlohmann::json{{"prop", p.prop}});
+  for (const WorldData* w : content->worlds.worlds)
+    for (const auto* list : {&w->attractions, &w->startAttractions})
+      for (const engine::TemplateRef& t : *list) things.push_back(t);
+  for (const engine::TemplateRef& t : things) {
+    engine::Object* o = t.Instantiate(scene);
+    ASSERT_NE(o, nullptr) << TemplateName(t);
+    EXPECT_GE(LowestPoint(*o), -0.25f) << TemplateName(t) << " " << t.Params().dump();
   }
 }
 
