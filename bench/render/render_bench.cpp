@@ -95,6 +95,11 @@ World& Built() {
       label.text = i % 2 ? "+30%" : "\xE5\xAD\x98\xE6\xAC\xBE";
       label.height = 0.6f;
     }
+    // One frame first: the font atlas upload and the driver's first compile of each draw state
+    // are start-up costs, not frame costs.
+    w.renderer->Collect();
+    w.renderer->Submit();
+    glFinish();
     return w;
   }();
   return w;
