@@ -403,7 +403,15 @@ void Renderer::Collect() {
 
   // The scene's settings first, so billboards know the camera.
   RenderSettings* settings = scene_.FindFirst<RenderSettings>();
-  while (settings && !settings->IsActiveAndEnabled()) settings = nullptr;
+  if (settings && !settings->IsActiveAndEnabled()) {
+    // Rare (a look switched off): look further rather than fall back to the defaults.
+    settings = nullptr;
+    for (RenderSettings* rs : scene_.FindAll<RenderSettings>())
+      if (rs->IsActiveAndEnabled()) {
+        settings = rs;
+        break;
+      }
+  }
   I.env = settings ? settings->environment : defaultEnvironment_;
   I.cam = settings ? settings->camera : defaultCamera_;
 

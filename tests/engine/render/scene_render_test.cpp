@@ -227,3 +227,23 @@ TEST_F(SceneRender, SunlitTopFacesDoNotBlowOutToWhite) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// The look comes from the first RenderSettings that is active and enabled, wherever it is in
+// the scene; a disabled one before it does not send the renderer back to its defaults.
+TEST_F(SceneRender, LookComesFromTheFirstEnabledSettings) {
+  settings_->SetEnabled(false);
+  auto& other = scene_->CreateObject("level look").AddComponent<RenderSettings>();
+  other.environment = settings_->environment;
+  other.camera = settings_->camera;
+  other.environment.skyTop = other.environment.skyHorizon = other.environment.fogColor = {0.0f, 0.8f, 0.0f, 1.0f};
+  const glm::u8vec4 sky = Render().Pixel(2, 2);
+  EXPECT_GT(sky.g, 180);
+  EXPECT_LT(sky.r, 30);
+  EXPECT_LT(sky.b, 30);
+}
+
+}  // namespace
+}  // namespace engine::test
