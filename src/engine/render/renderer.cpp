@@ -214,6 +214,7 @@ struct Renderer::Impl {
   std::vector<Batch> batches;
   size_t batchCount = 0;
   std::vector<size_t> order;
+  std::vector<size_t> firsts;  // each ordered batch's first instance in `packed`
   std::vector<Instance> packed;
   std::vector<ShadowInstance> shadows;
   std::vector<TextVertex> textVerts;
@@ -541,7 +542,8 @@ void Renderer::Submit() {
 
   // Meshes.
   I.packed.clear();
-  std::vector<size_t> firsts(I.order.size());
+  std::vector<size_t>& firsts = I.firsts;
+  firsts.resize(I.order.size());
   for (size_t k = 0; k < I.order.size(); ++k) {
     firsts[k] = I.packed.size();
     const auto& inst = I.batches[I.order[k]].instances;
