@@ -81,6 +81,7 @@ TEST(WorldCollection, FiveLevelsPerWorldCycling) {
 struct Expected {
   std::vector<std::string> names;
   std::vector<bool> mirrored;
+  std::vector<std::pair<std::string, std::string>> stocks;  // company ids, left and right
 };
 Expected Replay(int level, bool worldHasSegments) {
   KovraBase::SeededRandom r(level * 21);
@@ -97,7 +98,7 @@ Expected Replay(int level, bool worldHasSegments) {
   KovraBase::Shuffle(wp, r);
   wp.resize(static_cast<size_t>(W));
   for (int p : wp) type[static_cast<size_t>(p)] = 'W';
-  Expected e{{"start"}, {false}};
+  Expected e{{"start"}, {false}, {}};
   const char* collect[] = {"straight", "straight2"};
   for (char t : type) {
     if (t == 'I') {
@@ -113,6 +114,17 @@ Expected Replay(int level, bool worldHasSegments) {
   }
   e.names.push_back("goal");
   e.mirrored.push_back(false);
+  // Stocks: the single Base pair (a; bads b, c) is shuffled alone (one draw), then each stop
+  // draws its bad company and shuffles the two (two draws).
+  r.Next(0, 1);
+  const char* bads[] = {"b", "c"};
+  for (char t : type) {
+    if (t != 'I') continue;
+    const std::string bad = bads[r.Next(0, 2)];
+    const bool goodLeft = r.Next(0, 2) == 0;
+    r.Next(1, 2);
+    e.stocks.emplace_back(goodLeft ? "a" : bad, goodLeft ? bad : "a");
+  }
   return e;
 }
 
@@ -143,6 +155,15 @@ TEST(LevelRandom, AssemblyMakesExactlyTheListedDraws) {
       }
       EXPECT_EQ(names, e.names);
       EXPECT_EQ(mirrored, e.mirrored);
+      std::vector<std::pair<std::string, std::string>> stocks;
+      auto id = [&](const StockData* d) {
+        for (const auto& [k, v] : f.content.companies)
+          if (v.get() == d) return k;
+        return std::string("none");
+      };
+      for (const SegmentInvest* si : b.level->GetObject().GetComponentsInChildren<SegmentInvest>())
+        stocks.emplace_back(id(si->left), id(si->right));
+      EXPECT_EQ(stocks, e.stocks);
       if (!withSegments) gaps += plan.W;
       EXPECT_EQ(static_cast<int>(names.size()), T + 2 - (withSegments ? 0 : plan.W));
     }
@@ -380,6 +401,10 @@ TEST(RandomElements, OneDrawPerGroupEvenWithOneVariation) {
 
 TEST(Level, FirstFrameLaysOutConnectsAndDresses) {
   Loaded f;
+  // Checkpoints on the second and the third segment: only the second one's is hidden.
+  f.assets.files["segments/straight.json"] = fixture::Straight("normal", R"({"kind": "Checkpoint", "at": 25})");
+  f.assets.files["segments/invest.json"] =
+      fixture::Straight("invest", R"({"kind": "StockGate", "at": 10}, {"kind": "Checkpoint", "at": 45})", 50.0f);
   ASSERT_TRUE(f.Load());
   Built b(f.content, 1);
   ASSERT_NE(b.level, nullptr);
@@ -387,8 +412,12 @@ TEST(Level, FirstFrameLaysOutConnectsAndDresses) {
   ASSERT_EQ(segs.size(), 4u);
   EXPECT_EQ(b.level->World(), f.content.FindWorld("w0"));
   EXPECT_NE(b.level->GoalSegment(), nullptr);
-  // The second segment's checkpoint is hidden (the fixture's straight has none; the start keeps its own).
-  EXPECT_TRUE(segs[0]->GetObject().GetComponentInChildren<Checkpoint>(true)->GetObject().ActiveSelf());
+  auto checkpointShown = [&](size_t i) {
+    return segs[i]->GetObject().GetComponentInChildren<Checkpoint>(true)->GetObject().ActiveSelf();
+  };
+  EXPECT_TRUE(checkpointShown(0));
+  EXPECT_FALSE(checkpointShown(1));
+  EXPECT_TRUE(checkpointShown(2));
   for (size_t i = 0; i + 1 < segs.size(); ++i) {
     const engine::SplinePath& from = *segs[i]->Spline();
     const engine::SplinePath& to = *segs[i + 1]->Spline();
