@@ -10,7 +10,7 @@
 
 namespace engine {
 
-std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
+std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error, bool esOnly) {
   // epoxy aborts the whole process when it cannot load libEGL; ask the loader first. The
   // handle stays open: epoxy loads the same library.
   static void* const egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
@@ -40,6 +40,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
     bool es;
   };
   for (Try t : {Try{EGL_OPENGL_API, EGL_OPENGL_BIT, false}, Try{EGL_OPENGL_ES_API, EGL_OPENGL_ES3_BIT, true}}) {
+    if (esOnly && !t.es) continue;
     const EGLint configAttribs[] = {EGL_SURFACE_TYPE, 0, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
                                     EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_RENDERABLE_TYPE, t.renderable, EGL_NONE};
     EGLConfig config;
@@ -63,7 +64,8 @@ std::unique_ptr<OffscreenContext> OffscreenContext::Create(std::string& error) {
     }
     return ctx;
   }
-  error = "EGL offers neither an OpenGL 3.3 core nor an OpenGL ES 3.0 context here";
+  error = esOnly ? "EGL offers no OpenGL ES 3.0 context here"
+                 : "EGL offers neither an OpenGL 3.3 core nor an OpenGL ES 3.0 context here";
   return nullptr;
 }
 

@@ -57,7 +57,8 @@ class Window {
 class OffscreenContext {
  public:
   // Returns null and the reason when EGL or a 3.3 core (or ES 3.0) context is not available.
-  static std::unique_ptr<OffscreenContext> Create(std::string& error);
+  // `esOnly`: skip desktop GL, as on a phone (tests keep the shaders within GLSL ES 3.00).
+  static std::unique_ptr<OffscreenContext> Create(std::string& error, bool esOnly = false);
   ~OffscreenContext();
   OffscreenContext(const OffscreenContext&) = delete;
   OffscreenContext& operator=(const OffscreenContext&) = delete;

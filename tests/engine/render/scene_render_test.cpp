@@ -247,3 +247,35 @@ TEST_F(SceneRender, LookComesFromTheFirstEnabledSettings) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace engine::test {
+namespace {
+
+// Phones have OpenGL ES 3.0 only: every shader must build there and a scene must draw.
+TEST(SceneRenderEs, ShadersBuildAndDrawOnAnEsContext) {
+  std::string error;
+  auto context = OffscreenContext::Create(error, true);
+  if (!context) GTEST_SKIP() << error;
+  ASSERT_TRUE(context->IsEs());
+  {
+    Scene scene;
+    RenderTarget target;
+    ASSERT_TRUE(target.Create(32, 32));
+    Renderer renderer(scene);
+    ASSERT_TRUE(renderer.Ok()) << "a shader is outside GLSL ES 3.00 (see the log)";
+    renderer.SetTarget(&target);
+    renderer.DefaultCamera().position = {0, 0, -10};
+    renderer.DefaultCamera().target = {0, 0, 0};
+    auto& box = scene.CreateObject("box").AddComponent<MeshRenderer>(Primitive::Box, glm::vec4(0.9f, 0.1f, 0.1f, 1));
+    box.size = glm::vec3(3.0f);
+    box.castShadow = true;
+    renderer.SetUiCallback([](Canvas& c) { c.DrawText("+3k", {10, 100}, 60.0f, glm::vec4(1)); });
+    scene.Frame(1.0f / 60.0f);
+    const glm::u8vec4 centre = target.ReadPixels().Pixel(16, 16);
+    EXPECT_GT(centre.r, 100);
+    EXPECT_LT(centre.g * 2, centre.r);
+  }
+}
+
+}  // namespace
+}  // namespace engine::test
