@@ -586,6 +586,27 @@ TEST_F(GameContent, TrackObjectsAndPropsStandOnTheFloor) {
   }
 }
 
+// Mirroring keeps the rotation of a segment's direct children, so a long object turned with
+// the path would stand askew on the mirrored segment: long objects lie on straight stretches.
+TEST_F(GameContent, LongTrackObjectsLieOnStraightStretches) {
+  ASSERT_TRUE(ok) << text;
+  RegisterLevelRecipes();
+  ScopedLevelContent active(*content);
+  engine::Scene scene;
+  const std::set<std::string> longKinds = {"Wall", "RedFloor", "TaxGate", "Checkpoint", "CrashCheckpoint", "StockGate",
+                                           "BonusStartGate"};
+  for (const auto& [name, def] : content->segments) {
+    engine::Object* o = scene.Instantiate("Segment", nullptr, glm::vec3(0), glm::quat(1, 0, 0, 0), nlohmann::json{{"segment", name}});
+    for (size_t i = 0; i < o->ChildCount(); ++i) {
+      const engine::Object& c = o->Child(i);
+      if (!longKinds.count(c.Name())) continue;
+      const glm::vec3 f = c.LocalRotation() * glm::vec3(0, 0, 1);
+      EXPECT_LT(std::fabs(glm::degrees(std::atan2(f.x, f.z))), 5.0f)
+          << name << ": " << c.Name() << " at z " << c.LocalPosition().z << " is turned";
+    }
+  }
+}
+
 TEST_F(GameContent, EveryLevelUpToSixtyBuildsAndHolds) {
   ASSERT_TRUE(ok) << text;
   for (int level = 1; level <= 60; ++level) {
