@@ -31,6 +31,10 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
     error = NoDisplayMessage("neither DISPLAY nor WAYLAND_DISPLAY is set");
     return nullptr;
   }
+  // With no Wayland socket to look for, SDL's Wayland attempt only makes libwayland print its
+  // complaint about XDG_RUNTIME_DIR (an X display that does not answer gets there).
+  if ((!askedDriver || !*askedDriver) && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = NoDisplayMessage(SDL_GetError());

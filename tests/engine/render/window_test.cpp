@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -81,6 +83,38 @@ TEST(Window, FeedsTouchesPauseAndQuitIntoTheScene) {
   EXPECT_FALSE(window->PumpEvents(scene));
   EXPECT_FALSE(window->PumpEvents(scene));
   EXPECT_EQ(events.seen, (std::vector<std::string>{"pause", "resume", "quit"})) << "quit is told once";
+}
+
+// With no display the caller prints the one line Window::Create returns; nothing else may
+// reach the terminal (here an X display nobody serves, and no Wayland session at all).
+TEST(Window, NoDisplayLeavesTheTerminalToTheCaller) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(pipeFds[1], STDERR_FILENO);
+    dup2(pipeFds[1], STDOUT_FILENO);
+    close(pipeFds[0]);
+    setenv("DISPLAY", ":97", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("SDL_VIDEODRIVER");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    std::string error;
+    auto window = Window::Create(WindowOptions{}, error);
+    _exit(window ? 2 : error.empty() ? 3 : 0);
+  }
+  close(pipeFds[1]);
+  std::string printed;
+  char buf[256];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: a window opened; 3: no reason given";
+  EXPECT_EQ(printed, "");
 }
 
 }  // namespace
