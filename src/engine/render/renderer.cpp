@@ -514,7 +514,10 @@ void Renderer::Collect() {
 
 void Renderer::Submit() {
   Impl& I = *impl_;
-  if (!ok_) return;
+  if (!ok_) {
+    canvas_.Clear();  // UI code keeps drawing into it every frame
+    return;
+  }
   const RenderEnvironment& env = I.env;
   glBindFramebuffer(GL_FRAMEBUFFER, target_ ? target_->Framebuffer() : 0);
   glViewport(0, 0, targetSize_.x, targetSize_.y);
