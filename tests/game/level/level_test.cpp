@@ -634,6 +634,33 @@ TEST_F(GameContent, EveryLevelUpToSixtyBuildsAndHolds) {
   }
 }
 
+// The props that strips lay beside the track never land on it, not even on the inside of a
+// tight bend, where a sideways offset reaches across to the road.
+TEST_F(GameContent, StripPropsStayOffTheRoad) {
+  ASSERT_TRUE(ok) << text;
+  for (int level = 1; level <= 40; ++level) {
+    SCOPED_TRACE(level);
+    Built b(*content, level);
+    std::vector<std::pair<const engine::SplinePath*, float>> roads;  // path, half width
+    for (const Segment* s : b.level->Segments())
+      roads.emplace_back(s->Spline(), content->FindSegment(s->contentName)->floorWidth * 0.5f);
+    for (const WorldEnvironment* strip : b.level->GetObject().GetComponentsInChildren<WorldEnvironment>()) {
+      const engine::Object& root = strip->GetObject();
+      for (size_t i = 0; i < root.ChildCount(); ++i) {
+        const engine::Object& piece = root.Child(i);
+        if (!piece.ActiveSelf()) continue;
+        const glm::vec3 p = piece.Position();
+        for (const auto& [path, half] : roads) {
+          const glm::vec3 q = path->EvaluatePosition(path->Project(p));
+          const float sideways = glm::length(glm::vec2(p.x - q.x, p.z - q.z));
+          EXPECT_GT(sideways, half + 0.5f) << piece.Name() << " " << piece.GetComponent<PropTag>()->prop << " stands on the road at ("
+                                           << p.x << ", " << p.z << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST_F(GameContent, SameNumberSameTrack) {
   ASSERT_TRUE(ok) << text;
   auto strip = [](std::string s) { return s.substr(0, s.find("keys kept")); };
