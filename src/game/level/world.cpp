@@ -8,10 +8,11 @@
 
 const WorldData* WorldCollection::GetWorld(int32_t levelNr) const {
   if (worlds.empty()) return nullptr;
-  const int32_t n = static_cast<int32_t>(worlds.size());
+  const int64_t n = static_cast<int64_t>(worlds.size());
   // C++ division truncates towards zero, so levels 0 and 1 both give block 0; a negative
-  // block (levels far below 0) still maps into the list.
-  int32_t index = ((levelNr - 1) / 5) % n;
+  // block (levels far below 0) still maps into the list. 64 bits: level - 1 of the lowest
+  // number must not overflow.
+  int64_t index = ((static_cast<int64_t>(levelNr) - 1) / 5) % n;
   if (index < 0) index += n;
   return worlds[static_cast<size_t>(index)];
 }

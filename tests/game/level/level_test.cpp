@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -71,7 +72,8 @@ TEST(WorldCollection, FiveLevelsPerWorldCycling) {
   WorldCollection c;
   c.worlds = {&w0, &w1, &w2};
   const std::pair<int, const WorldData*> cases[] = {{0, &w0}, {1, &w0}, {5, &w0}, {6, &w1},  {10, &w1},
-                                                    {15, &w2}, {16, &w0}, {31, &w0}, {-20, &w2}};
+                                                    {15, &w2}, {16, &w0}, {31, &w0}, {-20, &w2},
+                                                    {INT32_MIN, &w2}, {INT32_MAX, &w1}};
   for (auto [level, world] : cases) EXPECT_EQ(c.GetWorld(level), world) << "level " << level;
   EXPECT_EQ(WorldCollection{}.GetWorld(3), nullptr);
 }
