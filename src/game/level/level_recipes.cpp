@@ -62,6 +62,10 @@ engine::SphereCollider& TriggerSphere(engine::Object& o, int layer, const glm::v
 
 float F(const json& a, const char* k, float d) { return a.contains(k) && a[k].is_number() ? a[k].get<float>() : d; }
 int I(const json& a, const char* k, int d) { return a.contains(k) && a[k].is_number_integer() ? a[k].get<int>() : d; }
+bool B(const json& a, const char* k, bool d) { return a.contains(k) && a[k].is_boolean() ? a[k].get<bool>() : d; }
+std::string S(const json& a, const char* k, const char* d = "") {
+  return a.contains(k) && a[k].is_string() ? a[k].get<std::string>() : d;
+}
 
 // --- Track objects -------------------------------------------------------------------------
 
@@ -157,7 +161,7 @@ void GoldDiggerLook(engine::Object& o) {
 }
 
 void EnemyRecipe(engine::Object& root, const json& a) {
-  const std::string anim = a.contains("animation") && a["animation"].is_string() ? a["animation"].get<std::string>() : "Idle";
+  const std::string anim = S(a, "animation", "Idle");
   BaseAnimation base = anim == "WalkCircle" ? BaseAnimation::WalkCircle
                        : anim == "WalkStraight" ? BaseAnimation::WalkStraight
                                                 : BaseAnimation::Idle;
@@ -201,7 +205,8 @@ void EnemyRecipe(engine::Object& root, const json& a) {
 void SlotMachineRecipe(engine::Object& root, const json& a) {
   auto& s = root.AddComponent<ObstacleSlotMachine>();
   if (a.contains("values") && a["values"].is_array())
-    for (const json& v : a["values"]) s.possibleValues.push_back(v.get<int>());
+    for (const json& v : a["values"])
+      if (v.is_number_integer()) s.possibleValues.push_back(v.get<int>());
   TriggerBox(root, Layers::ObstacleTrigger, glm::vec3(0, 1, 0), glm::vec3(1.6f, 2, 1.0f));
   Part(root, engine::Primitive::Box, Hex("#8E44AD"), glm::vec3(0, 1.1f, 0), glm::vec3(1.6f, 2.2f, 1.0f));
   Part(root, engine::Primitive::Box, Hex("#FDFEFE"), glm::vec3(0, 1.4f, -0.51f), glm::vec3(1.2f, 0.5f, 0.02f), 0.6f);
@@ -326,7 +331,7 @@ void GoalStairsRecipe(engine::Object& root, const json& a) {
     const glm::vec4 col = glm::mix(Hex("#4FC3F7"), Hex("#FFD54F"), t);
     Part(step, engine::Primitive::Box, col, glm::vec3(0, -h * 0.5f * (i + 1), d * 0.5f), glm::vec3(w, h * (i + 1), d));
   }
-  if (a.value("levelWin", true)) {
+  if (B(a, "levelWin", true)) {
     engine::Object& spawn = Child(root, "LevelWinSpawn", glm::vec3(0, h * steps, 2.0f + d * steps + 2.0f));
     Part(spawn, engine::Primitive::Cylinder, Hex("#F1C40F"), glm::vec3(0, 0.05f, 0), glm::vec3(4.0f, 0.1f, 4.0f), 0.3f);
   }
@@ -346,7 +351,7 @@ void PropLook(engine::Object& root, const PropDef& def) {
 }
 
 void PropRecipe(engine::Object& root, const json& a) {
-  const std::string name = a.contains("prop") && a["prop"].is_string() ? a["prop"].get<std::string>() : "";
+  const std::string name = S(a, "prop");
   root.AddComponent<PropTag>().prop = name;
   const LevelContent* content = ActiveLevelContent();
   auto it = content ? content->props.find(name) : decltype(content->props.end()){};
@@ -358,7 +363,7 @@ void PropRecipe(engine::Object& root, const json& a) {
 }
 
 void EnvStripRecipe(engine::Object& root, const json& a) {
-  const std::string name = a.contains("strip") && a["strip"].is_string() ? a["strip"].get<std::string>() : "";
+  const std::string name = S(a, "strip");
   auto& env = root.AddComponent<WorldEnvironment>();
   const LevelContent* content = ActiveLevelContent();
   auto it = content ? content->strips.find(name) : decltype(content->strips.end()){};
@@ -456,7 +461,7 @@ void AddObject(engine::Object& root, engine::Object& parent, engine::SplinePath&
 }
 
 void SegmentRecipe(engine::Object& root, const json& a) {
-  const std::string name = a.contains("segment") && a["segment"].is_string() ? a["segment"].get<std::string>() : "";
+  const std::string name = S(a, "segment");
   const LevelContent* content = ActiveLevelContent();
   const SegmentDef* def = content ? content->FindSegment(name) : nullptr;
   auto& seg = root.AddComponent<Segment>();
@@ -509,7 +514,7 @@ void SegmentRecipe(engine::Object& root, const json& a) {
 // --- Levels ----------------------------------------------------------------------------------
 
 void LevelRecipe(engine::Object& root, const json& a) {
-  const std::string name = a.contains("level") && a["level"].is_string() ? a["level"].get<std::string>() : "";
+  const std::string name = S(a, "level");
   const LevelContent* content = ActiveLevelContent();
   auto it = content ? content->levels.find(name) : decltype(content->levels.end()){};
   if (!content || it == content->levels.end()) {

@@ -260,6 +260,31 @@ TEST(Gate, GoodHalfHasTheStrictlyHigherBestCase) {
   }
 }
 
+// Recipes may be called with any arguments: wrong types fall back to the defaults.
+TEST(TrackObjects, OddArgumentsFallBackToDefaults) {
+  RegisterLevelRecipes();
+  engine::Scene scene;
+  struct Case {
+    const char* recipe;
+    const char* args;
+  };
+  const Case cases[] = {
+      {"GoalStairs", R"({"levelWin": "yes", "steps": "many"})"}, {"SlotMachine", R"({"values": [5, "ten", 2.5, -3]})"},
+      {"Enemy", R"({"animation": 7, "speed": "fast"})"},       {"Money", R"({"value": [1]})"},
+      {"TaxGate", R"({"tax": "a lot"})"},                       {"Prop", R"({"prop": 3})"},
+      {"Segment", R"({"segment": null})"},                      {"Level", R"([1, 2])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    engine::Object* o = nullptr;
+    EXPECT_NO_THROW(o = scene.Instantiate(c.recipe, nullptr, glm::vec3(0), glm::quat(1, 0, 0, 0), nlohmann::json::parse(c.args)));
+    EXPECT_NE(o, nullptr);
+  }
+  EXPECT_NE(scene.FindObject("GoalStairs")->FindDeep("LevelWinSpawn"), nullptr);
+  EXPECT_EQ(scene.FindFirst<ObstacleSlotMachine>()->possibleValues, (std::vector<int32_t>{5, -3}));
+  EXPECT_FLOAT_EQ(scene.FindFirst<TaxGate>()->Tax(), -20.0f);
+}
+
 TEST(Segment, MirroringTwiceRestoresAndLeavesFloorAndPathInPlace) {
   Loaded f;
   f.assets.files["segments/busy.json"] = R"({"kind": "normal", "path": [[0,0,0],[3,1,10],[-2,0,20],[0,0,30]], "objects": [
