@@ -255,25 +255,23 @@ void ArchLook(engine::Object& o, float w, const glm::vec4& posts, const glm::vec
   Part(o, engine::Primitive::Box, banner, glm::vec3(0, 3.1f, 0), glm::vec3(w + 0.3f, 0.5f, 0.2f), 0.3f);
 }
 
+// An arch across the track with a trigger under it, marked by the component T.
+template <class T>
+void ArchGate(engine::Object& root, const json& a, int layer, const char* posts, const char* banner) {
+  root.AddComponent<T>();
+  const float w = F(a, "width", 8.0f);
+  TriggerBox(root, layer, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
+  ArchLook(root, w, Hex(posts), Hex(banner));
+}
+
 void CheckpointRecipe(engine::Object& root, const json& a) {
-  root.AddComponent<Checkpoint>();
-  const float w = F(a, "width", 8.0f);
-  TriggerBox(root, Layers::CheckpointTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
-  ArchLook(root, w, Hex("#ECF0F1"), Hex("#3498DB"));
+  ArchGate<Checkpoint>(root, a, Layers::CheckpointTrigger, "#ECF0F1", "#3498DB");
 }
-
 void CrashCheckpointRecipe(engine::Object& root, const json& a) {
-  root.AddComponent<CrashCheckpoint>();
-  const float w = F(a, "width", 8.0f);
-  TriggerBox(root, Layers::CrashTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
-  ArchLook(root, w, Hex("#2C3E50"), Hex("#FF7043"));
+  ArchGate<CrashCheckpoint>(root, a, Layers::CrashTrigger, "#2C3E50", "#FF7043");
 }
-
 void BonusStartGateRecipe(engine::Object& root, const json& a) {
-  root.AddComponent<BonusStartGate>();
-  const float w = F(a, "width", 8.0f);
-  TriggerBox(root, Layers::BonusStartTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
-  ArchLook(root, w, Hex("#F1C40F"), Hex("#9B59B6"));
+  ArchGate<BonusStartGate>(root, a, Layers::BonusStartTrigger, "#F1C40F", "#9B59B6");
 }
 
 void StockGateRecipe(engine::Object& root, const json& a) {
