@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/physics/physics.h"
 #include "engine/render/primitives.h"
 #include "fixture.h"
 #include "game/core/collections.h"
@@ -518,6 +519,15 @@ struct GameContent : ::testing::Test {
     text = errors.Text();
   }
   static void TearDownTestSuite() { delete content; }
+  // Builds each of the game's segments on its own, as designed.
+  template <class Fn>
+  static void ForEachSegment(Fn fn) {
+    RegisterLevelRecipes();
+    ScopedLevelContent active(*content);
+    engine::Scene scene;
+    for (const auto& [name, def] : content->segments)
+      fn(name, *scene.Instantiate("Segment", nullptr, glm::vec3(0), glm::quat(1, 0, 0, 0), nlohmann::json{{"segment", name}}));
+  }
   static LevelContent* content;
   static bool ok;
   static std::string text;
@@ -617,21 +627,74 @@ TEST_F(GameContent, TrackObjectsAndPropsStandOnTheFloor) {
 // the path would stand askew on the mirrored segment: long objects lie on straight stretches.
 TEST_F(GameContent, LongTrackObjectsLieOnStraightStretches) {
   ASSERT_TRUE(ok) << text;
-  RegisterLevelRecipes();
-  ScopedLevelContent active(*content);
-  engine::Scene scene;
   const std::set<std::string> longKinds = {"Wall", "RedFloor", "TaxGate", "Checkpoint", "CrashCheckpoint", "StockGate",
                                            "BonusStartGate"};
-  for (const auto& [name, def] : content->segments) {
-    engine::Object* o = scene.Instantiate("Segment", nullptr, glm::vec3(0), glm::quat(1, 0, 0, 0), nlohmann::json{{"segment", name}});
-    for (size_t i = 0; i < o->ChildCount(); ++i) {
-      const engine::Object& c = o->Child(i);
+  ForEachSegment([&](const std::string& name, const engine::Object& seg) {
+    for (size_t i = 0; i < seg.ChildCount(); ++i) {
+      const engine::Object& c = seg.Child(i);
       if (!longKinds.count(c.Name())) continue;
       const glm::vec3 f = c.LocalRotation() * glm::vec3(0, 0, 1);
       EXPECT_LT(std::fabs(glm::degrees(std::atan2(f.x, f.z))), 5.0f)
           << name << ": " << c.Name() << " at z " << c.LocalPosition().z << " is turned";
     }
+  });
+}
+
+// The ground area a track object's trigger volumes cover (x and z of the segment).
+struct Footprint {
+  glm::vec2 lo{1e9f}, hi{-1e9f};
+  void Add(const glm::vec3& p, float r) {
+    lo = glm::min(lo, glm::vec2(p.x, p.z) - r);
+    hi = glm::max(hi, glm::vec2(p.x, p.z) + r);
   }
+  bool Overlaps(const Footprint& o) const {
+    return std::min(hi.x, o.hi.x) - std::max(lo.x, o.lo.x) > 0.05f && std::min(hi.y, o.hi.y) - std::max(lo.y, o.lo.y) > 0.05f;
+  }
+};
+Footprint FootprintOf(const engine::Object& root) {
+  Footprint f;
+  root.WalkPreOrder(true, [&](const engine::Object& o) {
+    for (const engine::BoxCollider* c : o.GetComponents<engine::BoxCollider>())
+      for (int k = 0; k < 8; ++k) {
+        const glm::vec3 h = c->size * 0.5f;
+        f.Add(o.TransformPoint(c->center + glm::vec3((k & 1) ? h.x : -h.x, (k & 2) ? h.y : -h.y, (k & 4) ? h.z : -h.z)), 0.0f);
+      }
+    for (const engine::SphereCollider* c : o.GetComponents<engine::SphereCollider>()) f.Add(o.TransformPoint(c->center), c->radius);
+    for (const engine::CapsuleCollider* c : o.GetComponents<engine::CapsuleCollider>()) f.Add(o.TransformPoint(c->center), c->radius);
+    return true;
+  });
+  return f;
+}
+
+// Pickups and obstacles of a segment do not lie on top of one another, with any variation of
+// its random groups shown. Notes over a red floor and anything under a gate arch are meant.
+TEST_F(GameContent, TrackObjectsDoNotOverlap) {
+  ASSERT_TRUE(ok) << text;
+  const std::set<std::string> across = {"RedFloor", "Checkpoint", "CrashCheckpoint", "TaxGate", "StockGate", "GoalStairs",
+                                        "BonusStartGate", "Prop", "Path", "Floor", "RandomElements"};
+  ForEachSegment([&](const std::string& name, const engine::Object& seg) {
+    auto objects = [&](const engine::Object& parent, std::vector<const engine::Object*>& out) {
+      for (size_t i = 0; i < parent.ChildCount(); ++i)
+        if (!across.count(parent.Child(i).Name())) out.push_back(&parent.Child(i));
+    };
+    std::vector<const engine::Object*> direct;
+    objects(seg, direct);
+    std::vector<std::vector<const engine::Object*>> layouts = {direct};
+    for (const RandomElements* g : seg.GetComponentsInChildren<RandomElements>(true))
+      for (size_t v = 0; v < g->GetObject().ChildCount(); ++v) {
+        layouts.push_back(direct);
+        objects(g->GetObject().Child(v), layouts.back());
+      }
+    for (const auto& layout : layouts)
+      for (size_t i = 0; i < layout.size(); ++i)
+        for (size_t j = i + 1; j < layout.size(); ++j) {
+          const engine::Object& a = *layout[i];
+          const engine::Object& b = *layout[j];
+          if (a.Name() == b.Name() && (a.Name() == "Money" || a.Name() == "Negative")) continue;  // lines and curves
+          EXPECT_FALSE(FootprintOf(a).Overlaps(FootprintOf(b)))
+              << name << ": " << a.Name() << " at z " << a.LocalPosition().z << " lies on " << b.Name() << " at z " << b.LocalPosition().z;
+        }
+  });
 }
 
 TEST_F(GameContent, EveryLevelUpToSixtyBuildsAndHolds) {
