@@ -461,6 +461,34 @@ TEST(Level, FirstFrameLaysOutConnectsAndDresses) {
   EXPECT_EQ(b.level->GetObject().GetComponent<LevelRandom>(), nullptr);
 }
 
+// The dressing draws from its own generator seeded with the level number, in the listed order:
+// start attraction, the investment stop and its attraction, goal floor, crash floors, strips.
+TEST(Level, EnvironmentDrawsFromTheLevelNumberInOrder) {
+  Loaded f;
+  f.assets.files["worlds/props.json"] =
+      R"({"props": {"tree": {"parts": [{"shape": "cone", "color": "#00ff00", "size": [1,2,1]}]}, "bush": {"parts": [{"shape": "sphere", "color": "#00aa00", "size": [1,1,1]}]}}})";
+  f.assets.files["worlds/strips.json"] = R"({"strips": {"row": {"length": 10, "pieces": [{"prop": "tree", "at": [5, 0, 2]}]}, "wide": {"length": 25, "pieces": [{"prop": "bush", "at": [-6, 0, 20]}]}}})";
+  for (const char* w : {"w0", "w1"})
+    f.assets.files[std::string("worlds/") + w + ".json"] =
+        R"({"sky": {"top": "#3366ff", "horizon": "#ddeeff"}, "floor": {"color": "#cccccc"}, "pathEnvironments": ["row", "wide"], "goalFloors": ["tree", "bush"], "crashFloors": ["tree"], "attractions": ["bush", "tree"], "startAttractions": ["tree", "bush"], "segments": ["themed"]})";
+  ASSERT_TRUE(f.Load());
+  for (int level : {1, 2, 3, 7, 8}) {
+    SCOPED_TRACE(level);
+    Built b(f.content, level);
+    const auto& log = b.level->EnvironmentLog();
+    KovraBase::SeededRandom r(level);
+    std::vector<std::string> expected = {std::vector<std::string>{"tree", "bush"}[static_cast<size_t>(r.Next(0, 2))]};
+    const size_t stops = b.level->GetObject().GetComponentsInChildren<SegmentInvest>().size();
+    r.Next(0, static_cast<int>(stops));
+    expected.push_back(std::vector<std::string>{"bush", "tree"}[static_cast<size_t>(r.Next(0, 2))]);
+    expected.push_back(std::vector<std::string>{"tree", "bush"}[static_cast<size_t>(r.Next(0, 2))]);
+    for (size_t i = expected.size(); i < log.size(); ++i) expected.push_back(r.Next(0, 2) == 0 ? "row" : "wide");
+    std::vector<std::string> got;
+    for (const auto& e : log) got.push_back(e.what);
+    EXPECT_EQ(got, expected);
+  }
+}
+
 TEST(Level, WorldWithoutDressingGetsOnlyTheEmptyEnvironment) {
   Loaded f;
   f.assets.files["worlds/w0.json"] = Assets::World(true, false);
