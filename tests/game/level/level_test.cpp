@@ -85,6 +85,7 @@ struct Expected {
   std::vector<std::string> names;
   std::vector<bool> mirrored;
   std::vector<std::pair<std::string, std::string>> stocks;  // company ids, left and right
+  std::vector<int> variations;  // of the random group of each "straight", in track order
 };
 Expected Replay(int level, bool worldHasSegments) {
   KovraBase::SeededRandom r(level * 21);
@@ -101,7 +102,7 @@ Expected Replay(int level, bool worldHasSegments) {
   KovraBase::Shuffle(wp, r);
   wp.resize(static_cast<size_t>(W));
   for (int p : wp) type[static_cast<size_t>(p)] = 'W';
-  Expected e{{"start"}, {false}, {}};
+  Expected e{{"start"}, {false}, {}, {}};
   const char* collect[] = {"straight", "straight2"};
   for (char t : type) {
     if (t == 'I') {
@@ -128,6 +129,9 @@ Expected Replay(int level, bool worldHasSegments) {
     r.Next(1, 2);
     e.stocks.emplace_back(goodLeft ? "a" : bad, goodLeft ? bad : "a");
   }
+  // First frame: one draw per random group, in track order.
+  for (const std::string& n : e.names)
+    if (n == "straight") e.variations.push_back(r.Next(0, 3));
   return e;
 }
 
@@ -136,6 +140,8 @@ TEST(LevelRandom, AssemblyMakesExactlyTheListedDraws) {
     SCOPED_TRACE(withSegments ? "world with segments" : "world without segments");
     Loaded f;
     for (const char* w : {"w0", "w1", "w2"}) f.assets.files[std::string("worlds/") + w + ".json"] = Assets::World(withSegments, false);
+    f.assets.files["segments/straight.json"] = fixture::Straight(
+        "normal", R"({"kind": "RandomElements", "variations": [[{"kind": "Money", "at": 5}], [{"kind": "Key", "at": 9}], [{"kind": "Negative", "at": 12}]]})");
     ASSERT_TRUE(f.Load());
     int gaps = 0;
     for (int level = 3; level < 60; ++level) {
@@ -167,6 +173,10 @@ TEST(LevelRandom, AssemblyMakesExactlyTheListedDraws) {
       for (const SegmentInvest* si : b.level->GetObject().GetComponentsInChildren<SegmentInvest>())
         stocks.emplace_back(id(si->left), id(si->right));
       EXPECT_EQ(stocks, e.stocks);
+      std::vector<int> variations;
+      for (const Segment* s : b.level->Segments())
+        if (s->contentName == "straight") variations.push_back(s->GetObject().GetComponentInChildren<RandomElements>()->ActiveVariation());
+      EXPECT_EQ(variations, e.variations);
       if (!withSegments) gaps += plan.W;
       EXPECT_EQ(static_cast<int>(names.size()), T + 2 - (withSegments ? 0 : plan.W));
     }
