@@ -7,17 +7,12 @@
 #include "app/boot.h"
 #include "engine/content/content_reader.h"
 #include "engine/physics/physics.h"
+#include "support/temp_dir.h"
 
 namespace {
-struct Dir {
-  std::filesystem::path path;
-  Dir() {
-    std::string t = (std::filesystem::temp_directory_path() / "bullrun-app-XXXXXX").string();
-    path = mkdtemp(t.data());
-    std::filesystem::create_directories(path / "physics");
-  }
-  ~Dir() { std::filesystem::remove_all(path); }
-  void Write(const std::string& text) { std::ofstream(path / "physics" / "layers.json") << text; }
+struct Dir : testsupport::TempDir {
+  Dir() : TempDir("bullrun-app") {}
+  void Write(const std::string& text) const { TempDir::Write("physics/layers.json", text); }
 };
 }  // namespace
 
@@ -36,7 +31,7 @@ TEST(LayerMatrixContent, BadFilesNameTheFile) {
     d.Write(text);
     engine::LayerCollisionMatrix m;
     engine::ContentErrors errors;
-    EXPECT_FALSE(app::LoadLayerMatrix(d.path, m, errors)) << text;
+    EXPECT_FALSE(app::LoadLayerMatrix(d.path(), m, errors)) << text;
     ASSERT_FALSE(errors.Empty()) << text;
     EXPECT_NE(errors.Text().find("assets/physics/layers.json"), std::string::npos) << errors.Text();
     EXPECT_TRUE(m.Collides(6, 9)) << "a refused file leaves the matrix as it was";

@@ -9,25 +9,11 @@
 
 #include "app/boot.h"
 #include "app/options.h"
+#include "support/temp_dir.h"
 
 namespace scenario {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "bullrun-scenario-XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    path_ = made ? made : templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 inline std::unique_ptr<app::Game> Boot(const std::filesystem::path& saveDir) {
   app::Options o;

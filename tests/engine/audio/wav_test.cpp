@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/audio/clip.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -101,9 +102,9 @@ TEST(WavReader, BrokenFilesAreRefusedWithAReason) {
 }
 
 TEST(WavReader, FilesRoundTripAndErrorsNameTheFile) {
-  char pattern[] = "/tmp/br_wav_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir(pattern);
+  testsupport::TempDir tmp("br_wav");
+  ASSERT_TRUE(tmp.ok());
+  const std::filesystem::path& dir = tmp.path();
   auto clip = engine::MakeClip("beep", 8000, 1, {100, -100, 200});
   std::string error;
   ASSERT_TRUE(engine::SaveWav((dir / "beep.wav").string(), *clip, error)) << error;
@@ -121,7 +122,6 @@ TEST(WavReader, FilesRoundTripAndErrorsNameTheFile) {
   EXPECT_FALSE(engine::LoadWav((dir / "junk.wav").string(), error));
   EXPECT_NE(error.find("junk.wav"), std::string::npos);
   EXPECT_NE(error.find("RIFF"), std::string::npos);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(AudioClips, InMemoryClipsMustBeWholeFrames) {

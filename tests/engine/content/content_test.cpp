@@ -6,43 +6,24 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/content.h"
+#include "support/temp_dir.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "br_content_XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    if (made) path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const fs::path& Path() const { return path_; }
-  void Write(const fs::path& rel, const std::string& text) const {
-    fs::create_directories((path_ / rel).parent_path());
-    std::ofstream(path_ / rel) << text;
-  }
-
- private:
-  fs::path path_;
-};
+using testsupport::TempDir;
 
 TEST(AssetsDir, LookupOrder) {
   TempDir tmp;
-  ASSERT_FALSE(tmp.Path().empty());
+  ASSERT_FALSE(tmp.path().empty());
   tmp.Write("game/assets/manifest.json", "{}");
   tmp.Write("other/assets/manifest.json", "{}");
   tmp.Write("bare/assets/readme.txt", "no marker here");
-  fs::create_directories(tmp.Path() / "game/build/bin");
-  const fs::path game = tmp.Path() / "game/assets", other = tmp.Path() / "other/assets";
-  const fs::path exe = tmp.Path() / "game/build/bin", bare = tmp.Path() / "bare";
+  fs::create_directories(tmp.path() / "game/build/bin");
+  const fs::path game = tmp.path() / "game/assets", other = tmp.path() / "other/assets";
+  const fs::path exe = tmp.path() / "game/build/bin", bare = tmp.path() / "bare";
   const std::string bareAssets = (bare / "assets").string();
 
   struct Case {
@@ -57,7 +38,7 @@ TEST(AssetsDir, LookupOrder) {
       {"--assets=DIR form", {"--assets=" + other.string()}, nullptr, exe, exe, other},
       {"environment before searching", {}, other.c_str(), exe, exe, other},
       {"upward from the program", {}, nullptr, exe, bare, game},
-      {"upward from the current folder", {}, nullptr, bare, tmp.Path() / "other", other},
+      {"upward from the current folder", {}, nullptr, bare, tmp.path() / "other", other},
       {"a given folder without marker is refused", {"--assets", bareAssets}, nullptr, exe, exe, {}},
       {"--assets without a folder", {"--assets"}, nullptr, exe, exe, {}},
       {"an environment folder without marker is refused", {}, bareAssets.c_str(), exe, exe, {}},
@@ -76,7 +57,7 @@ TEST(AssetsDir, LookupOrder) {
 
 TEST(AssetsDir, FallsBackToTheSourceTree) {
   TempDir tmp;
-  AssetsDirResult r = FindAssetsDir({}, nullptr, tmp.Path(), tmp.Path());
+  AssetsDirResult r = FindAssetsDir({}, nullptr, tmp.path(), tmp.path());
   ASSERT_TRUE(r.dir) << r.error;
   EXPECT_EQ(fs::weakly_canonical(*r.dir), fs::weakly_canonical(fs::path(BR_SOURCE_DIR) / "assets"));
 }
@@ -133,7 +114,7 @@ TEST(ContentChecks, EveryFileParsesAndEveryCheckRuns) {
   });
   ContentChecks::Register("test-throws", [](const fs::path&, ContentErrors&) { throw std::runtime_error("boom"); });
   ContentErrors errors;
-  EXPECT_EQ(ContentChecks::RunAll(tmp.Path(), errors), 3u);
+  EXPECT_EQ(ContentChecks::RunAll(tmp.path(), errors), 3u);
   ContentChecks::Unregister("test-adds-error");
   ContentChecks::Unregister("test-throws");
   ASSERT_EQ(errors.Count(), 3u) << errors.Text();
@@ -146,10 +127,10 @@ TEST(ContentChecks, CheckContentExitCode) {
   TempDir tmp;
   tmp.Write("manifest.json", "{}");
   tmp.Write("a.json", "{\"x\": 1}");
-  EXPECT_EQ(RunCheckContent({"--check-content", "--assets", tmp.Path().string()}), 0);
+  EXPECT_EQ(RunCheckContent({"--check-content", "--assets", tmp.path().string()}), 0);
   tmp.Write("b.json", "[1, 2");
-  EXPECT_EQ(RunCheckContent({"--check-content", "--assets", tmp.Path().string()}), 1);
-  EXPECT_EQ(RunCheckContent({"--assets", (tmp.Path() / "missing").string()}), 1);
+  EXPECT_EQ(RunCheckContent({"--check-content", "--assets", tmp.path().string()}), 1);
+  EXPECT_EQ(RunCheckContent({"--assets", (tmp.path() / "missing").string()}), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/viewer.h"
 #include "engine/scene/object.h"
+#include "support/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -35,9 +36,9 @@ TEST(Glide, LoopsFromTheEndBackToTheStartAndLooksAhead) {
 TEST(Viewer, ScreenshotModeWritesThePictureOrSaysWhyNot) {
   std::string error;
   if (!OffscreenContext::Create(error)) GTEST_SKIP() << error;
-  char tmpl[] = "/tmp/br_viewer_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::filesystem::path dir = tmpl;
+  testsupport::TempDir tmp("br_viewer");
+  ASSERT_TRUE(tmp.ok());
+  const std::filesystem::path& dir = tmp.path();
   ViewerOptions o;
   o.screenshot = (dir / "shot.png").string();
   o.size = {64, 96};
@@ -63,7 +64,6 @@ TEST(Viewer, ScreenshotModeWritesThePictureOrSaysWhyNot) {
             1);
   o.screenshot = (dir / "missing" / "shot.png").string();
   EXPECT_EQ(RunSceneViewer(o, build), 1);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/image.h"
 #include "game/render/level_viewer.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -16,18 +17,15 @@ class LevelShot : public ::testing::Test {
   void SetUp() override {
     std::string error;
     if (!engine::OffscreenContext::Create(error)) GTEST_SKIP() << error;
-    char tmpl[] = "/tmp/br_levelshot_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    ASSERT_TRUE(tmp_.ok());
+    dir_ = tmp_.path();
     options_.assetArgs = {"--assets", std::string(BR_SOURCE_DIR) + "/assets"};
     options_.width = 90;
     options_.height = 160;
     options_.seconds = 1.0f;
     options_.screenshot = (dir_ / "shot.png").string();
   }
-  void TearDown() override {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
+  testsupport::TempDir tmp_{"br_levelshot"};
   std::filesystem::path dir_;
   LevelViewerOptions options_;
 };
