@@ -5,11 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
+#include "engine/camera/camera.h"
 #include "engine/content/content.h"
 #include "engine/input/touch_input.h"
 #include "engine/physics/physics.h"
 #include "engine/log/log.h"
 #include "game/core/audio_sfx.h"
+#include "game/core/camera_shake_manager.h"
 #include "game/core/game_mode.h"
 #include "game/core/main.h"
 #include "game/core/variables.h"
@@ -24,6 +26,7 @@ Game::Game() = default;
 Game::~Game() {
   // The physics world leaves the scene before the scene goes.
   physics.reset();
+  cameraRig.reset();
   scene.reset();
 }
 
@@ -65,6 +68,7 @@ bool LoadContent(const std::filesystem::path& assetsDir) {
   engine::ContentErrors errors;
   if (!assets.Has("Variables")) LoadTuningAssets(assetsDir, assets, errors);
   if (!assets.Has("AudioSfxGroup")) LoadSfxAssets(assetsDir, assets, errors);
+  if (!assets.Has("CameraRigContent")) LoadCameraAssets(assetsDir, assets, errors);
   if (!assets.Has("MetaData")) {
     auto meta = std::make_unique<MetaData>();
     if (LoadMetaData(assetsDir, *meta, errors)) assets.Add("MetaData", std::move(meta));
@@ -90,6 +94,9 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::vector<std::st
   game->physics->SetLayerCollisionMatrix(*assets.Get<engine::LayerCollisionMatrix>("LayerCollisionMatrix"));
 
   // The scene-wide services come first: Main's creation step relies on them.
+  game->cameraRig = std::make_unique<engine::CameraRig>(scene);
+  game->cameraRig->SetBlends(assets.Get<engine::CameraRigContent>("CameraRigContent")->blends);
+  CreateCameraShakeManager(scene, *assets.Get<engine::CameraRigContent>("CameraRigContent"));
   engine::Object& input = scene.CreateObject("TouchInput");
   engine::TouchInput& touch = input.AddComponent<engine::TouchInput>();
 

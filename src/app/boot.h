@@ -13,6 +13,7 @@
 #include "engine/scene/scene.h"
 
 namespace engine {
+class CameraRig;
 class ContentErrors;
 class PhysicsWorld;
 struct LayerCollisionMatrix;
@@ -28,6 +29,7 @@ struct Game {
   std::filesystem::path assetsDir;
   std::unique_ptr<engine::Scene> scene;
   std::unique_ptr<engine::PhysicsWorld> physics;  // goes before the scene
+  std::unique_ptr<engine::CameraRig> cameraRig;   // goes before the scene
   Main* main = nullptr;
   SaveGameManager* save = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "engine/content/content.h"
 #include "engine/log/log.h"
 #include "game/core/audio_sfx.h"
+#include "game/core/camera_shake_manager.h"
 #include "game/core/random.h"
 #include "game/core/variables.h"
 #include "game/level/describe_level.h"
@@ -24,6 +25,7 @@ int CheckContent(const Options& o) {
   // Loaders register their checks when linked; make sure the ones this program uses are in.
   RegisterTuningContentCheck();
   RegisterSfxContentCheck();
+  RegisterCameraContentCheck();
   RegisterPhysicsContentCheck();
   return engine::RunCheckContent(AssetArgs(o));
 }
