@@ -1,34 +1,12 @@
 // The camera rig's cost per frame: 8 virtual cameras (five plain ones, a mixing camera and its
 // two children), all following moving targets with damping and look-at, during a blend, with
-// shakes in flight; and the heap allocations per step (counted by replacing the global
-// allocator in this program only; target 0).
+// shakes in flight. That such a step allocates nothing is a test
+// (tests/engine/camera/allocation_test.cpp).
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "engine/camera/camera.h"
-
-// GCC pairs the inlined replacement delete (free) with `new` and calls it mismatched; the pair
-// is malloc/free underneath, which is what this program installs.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-uint64_t g_allocations = 0;  // main thread only, like the rig itself
-}  // namespace
-
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return ::operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 using namespace engine;
@@ -81,7 +59,6 @@ void BM_CameraRigStep8CamerasBlending(benchmark::State& state) {
   Rig8 w;
   double now = w.scene.GetClock().time;
   float z = 0.0f;
-  const uint64_t before = g_allocations;
   for (auto _ : state) {
     z += 0.15f;
     w.target.SetPosition({0.5f, 0.0f, z});
@@ -91,8 +68,6 @@ void BM_CameraRigStep8CamerasBlending(benchmark::State& state) {
     benchmark::DoNotOptimize(w.rig.View());
   }
   if (!w.rig.IsBlending()) state.SkipWithError("the rig left the blend");
-  state.counters["allocs/step"] =
-      benchmark::Counter(static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations()));
   state.counters["impulses"] = static_cast<double>(w.rig.Impulses().ActiveCount());
 }
 BENCHMARK(BM_CameraRigStep8CamerasBlending);

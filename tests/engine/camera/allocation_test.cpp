@@ -2,26 +2,8 @@
 // the heap.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "camera_fixture.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// The replacement pair below is malloc/free on purpose; g++ flags the free once it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/counting_allocator.h"
 
 namespace {
 
@@ -45,13 +27,13 @@ TEST_F(CameraAllocationTest, BlendingMixingFollowingAndShakingDoNotAllocate) {
   emitter.definition.signal = std::make_shared<engine::ImpulseSignal>();
   Frame();  // the blend starts here; everything is in place
 
-  const long before = g_allocations.load();
+  const long before = testsupport::AllocationCount();
   for (int i = 0; i < 30; ++i) {
     target.SetPosition({0, 0, static_cast<float>(i)});
     emitter.GenerateImpulseAt({0, 0, 0}, {0, -1, 0});
     Frame(1.0f / 60.0f);
   }
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(testsupport::AllocationCount() - before, 0);
   EXPECT_TRUE(rig.IsBlending());
   EXPECT_GT(rig.Impulses().ActiveCount(), 1u);
 }

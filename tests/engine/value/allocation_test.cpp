@@ -1,27 +1,9 @@
 // Set and SetAndInvoke run every frame in play; they must not touch the heap.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/scene/scene.h"
 #include "engine/value/observable.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// The replacement pair below is malloc/free on purpose; g++ flags the free once it inlines them.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/counting_allocator.h"
 
 namespace {
 struct Receiver : engine::Component {
@@ -42,12 +24,12 @@ TEST(ObservableAllocationTest, SetAndInvokeDoNotAllocateOnceListenersAreAdded) {
   value.AddListener(engine::Handler<const float&>::Keyed(&key, [&captured](const float& v) { captured = v; }));
   scene.Destroy(&dead);
 
-  const long before = g_allocations.load();
+  const long before = testsupport::AllocationCount();
   for (int i = 0; i < 100; ++i) {
     value.Set(static_cast<float>(i));
     value.SetAndInvoke(1.0f);
   }
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(testsupport::AllocationCount() - before, 0);
   EXPECT_FLOAT_EQ(r.sum, 100.0f);
   EXPECT_FLOAT_EQ(captured, 1.0f);
 }
