@@ -48,13 +48,20 @@ engine::CameraRigContent* LoadCameraAssets(const std::filesystem::path& assetsDi
 }
 
 void CheckCameraContent(const std::filesystem::path& assetsDir, engine::ContentErrors& errors) {
-  engine::CameraRigContent content;
-  if (!engine::LoadCameraRigContent(assetsDir, content, errors)) return;
+  // Read by hand rather than loaded, so that a missing shake is reported next to the file's
+  // other problems, not only once they are fixed.
   const std::filesystem::path path = assetsDir / engine::kCameraRigFile;
+  const std::string shown = engine::ContentDisplayName(assetsDir, path);
+  engine::CameraRigContent content;
+  bool read = false;
+  engine::ReadContentFile(path, shown, errors, [&](engine::ContentReader& r) {
+    engine::ReadCameraRigContent(r, content);
+    read = true;
+  });
+  if (!read) return;
   for (std::string_view name : CameraShakeManager::kGameShakes)
     if (!content.FindShake(name))
-      errors.Add(engine::ContentDisplayName(assetsDir, path), "shakes",
-                 engine::Format("no shake named \"{}\"; the game fires it by that name", name));
+      errors.Add(shown, "shakes", engine::Format("no shake named \"{}\"; the game fires it by that name", name));
 }
 
 void RegisterCameraContentCheck() { engine::ContentChecks::Register("camera", CheckCameraContent); }
