@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/log/format.h"
+#include "engine/log/log.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
@@ -217,6 +217,13 @@ bool LoadCameraRigContent(const std::filesystem::path& assetsDir, CameraRigConte
 }
 
 namespace {
+Object* FindTarget(const VirtualCameraDef& d, const std::string& name, const CameraTargetLookup& targets) {
+  if (name.empty()) return nullptr;
+  Object* found = targets ? targets(name) : nullptr;
+  if (!found) log::Error("Camera '{}' has no target named '{}'; it stays where its object is", d.name, name);
+  return found;
+}
+
 VirtualCamera& AddCamera(Object& parent, const VirtualCameraDef& d, const CameraTargetLookup& targets) {
   Object& o = parent.GetScene().CreateObject(d.name, &parent);
   o.SetActive(false);
@@ -230,8 +237,8 @@ VirtualCamera& AddCamera(Object& parent, const VirtualCameraDef& d, const Camera
   cam.lookAtOffset = d.lookAtOffset;
   cam.lookAtDamping = d.lookAtDamping;
   cam.impulseGain = d.impulseGain;
-  if (targets && !d.follow.empty()) cam.SetFollow(targets(d.follow));
-  if (targets && !d.lookAt.empty()) cam.SetLookAt(targets(d.lookAt));
+  cam.SetFollow(FindTarget(d, d.follow, targets));
+  cam.SetLookAt(FindTarget(d, d.lookAt, targets));
   return cam;
 }
 }  // namespace

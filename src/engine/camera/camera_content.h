@@ -73,8 +73,9 @@ bool LoadCameraRigContent(const std::filesystem::path& assetsDir, CameraRigConte
 using CameraTargetLookup = std::function<Object*(std::string_view name)>;
 
 // One object per camera under `parent`, named after it; mixing cameras with their two children
-// under them. Targets are bound through `targets` (may be empty). Returns the cameras built,
-// top-level ones first in content order. Cameras start inactive, waiting to be switched on.
+// under them. Targets are bound through `targets`; a name it does not know is logged as an
+// error and left unbound. Returns the cameras built, top-level ones in content order (plain
+// cameras, then mixes). Cameras start inactive, waiting to be switched on.
 std::vector<VirtualCamera*> BuildVirtualCameras(Object& parent, const CameraRigContent& content,
                                                 const CameraTargetLookup& targets);
 // One child of `parent` per shake, named after it, with its emitter.

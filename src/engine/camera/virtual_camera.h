@@ -82,6 +82,7 @@ class VirtualCamera : public Component {
   // Grows each time any camera is enabled: "most recently activated" for the priority tie.
   uint64_t ActivationSerial() const { return activationSerial_; }
 
+  // Register with the rig and with a mixing parent. Overrides call the base first.
   void Awake() override;
   void OnEnable() override;
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/camera/camera.h"
+#include "engine/log/log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -15,7 +17,7 @@ const char* kRig = R"({
     {"name": "low", "priority": 10, "fov": 50, "follow": "runner", "followOffset": [0, 2, -5],
      "followDamping": [0.1, 0.2, 0.3], "lookAt": "runner", "lookAtOffset": [0, 1, 0], "lookAtDamping": 0.1},
     {"name": "high", "priority": 10, "fov": 60, "far": 500},
-    {"name": "side", "priority": 12, "fov": 40, "impulseGain": 0}
+    {"name": "side", "priority": 12, "fov": 40, "impulseGain": 0, "follow": "ghost"}
   ],
   "mixingCameras": [{"name": "mix", "priority": 10, "children": ["low", "high"], "weights": [1, 0], "smoothTime": 0.5}],
   "defaultBlend": {"ease": "InOutSine", "duration": 0.8},
@@ -91,9 +93,16 @@ TEST(CameraContentTest, BuildsCamerasWithTheirTargetsAndMixes) {
   engine::Scene scene;
   engine::Object& runner = scene.CreateObject("runner");
   engine::Object& root = scene.CreateObject("Cameras");
+  std::vector<std::string> logged;
+  engine::log::SetPrinting(false);
+  const int id = engine::log::AddListener([&](engine::LogLevel, std::string_view m) { logged.emplace_back(m); });
   const auto built = engine::BuildVirtualCameras(root, l.content, [&](std::string_view name) -> engine::Object* {
     return name == "runner" ? &runner : nullptr;
   });
+  engine::log::RemoveListener(id);
+  engine::log::SetPrinting(true);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0], "Camera 'side' has no target named 'ghost'; it stays where its object is");
   ASSERT_EQ(built.size(), 2u) << "side and mix; low and high live under mix";
   auto* mix = dynamic_cast<engine::MixingCamera*>(built[1]);
   ASSERT_NE(mix, nullptr);
@@ -104,6 +113,8 @@ TEST(CameraContentTest, BuildsCamerasWithTheirTargetsAndMixes) {
   EXPECT_EQ(mix->Child(0)->LookAt(), &runner);
   EXPECT_EQ(mix->Child(1)->GetObject().Name(), "high");
   EXPECT_TRUE(mix->Child(0)->IsChildCamera());
+
+  EXPECT_EQ(built[0]->Follow(), nullptr);
 
   engine::CameraRig rig(scene);
   mix->GetObject().SetActive(true);

@@ -195,4 +195,23 @@ TEST_F(CameraRigTest, ACameraDestroyedWhileLiveHandsOverToTheNext) {
   ExpectNear(Shown(), {1, 0, 0});
 }
 
+// Moves its object in LateUpdate, as the level mode moves the camera targets.
+struct LateMover : engine::Component {
+  glm::vec3 to{0.0f};
+  void LateUpdate() override { GetObject().SetPosition(to); }
+};
+
+TEST_F(CameraRigTest, TheRigSeesWhatLateUpdateMovedInTheSameFrame) {
+  engine::Object& target = scene.CreateObject("target");
+  LateMover& mover = target.AddComponent<LateMover>();
+  auto& cam = Camera("cam", 10, {0, 0, 0});
+  cam.SetFollow(&target);
+  cam.followOffset = {0, 1, 0};
+  for (float z : {3.0f, 7.0f}) {
+    mover.to = {0, 0, z};
+    Frame();
+    ExpectNear(Shown(), {0, 1, z});
+  }
+}
+
 }  // namespace
