@@ -111,17 +111,11 @@ void Deliver(const std::function<void(float)>& f, const glm::dvec4& v, const glm
 void Deliver(const std::function<void(int)>& f, const glm::dvec4& v, const glm::dvec4&, const glm::dvec4&, float) {
   if (f) f(RoundHalfEven(v.x));
 }
-void Deliver(const std::function<void(const glm::vec2&)>& f, const glm::dvec4& v, const glm::dvec4&,
-             const glm::dvec4&, float) {
-  if (f) f(glm::vec2(v));
-}
-void Deliver(const std::function<void(const glm::vec3&)>& f, const glm::dvec4& v, const glm::dvec4&,
-             const glm::dvec4&, float) {
-  if (f) f(glm::vec3(v));
-}
-void Deliver(const std::function<void(const glm::vec4&)>& f, const glm::dvec4& v, const glm::dvec4&,
-             const glm::dvec4&, float) {
-  if (f) f(glm::vec4(v));
+// Vectors and colours: the first components of the value.
+template <class Vec>
+void Deliver(const std::function<void(const Vec&)>& f, const glm::dvec4& v, const glm::dvec4&, const glm::dvec4&,
+             float) {
+  if (f) f(Vec(v));
 }
 void Deliver(const std::function<void(const glm::quat&)>& f, const glm::dvec4&, const glm::dvec4& from,
              const glm::dvec4& to, float e) {
@@ -491,7 +485,7 @@ Tween TweenRunner::MakeTransform(Object& target, uint8_t prop, int axis, const g
   BR_ASSERT(prop > kCustom && prop < kPropCount, "a transform tween needs a row in kTransformProps; add one there");
   const TransformProp& row = kTransformProps[prop];
   if (row.kind == kFloat && (axis < 0 || axis > 2)) {
-    log::Warning("Tween axis {} does not exist; use 0 (x), 1 (y) or 2 (z)", axis);
+    log::Warning("Tween of the {}: axis {} does not exist; use 0 (x), 1 (y) or 2 (z)", row.name, axis);
     return {};
   }
   Tween t = Make(target, row.kind, duration);
