@@ -259,6 +259,11 @@ struct Renderer::Impl {
     return &e.gpu;
   }
 
+  // Vertex layouts made once, by the constructor.
+  void SetUpShadowQuad();
+  void SetUpTextBuffer();
+  void SetUpCanvasBuffer();
+
   // Collect's steps.
   void BeginFrame();
   // Points the camera; returns the view-projection matrix.
@@ -294,6 +299,62 @@ struct Renderer::Impl {
 
 // ---------------------------------------------------------------------------------------------
 
+// Shadow discs: one quad, instanced.
+void Renderer::Impl::SetUpShadowQuad() {
+  glGenVertexArrays(1, &shadowVao);
+  glGenBuffers(1, &shadowQuad);
+  glGenBuffers(1, &shadowVbo);
+  glBindVertexArray(shadowVao);
+  const float quad[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+  glBindBuffer(GL_ARRAY_BUFFER, shadowQuad);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, shadowVbo);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance), nullptr);
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance),
+                        reinterpret_cast<void*>(offsetof(ShadowInstance, alpha)));
+  glVertexAttribDivisor(2, 1);
+}
+
+// 3D text: a stream of textured, coloured vertices.
+void Renderer::Impl::SetUpTextBuffer() {
+  glGenVertexArrays(1, &textVao);
+  glGenBuffers(1, &textVbo);
+  glBindVertexArray(textVao);
+  glBindBuffer(GL_ARRAY_BUFFER, textVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TextVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
+                        reinterpret_cast<void*>(offsetof(TextVertex, color)));
+}
+
+// The canvas: its own vertex layout (canvas.h).
+void Renderer::Impl::SetUpCanvasBuffer() {
+  using UV = Canvas::Vertex;
+  glGenVertexArrays(1, &uiVao);
+  glGenBuffers(1, &uiVbo);
+  glBindVertexArray(uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+  auto attr = [](GLuint loc, int n, size_t off) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(UV), reinterpret_cast<void*>(off));
+  };
+  attr(0, 2, offsetof(UV, position));
+  attr(1, 2, offsetof(UV, uv));
+  attr(2, 4, offsetof(UV, color));
+  attr(3, 2, offsetof(UV, local));
+  attr(4, 4, offsetof(UV, shape));
+  attr(5, 1, offsetof(UV, kind));
+  glBindVertexArray(0);
+}
+
 Renderer::Renderer(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()), canvas_(&font_) {
   Impl& I = *impl_;
   ok_ = I.mesh.Build("mesh", shaders::kMeshVs, shaders::kMeshFs) &&
@@ -308,53 +369,9 @@ Renderer::Renderer(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()
   I.white = gl::UploadTexture(0, 1, 1, white, false, false);
   glGenVertexArrays(1, &I.emptyVao);
 
-  // Shadow discs: one quad, instanced.
-  glGenVertexArrays(1, &I.shadowVao);
-  glGenBuffers(1, &I.shadowQuad);
-  glGenBuffers(1, &I.shadowVbo);
-  glBindVertexArray(I.shadowVao);
-  const float quad[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-  glBindBuffer(GL_ARRAY_BUFFER, I.shadowQuad);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, I.shadowVbo);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance), nullptr);
-  glVertexAttribDivisor(1, 1);
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance),
-                        reinterpret_cast<void*>(offsetof(ShadowInstance, alpha)));
-  glVertexAttribDivisor(2, 1);
-
-  glGenVertexArrays(1, &I.textVao);
-  glGenBuffers(1, &I.textVbo);
-  glBindVertexArray(I.textVao);
-  glBindBuffer(GL_ARRAY_BUFFER, I.textVbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TextVertex), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
-                        reinterpret_cast<void*>(offsetof(TextVertex, color)));
-
-  using UV = Canvas::Vertex;
-  glGenVertexArrays(1, &I.uiVao);
-  glGenBuffers(1, &I.uiVbo);
-  glBindVertexArray(I.uiVao);
-  glBindBuffer(GL_ARRAY_BUFFER, I.uiVbo);
-  auto attr = [](GLuint loc, int n, size_t off) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(UV), reinterpret_cast<void*>(off));
-  };
-  attr(0, 2, offsetof(UV, position));
-  attr(1, 2, offsetof(UV, uv));
-  attr(2, 4, offsetof(UV, color));
-  attr(3, 2, offsetof(UV, local));
-  attr(4, 4, offsetof(UV, shape));
-  attr(5, 1, offsetof(UV, kind));
-  glBindVertexArray(0);
+  I.SetUpShadowQuad();
+  I.SetUpTextBuffer();
+  I.SetUpCanvasBuffer();
 
   std::string error;
   if (!font_.Load(Font::DefaultPath(), error)) {
