@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -258,6 +259,32 @@ struct Renderer::Impl {
     return &e.gpu;
   }
 
+  // Vertex layouts made once, by the constructor.
+  void SetUpShadowQuad();
+  void SetUpTextBuffer();
+  void SetUpCanvasBuffer();
+
+  // Collect's steps.
+  void BeginFrame();
+  // Points the camera; returns the view-projection matrix.
+  glm::mat4 PlaceCamera(float aspect);
+  void CollectMesh(const Object& o, const MeshRenderer& mr, const GroundProbe& probe, RenderStats& stats);
+  void CollectText(const Object& o, const TextRenderer3D& tr, Font& font, RenderStats& stats);
+  void OrderBatches();
+
+  // Submit's steps.
+  void ClearTarget(GLuint framebuffer, glm::ivec2 size) const;
+  void DrawSky(const glm::mat4& viewProj);
+  void UploadInstances();
+  void UseMeshProgram(const glm::mat4& viewProj);
+  void DrawBatch(size_t k, GLint hasTex);
+  size_t DrawOpaque(const glm::mat4& viewProj);
+  void DrawShadows(const glm::mat4& viewProj);
+  void DrawTransparent(size_t first);
+  void SyncFont(const Font& font);
+  void DrawText3D(const glm::mat4& viewProj);
+  void DrawCanvas(const Canvas& canvas);
+
   void PurgeCustom() {
     for (auto it = custom.begin(); it != custom.end();) {
       if (it->second.data.expired()) {
@@ -271,6 +298,62 @@ struct Renderer::Impl {
 };
 
 // ---------------------------------------------------------------------------------------------
+
+// Shadow discs: one quad, instanced.
+void Renderer::Impl::SetUpShadowQuad() {
+  glGenVertexArrays(1, &shadowVao);
+  glGenBuffers(1, &shadowQuad);
+  glGenBuffers(1, &shadowVbo);
+  glBindVertexArray(shadowVao);
+  const float quad[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+  glBindBuffer(GL_ARRAY_BUFFER, shadowQuad);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, shadowVbo);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance), nullptr);
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance),
+                        reinterpret_cast<void*>(offsetof(ShadowInstance, alpha)));
+  glVertexAttribDivisor(2, 1);
+}
+
+// 3D text: a stream of textured, coloured vertices.
+void Renderer::Impl::SetUpTextBuffer() {
+  glGenVertexArrays(1, &textVao);
+  glGenBuffers(1, &textVbo);
+  glBindVertexArray(textVao);
+  glBindBuffer(GL_ARRAY_BUFFER, textVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TextVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
+                        reinterpret_cast<void*>(offsetof(TextVertex, color)));
+}
+
+// The canvas: its own vertex layout (canvas.h).
+void Renderer::Impl::SetUpCanvasBuffer() {
+  using UV = Canvas::Vertex;
+  glGenVertexArrays(1, &uiVao);
+  glGenBuffers(1, &uiVbo);
+  glBindVertexArray(uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+  auto attr = [](GLuint loc, int n, size_t off) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(UV), reinterpret_cast<void*>(off));
+  };
+  attr(0, 2, offsetof(UV, position));
+  attr(1, 2, offsetof(UV, uv));
+  attr(2, 4, offsetof(UV, color));
+  attr(3, 2, offsetof(UV, local));
+  attr(4, 4, offsetof(UV, shape));
+  attr(5, 1, offsetof(UV, kind));
+  glBindVertexArray(0);
+}
 
 Renderer::Renderer(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()), canvas_(&font_) {
   Impl& I = *impl_;
@@ -286,53 +369,9 @@ Renderer::Renderer(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()
   I.white = gl::UploadTexture(0, 1, 1, white, false, false);
   glGenVertexArrays(1, &I.emptyVao);
 
-  // Shadow discs: one quad, instanced.
-  glGenVertexArrays(1, &I.shadowVao);
-  glGenBuffers(1, &I.shadowQuad);
-  glGenBuffers(1, &I.shadowVbo);
-  glBindVertexArray(I.shadowVao);
-  const float quad[12] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-  glBindBuffer(GL_ARRAY_BUFFER, I.shadowQuad);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  glBindBuffer(GL_ARRAY_BUFFER, I.shadowVbo);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance), nullptr);
-  glVertexAttribDivisor(1, 1);
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance),
-                        reinterpret_cast<void*>(offsetof(ShadowInstance, alpha)));
-  glVertexAttribDivisor(2, 1);
-
-  glGenVertexArrays(1, &I.textVao);
-  glGenBuffers(1, &I.textVbo);
-  glBindVertexArray(I.textVao);
-  glBindBuffer(GL_ARRAY_BUFFER, I.textVbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TextVertex), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
-                        reinterpret_cast<void*>(offsetof(TextVertex, color)));
-
-  using UV = Canvas::Vertex;
-  glGenVertexArrays(1, &I.uiVao);
-  glGenBuffers(1, &I.uiVbo);
-  glBindVertexArray(I.uiVao);
-  glBindBuffer(GL_ARRAY_BUFFER, I.uiVbo);
-  auto attr = [](GLuint loc, int n, size_t off) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(UV), reinterpret_cast<void*>(off));
-  };
-  attr(0, 2, offsetof(UV, position));
-  attr(1, 2, offsetof(UV, uv));
-  attr(2, 4, offsetof(UV, color));
-  attr(3, 2, offsetof(UV, local));
-  attr(4, 4, offsetof(UV, shape));
-  attr(5, 1, offsetof(UV, kind));
-  glBindVertexArray(0);
+  I.SetUpShadowQuad();
+  I.SetUpTextBuffer();
+  I.SetUpCanvasBuffer();
 
   std::string error;
   if (!font_.Load(Font::DefaultPath(), error)) {
@@ -394,122 +433,317 @@ void Renderer::OnRender() {
   Submit();
 }
 
-void Renderer::Collect() {
-  Impl& I = *impl_;
-  I.batchIndex.clear();
-  I.batchCount = 0;
-  I.shadows.clear();
-  I.textVerts.clear();
-  stats_ = {};
+// ---- Collect: this frame's batches, shadows and 3D text, CPU only ----
 
-  // The scene's settings first, so billboards know the camera.
-  RenderSettings* settings = scene_.FindFirst<RenderSettings>();
-  if (settings && !settings->IsActiveAndEnabled()) {
-    // Rare (a look switched off): look further rather than fall back to the defaults.
-    settings = nullptr;
-    for (RenderSettings* rs : scene_.FindAll<RenderSettings>())
-      if (rs->IsActiveAndEnabled()) {
-        settings = rs;
-        break;
-      }
-  }
-  I.env = settings ? settings->environment : defaultEnvironment_;
-  I.cam = settings ? settings->camera : defaultCamera_;
+namespace {
 
-  const float aspect = static_cast<float>(targetSize_.x) / static_cast<float>(std::max(targetSize_.y, 1));
-  glm::vec3 fwd = I.cam.target - I.cam.position;
+// The first active RenderSettings of the scene, or null.
+const RenderSettings* ActiveSettings(Scene& scene) {
+  RenderSettings* settings = scene.FindFirst<RenderSettings>();
+  if (!settings || settings->IsActiveAndEnabled()) return settings;
+  // Rare (a look switched off): look further rather than fall back to the defaults.
+  for (RenderSettings* rs : scene.FindAll<RenderSettings>())
+    if (rs->IsActiveAndEnabled()) return rs;
+  return nullptr;
+}
+
+// A blob under the mesh box of `model`, fading as it lifts off the ground; none when the
+// probe finds no ground or the mesh is too high.
+std::optional<ShadowInstance> ShadowUnder(const glm::mat4& model, const GpuMesh& gm, const GroundProbe& probe) {
+  // World bounds of the mesh box: centre and half extents along the world axes.
+  const glm::vec3 c = glm::vec3(model * glm::vec4(gm.centre, 1.0f));
+  const glm::mat3 m3(model);
+  const glm::vec3 e =
+      glm::abs(m3[0]) * gm.halfExtents.x + glm::abs(m3[1]) * gm.halfExtents.y + glm::abs(m3[2]) * gm.halfExtents.z;
+  const float bottom = c.y - e.y;
+  float ground = bottom;
+  if (probe && !probe(glm::vec3(c.x, bottom + 0.05f, c.z), ground)) return std::nullopt;
+  const float lift = std::max(bottom - ground, 0.0f);
+  const float alpha = 0.42f * std::clamp(1.0f - lift / 6.0f, 0.0f, 1.0f);
+  if (alpha <= 0.0f) return std::nullopt;
+  const float radius = std::max(e.x, e.z) * (1.15f + lift * 0.05f);
+  return ShadowInstance{glm::vec4(c.x, ground + 0.03f, c.z, radius), alpha};
+}
+
+}  // namespace
+
+void Renderer::Impl::BeginFrame() {
+  batchIndex.clear();
+  batchCount = 0;
+  shadows.clear();
+  textVerts.clear();
+}
+
+glm::mat4 Renderer::Impl::PlaceCamera(float aspect) {
+  glm::vec3 fwd = cam.target - cam.position;
   if (glm::dot(fwd, fwd) < 1e-10f) fwd = glm::vec3(0, 0, 1);
   fwd = glm::normalize(fwd);
-  glm::vec3 up = glm::length(glm::cross(I.cam.up, fwd)) < 1e-5f ? glm::vec3(0, 0, 1) : I.cam.up;
+  glm::vec3 up = glm::length(glm::cross(cam.up, fwd)) < 1e-5f ? glm::vec3(0, 0, 1) : cam.up;
   // Left-handed like the scene (+x right, +y up, +z forward).
-  const glm::mat4 view = glm::lookAtLH(I.cam.position, I.cam.position + fwd, up);
-  const float nearP = std::max(I.cam.nearPlane, 0.001f);
-  const float farP = std::max(I.cam.farPlane, nearP * 2.0f);
-  const float fov = glm::radians(std::clamp(I.cam.fovYDegrees, 1.0f, 170.0f));
-  viewProj_ = glm::perspectiveLH_NO(fov, aspect, nearP, farP) * view;
-  I.camForward = fwd;
-  I.camRight = glm::normalize(glm::cross(up, fwd));
-  I.camUp = glm::cross(fwd, I.camRight);
+  const glm::mat4 view = glm::lookAtLH(cam.position, cam.position + fwd, up);
+  const float nearP = std::max(cam.nearPlane, 0.001f);
+  const float farP = std::max(cam.farPlane, nearP * 2.0f);
+  const float fov = glm::radians(std::clamp(cam.fovYDegrees, 1.0f, 170.0f));
+  camForward = fwd;
+  camRight = glm::normalize(glm::cross(up, fwd));
+  camUp = glm::cross(fwd, camRight);
+  return glm::perspectiveLH_NO(fov, aspect, nearP, farP) * view;
+}
+
+void Renderer::Impl::CollectMesh(const Object& o, const MeshRenderer& mr, const GroundProbe& probe,
+                                 RenderStats& stats) {
+  const GpuMesh* gm = MeshFor(mr);
+  if (!gm || !gm->indexCount) return;
+  glm::mat4 local = glm::translate(glm::mat4(1.0f), mr.offset) * glm::scale(glm::mat4(1.0f), mr.size);
+  const glm::mat4 model = o.LocalToWorld() * local;
+  const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
+  const GLuint tex = Texture(mr.material.texture);
+  const bool transparent = mr.material.transparent || mr.material.color.a < 0.999f;
+  Batch& b = BatchFor({gm, tex, transparent, mirrored});
+  b.instances.push_back({model, mr.material.color, glm::vec4(mr.material.emission, 0, 0, 0)});
+  ++stats.meshRenderers;
+  if (!mr.castShadow) return;
+  if (std::optional<ShadowInstance> blob = ShadowUnder(model, *gm, probe)) shadows.push_back(*blob);
+}
+
+void Renderer::Impl::CollectText(const Object& o, const TextRenderer3D& tr, Font& font, RenderStats& stats) {
+  if (tr.text.empty() || !font.Loaded() || tr.height <= 0.0f) return;
+  glyphs.clear();
+  const glm::vec2 block = font.Layout(tr.text, tr.height, TextAlign::Center, glyphs);
+  const glm::vec3 origin = o.Position();
+  glm::vec3 right, upv;
+  if (tr.billboard) {
+    right = camRight * o.LossyScale().x;
+    upv = camUp * o.LossyScale().y;
+  } else {
+    right = o.TransformVector({1, 0, 0});
+    upv = o.TransformVector({0, 1, 0});
+  }
+  const float lift = block.y * 0.5f;  // centre the block on the object
+  for (const GlyphQuad& q : glyphs) {
+    auto at = [&](float x, float y) { return origin + right * x + upv * (y + lift); };
+    const TextVertex v[4] = {{at(q.min.x, q.min.y), q.uvMin, tr.color},
+                             {at(q.max.x, q.min.y), {q.uvMax.x, q.uvMin.y}, tr.color},
+                             {at(q.max.x, q.max.y), q.uvMax, tr.color},
+                             {at(q.min.x, q.max.y), {q.uvMin.x, q.uvMax.y}, tr.color}};
+    for (int k : {0, 1, 2, 0, 2, 3}) textVerts.push_back(v[k]);
+    ++stats.textQuads;
+  }
+}
+
+// Opaque batches first, then transparent ones far to near (and far to near inside each).
+void Renderer::Impl::OrderBatches() {
+  order.clear();
+  for (size_t i = 0; i < batchCount; ++i) {
+    Batch& b = batches[i];
+    if (b.key.transparent) {
+      auto depthOf = [&](const Instance& in) { return glm::dot(glm::vec3(in.model[3]) - cam.position, camForward); };
+      std::sort(b.instances.begin(), b.instances.end(),
+                [&](const Instance& a, const Instance& c) { return depthOf(a) > depthOf(c); });
+      b.depth = depthOf(b.instances.front());
+    }
+    order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const Batch &x = batches[a], &y = batches[b];
+    if (x.key.transparent != y.key.transparent) return !x.key.transparent;
+    return x.key.transparent && x.depth > y.depth;
+  });
+}
+
+void Renderer::Collect() {
+  Impl& I = *impl_;
+  I.BeginFrame();
+  stats_ = {};
+  // The scene's settings first, so billboards know the camera.
+  const RenderSettings* settings = ActiveSettings(scene_);
+  I.env = settings ? settings->environment : defaultEnvironment_;
+  I.cam = settings ? settings->camera : defaultCamera_;
+  const float aspect = static_cast<float>(targetSize_.x) / static_cast<float>(std::max(targetSize_.y, 1));
+  viewProj_ = I.PlaceCamera(aspect);
 
   for (size_t r = 0; r < scene_.RootCount(); ++r) {
     scene_.Root(r).WalkPreOrder(false, [&](const Object& o) {
       for (size_t c = 0; c < o.ComponentCount(); ++c) {
         Component& comp = o.ComponentAt(c);
         if (!comp.Enabled() || comp.IsDestroyed()) continue;
-        if (auto* mr = dynamic_cast<MeshRenderer*>(&comp)) {
-          const GpuMesh* gm = I.MeshFor(*mr);
-          if (!gm || !gm->indexCount) continue;
-          glm::mat4 local = glm::translate(glm::mat4(1.0f), mr->offset) * glm::scale(glm::mat4(1.0f), mr->size);
-          const glm::mat4 model = o.LocalToWorld() * local;
-          const bool mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
-          const GLuint tex = I.Texture(mr->material.texture);
-          const bool transparent = mr->material.transparent || mr->material.color.a < 0.999f;
-          Batch& b = I.BatchFor({gm, tex, transparent, mirrored});
-          b.instances.push_back({model, mr->material.color, glm::vec4(mr->material.emission, 0, 0, 0)});
-          ++stats_.meshRenderers;
-          if (mr->castShadow) {
-            // World bounds of the mesh box: centre and half extents along the world axes.
-            const glm::vec3 c = glm::vec3(model * glm::vec4(gm->centre, 1.0f));
-            const glm::mat3 m3(model);
-            const glm::vec3 e = glm::abs(m3[0]) * gm->halfExtents.x + glm::abs(m3[1]) * gm->halfExtents.y +
-                                glm::abs(m3[2]) * gm->halfExtents.z;
-            const float bottom = c.y - e.y;
-            float ground = bottom;
-            if (groundProbe_ && !groundProbe_(glm::vec3(c.x, bottom + 0.05f, c.z), ground)) continue;
-            const float lift = std::max(bottom - ground, 0.0f);
-            const float alpha = 0.42f * std::clamp(1.0f - lift / 6.0f, 0.0f, 1.0f);
-            if (alpha <= 0.0f) continue;
-            const float radius = std::max(e.x, e.z) * (1.15f + lift * 0.05f);
-            I.shadows.push_back({glm::vec4(c.x, ground + 0.03f, c.z, radius), alpha});
-          }
-        } else if (auto* tr = dynamic_cast<TextRenderer3D*>(&comp)) {
-          if (tr->text.empty() || !font_.Loaded() || tr->height <= 0.0f) continue;
-          I.glyphs.clear();
-          const glm::vec2 block = font_.Layout(tr->text, tr->height, TextAlign::Center, I.glyphs);
-          const glm::vec3 origin = o.Position();
-          glm::vec3 right, upv;
-          if (tr->billboard) {
-            right = I.camRight * o.LossyScale().x;
-            upv = I.camUp * o.LossyScale().y;
-          } else {
-            right = o.TransformVector({1, 0, 0});
-            upv = o.TransformVector({0, 1, 0});
-          }
-          const float lift = block.y * 0.5f;  // centre the block on the object
-          for (const GlyphQuad& q : I.glyphs) {
-            auto at = [&](float x, float y) { return origin + right * x + upv * (y + lift); };
-            const TextVertex v[4] = {{at(q.min.x, q.min.y), q.uvMin, tr->color},
-                                     {at(q.max.x, q.min.y), {q.uvMax.x, q.uvMin.y}, tr->color},
-                                     {at(q.max.x, q.max.y), q.uvMax, tr->color},
-                                     {at(q.min.x, q.max.y), {q.uvMin.x, q.uvMax.y}, tr->color}};
-            for (int k : {0, 1, 2, 0, 2, 3}) I.textVerts.push_back(v[k]);
-            ++stats_.textQuads;
-          }
-        }
+        if (auto* mr = dynamic_cast<MeshRenderer*>(&comp)) I.CollectMesh(o, *mr, groundProbe_, stats_);
+        else if (auto* tr = dynamic_cast<TextRenderer3D*>(&comp)) I.CollectText(o, *tr, font_, stats_);
       }
       return true;
     });
   }
-
-  // Pack every batch's instances into one buffer; opaque first, then transparent far to near.
-  I.order.clear();
-  for (size_t i = 0; i < I.batchCount; ++i) {
-    Batch& b = I.batches[i];
-    if (b.key.transparent) {
-      auto depthOf = [&](const Instance& in) { return glm::dot(glm::vec3(in.model[3]) - I.cam.position, fwd); };
-      std::sort(b.instances.begin(), b.instances.end(),
-                [&](const Instance& a, const Instance& c) { return depthOf(a) > depthOf(c); });
-      b.depth = depthOf(b.instances.front());
-    }
-    I.order.push_back(i);
-  }
-  std::stable_sort(I.order.begin(), I.order.end(), [&](size_t a, size_t b) {
-    const Batch &x = I.batches[a], &y = I.batches[b];
-    if (x.key.transparent != y.key.transparent) return !x.key.transparent;
-    return x.key.transparent && x.depth > y.depth;
-  });
+  I.OrderBatches();
   stats_.batches = static_cast<uint32_t>(I.batchCount);
   stats_.shadows = static_cast<uint32_t>(I.shadows.size());
+}
+
+// ---- Submit: the GL commands, in drawing order ----
+
+void Renderer::Impl::ClearTarget(GLuint framebuffer, glm::ivec2 size) const {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void Renderer::Impl::DrawSky(const glm::mat4& viewProj) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  sky.Use();
+  glUniformMatrix4fv(sky.Uniform("uInvViewProj"), 1, GL_FALSE, &glm::inverse(viewProj)[0][0]);
+  glUniform3fv(sky.Uniform("uCameraPos"), 1, &cam.position[0]);
+  glUniform3fv(sky.Uniform("uSkyTop"), 1, &env.skyTop[0]);
+  glUniform3fv(sky.Uniform("uSkyHorizon"), 1, &env.skyHorizon[0]);
+  glUniform3fv(sky.Uniform("uFogColor"), 1, &env.fogColor[0]);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+// Every ordered batch's instances into the one instance buffer; `firsts` keeps where each starts.
+void Renderer::Impl::UploadInstances() {
+  packed.clear();
+  firsts.resize(order.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    firsts[k] = packed.size();
+    const auto& inst = batches[order[k]].instances;
+    packed.insert(packed.end(), inst.begin(), inst.end());
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(Instance)), packed.data(),
+               GL_STREAM_DRAW);
+}
+
+void Renderer::Impl::UseMeshProgram(const glm::mat4& viewProj) {
+  const glm::vec3 lightDir =
+      glm::length(env.lightDirection) > 1e-6f ? glm::normalize(env.lightDirection) : glm::vec3(0, -1, 0);
+  mesh.Use();
+  glUniformMatrix4fv(mesh.Uniform("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+  glUniform3fv(mesh.Uniform("uLightDir"), 1, &lightDir[0]);
+  glUniform3fv(mesh.Uniform("uLightColor"), 1, &env.lightColor[0]);
+  glUniform3fv(mesh.Uniform("uAmbient"), 1, &env.ambient[0]);
+  glUniform3fv(mesh.Uniform("uSkyTop"), 1, &env.skyTop[0]);
+  glUniform3fv(mesh.Uniform("uFogColor"), 1, &env.fogColor[0]);
+  glUniform2f(mesh.Uniform("uFog"), env.fogStart, env.fogEnd);
+  glUniform3fv(mesh.Uniform("uCameraPos"), 1, &cam.position[0]);
+  glUniform1i(mesh.Uniform("uTex"), 0);
+}
+
+// One instanced draw of the k-th ordered batch. The instance attributes point into whatever
+// buffer is bound to GL_ARRAY_BUFFER, which must be the instance buffer.
+void Renderer::Impl::DrawBatch(size_t k, GLint hasTex) {
+  const Batch& b = batches[order[k]];
+  if (b.instances.empty()) return;
+  glFrontFace(b.key.mirrored ? GL_CCW : GL_CW);
+  glBindTexture(GL_TEXTURE_2D, b.key.texture ? b.key.texture : white);
+  glUniform1f(hasTex, b.key.texture ? 1.0f : 0.0f);
+  glBindVertexArray(b.key.mesh->vao);
+  const size_t base = firsts[k] * sizeof(Instance);
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
+  glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                        reinterpret_cast<void*>(base + offsetof(Instance, color)));
+  glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                        reinterpret_cast<void*>(base + offsetof(Instance, params)));
+  glDrawElementsInstanced(GL_TRIANGLES, b.key.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
+                          static_cast<GLsizei>(b.instances.size()));
+}
+
+// Draws the opaque batches and returns the index of the first transparent one.
+size_t Renderer::Impl::DrawOpaque(const glm::mat4& viewProj) {
+  UploadInstances();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  UseMeshProgram(viewProj);
+  glActiveTexture(GL_TEXTURE0);
+  const GLint hasTex = mesh.Uniform("uHasTex");
+  size_t k = 0;
+  for (; k < order.size() && !batches[order[k]].key.transparent; ++k) DrawBatch(k, hasTex);
+  return k;
+}
+
+// Blob shadows lie on the opaque ground, under the transparent things. Leaves blending on and
+// depth writes off for what follows.
+void Renderer::Impl::DrawShadows(const glm::mat4& viewProj) {
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  if (shadows.empty()) return;
+  shadow.Use();
+  glUniformMatrix4fv(shadow.Uniform("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+  glBindVertexArray(shadowVao);
+  glBindBuffer(GL_ARRAY_BUFFER, shadowVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadows.size() * sizeof(ShadowInstance)), shadows.data(),
+               GL_STREAM_DRAW);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -2.0f);
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(shadows.size()));
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::Impl::DrawTransparent(size_t first) {
+  if (first >= order.size()) return;
+  glEnable(GL_CULL_FACE);
+  mesh.Use();
+  // The shadows bound their own buffer.
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  const GLint hasTex = mesh.Uniform("uHasTex");
+  for (size_t k = first; k < order.size(); ++k) DrawBatch(k, hasTex);
+  glDisable(GL_CULL_FACE);
+}
+
+// Uploads the font atlas when glyphs were added (3D text, or the canvas).
+void Renderer::Impl::SyncFont(const Font& font) {
+  if (!font.Loaded() || font.Version() == fontVersion) return;
+  fontTex = gl::UploadTexture(fontTex, font.AtlasWidth(), font.AtlasHeight(), font.AtlasPixels().data(), true, true);
+  fontVersion = font.Version();
+}
+
+void Renderer::Impl::DrawText3D(const glm::mat4& viewProj) {
+  if (textVerts.empty()) return;
+  text.Use();
+  glUniformMatrix4fv(text.Uniform("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+  glUniform1i(text.Uniform("uTex"), 0);
+  glBindTexture(GL_TEXTURE_2D, fontTex);
+  glBindVertexArray(textVao);
+  glBindBuffer(GL_ARRAY_BUFFER, textVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(textVerts.size() * sizeof(TextVertex)), textVerts.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVerts.size()));
+}
+
+void Renderer::Impl::DrawCanvas(const Canvas& canvas) {
+  const auto& verts = canvas.Vertices();
+  if (verts.empty()) return;
+  glDisable(GL_DEPTH_TEST);
+  ui.Use();
+  glUniform2fv(ui.Uniform("uCanvasSize"), 1, &canvas.Size()[0]);
+  glUniform1f(ui.Uniform("uPixel"), 1.0f / canvas.Scale());
+  glUniform1i(ui.Uniform("uTex"), 0);
+  glBindVertexArray(uiVao);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Canvas::Vertex)), verts.data(),
+               GL_STREAM_DRAW);
+  glEnable(GL_SCISSOR_TEST);
+  for (const Canvas::Batch& b : canvas.Batches()) {
+    if (!b.count) continue;
+    const GLuint tex = b.texture.empty() ? white : b.texture == "#font" ? fontTex : Texture(b.texture);
+    glBindTexture(GL_TEXTURE_2D, tex ? tex : white);
+    const glm::vec2 lo = glm::floor(canvas.CanvasToScreen(b.clip.min));
+    const glm::vec2 hi = glm::ceil(canvas.CanvasToScreen(b.clip.max));
+    glScissor(static_cast<GLint>(lo.x), static_cast<GLint>(lo.y), static_cast<GLsizei>(std::max(hi.x - lo.x, 0.0f)),
+              static_cast<GLsizei>(std::max(hi.y - lo.y, 0.0f)));
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+  }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 void Renderer::Submit() {
@@ -518,164 +752,18 @@ void Renderer::Submit() {
     canvas_.Clear();  // UI code keeps drawing into it every frame
     return;
   }
-  const RenderEnvironment& env = I.env;
-  glBindFramebuffer(GL_FRAMEBUFFER, target_ ? target_->Framebuffer() : 0);
-  glViewport(0, 0, targetSize_.x, targetSize_.y);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  const glm::vec3 lightDir = glm::length(env.lightDirection) > 1e-6f ? glm::normalize(env.lightDirection)
-                                                                      : glm::vec3(0, -1, 0);
+  I.ClearTarget(target_ ? target_->Framebuffer() : 0, targetSize_);
+  I.DrawSky(viewProj_);
+  const size_t firstTransparent = I.DrawOpaque(viewProj_);
+  I.DrawShadows(viewProj_);
+  I.DrawTransparent(firstTransparent);
+  I.SyncFont(font_);
+  I.DrawText3D(viewProj_);
 
-  // Sky.
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  I.sky.Use();
-  glUniformMatrix4fv(I.sky.Uniform("uInvViewProj"), 1, GL_FALSE, &glm::inverse(viewProj_)[0][0]);
-  glUniform3fv(I.sky.Uniform("uCameraPos"), 1, &I.cam.position[0]);
-  glUniform3fv(I.sky.Uniform("uSkyTop"), 1, &env.skyTop[0]);
-  glUniform3fv(I.sky.Uniform("uSkyHorizon"), 1, &env.skyHorizon[0]);
-  glUniform3fv(I.sky.Uniform("uFogColor"), 1, &env.fogColor[0]);
-  glBindVertexArray(I.emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-
-  // Meshes.
-  I.packed.clear();
-  std::vector<size_t>& firsts = I.firsts;
-  firsts.resize(I.order.size());
-  for (size_t k = 0; k < I.order.size(); ++k) {
-    firsts[k] = I.packed.size();
-    const auto& inst = I.batches[I.order[k]].instances;
-    I.packed.insert(I.packed.end(), inst.begin(), inst.end());
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, I.instanceVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.packed.size() * sizeof(Instance)), I.packed.data(),
-               GL_STREAM_DRAW);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  I.mesh.Use();
-  glUniformMatrix4fv(I.mesh.Uniform("uViewProj"), 1, GL_FALSE, &viewProj_[0][0]);
-  glUniform3fv(I.mesh.Uniform("uLightDir"), 1, &lightDir[0]);
-  glUniform3fv(I.mesh.Uniform("uLightColor"), 1, &env.lightColor[0]);
-  glUniform3fv(I.mesh.Uniform("uAmbient"), 1, &env.ambient[0]);
-  glUniform3fv(I.mesh.Uniform("uSkyTop"), 1, &env.skyTop[0]);
-  glUniform3fv(I.mesh.Uniform("uFogColor"), 1, &env.fogColor[0]);
-  glUniform2f(I.mesh.Uniform("uFog"), env.fogStart, env.fogEnd);
-  glUniform3fv(I.mesh.Uniform("uCameraPos"), 1, &I.cam.position[0]);
-  glUniform1i(I.mesh.Uniform("uTex"), 0);
-  const GLint hasTex = I.mesh.Uniform("uHasTex");
-  glActiveTexture(GL_TEXTURE0);
-  bool blending = false;
-  auto drawBatch = [&](size_t k) {
-    const Batch& b = I.batches[I.order[k]];
-    if (b.instances.empty()) return;
-    if (b.key.transparent != blending) {
-      blending = b.key.transparent;
-      if (blending) {
-        glEnable(GL_BLEND);
-        glDepthMask(GL_FALSE);
-      }
-    }
-    glFrontFace(b.key.mirrored ? GL_CCW : GL_CW);
-    glBindTexture(GL_TEXTURE_2D, b.key.texture ? b.key.texture : I.white);
-    glUniform1f(hasTex, b.key.texture ? 1.0f : 0.0f);
-    glBindVertexArray(b.key.mesh->vao);
-    const size_t base = firsts[k] * sizeof(Instance);
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                            reinterpret_cast<void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
-    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                          reinterpret_cast<void*>(base + offsetof(Instance, color)));
-    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
-                          reinterpret_cast<void*>(base + offsetof(Instance, params)));
-    glDrawElementsInstanced(GL_TRIANGLES, b.key.mesh->indexCount, GL_UNSIGNED_INT, nullptr,
-                            static_cast<GLsizei>(b.instances.size()));
-  };
-  size_t k = 0;
-  for (; k < I.order.size() && !I.batches[I.order[k]].key.transparent; ++k) drawBatch(k);
-
-  // Blob shadows lie on the opaque ground, under the transparent things.
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  if (!I.shadows.empty()) {
-    I.shadow.Use();
-    glUniformMatrix4fv(I.shadow.Uniform("uViewProj"), 1, GL_FALSE, &viewProj_[0][0]);
-    glBindVertexArray(I.shadowVao);
-    glBindBuffer(GL_ARRAY_BUFFER, I.shadowVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.shadows.size() * sizeof(ShadowInstance)),
-                 I.shadows.data(), GL_STREAM_DRAW);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -2.0f);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(I.shadows.size()));
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
-  if (k < I.order.size()) {
-    glEnable(GL_CULL_FACE);
-    I.mesh.Use();
-    // drawBatch points the instance attributes into whatever buffer is bound; the shadows
-    // bound theirs.
-    glBindBuffer(GL_ARRAY_BUFFER, I.instanceVbo);
-    blending = true;
-    for (; k < I.order.size(); ++k) drawBatch(k);
-    glDisable(GL_CULL_FACE);
-  }
-
-  // Font atlas upload when glyphs were added (3D text now, or the canvas below).
-  auto syncFont = [&] {
-    if (font_.Loaded() && font_.Version() != I.fontVersion) {
-      I.fontTex = gl::UploadTexture(I.fontTex, font_.AtlasWidth(), font_.AtlasHeight(), font_.AtlasPixels().data(),
-                                    true, true);
-      I.fontVersion = font_.Version();
-    }
-  };
-  syncFont();
-  if (!I.textVerts.empty()) {
-    I.text.Use();
-    glUniformMatrix4fv(I.text.Uniform("uViewProj"), 1, GL_FALSE, &viewProj_[0][0]);
-    glUniform1i(I.text.Uniform("uTex"), 0);
-    glBindTexture(GL_TEXTURE_2D, I.fontTex);
-    glBindVertexArray(I.textVao);
-    glBindBuffer(GL_ARRAY_BUFFER, I.textVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.textVerts.size() * sizeof(TextVertex)),
-                 I.textVerts.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(I.textVerts.size()));
-  }
-
-  // The canvas.
   if (uiCallback_) uiCallback_(canvas_);
-  syncFont();
-  const auto& verts = canvas_.Vertices();
-  stats_.uiVertices = static_cast<uint32_t>(verts.size());
-  if (!verts.empty()) {
-    glDisable(GL_DEPTH_TEST);
-    I.ui.Use();
-    glUniform2fv(I.ui.Uniform("uCanvasSize"), 1, &canvas_.Size()[0]);
-    glUniform1f(I.ui.Uniform("uPixel"), 1.0f / canvas_.Scale());
-    glUniform1i(I.ui.Uniform("uTex"), 0);
-    glBindVertexArray(I.uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, I.uiVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Canvas::Vertex)), verts.data(),
-                 GL_STREAM_DRAW);
-    glEnable(GL_SCISSOR_TEST);
-    for (const Canvas::Batch& b : canvas_.Batches()) {
-      if (!b.count) continue;
-      const GLuint tex = b.texture.empty() ? I.white : b.texture == "#font" ? I.fontTex : I.Texture(b.texture);
-      glBindTexture(GL_TEXTURE_2D, tex ? tex : I.white);
-      const glm::vec2 lo = glm::floor(canvas_.CanvasToScreen(b.clip.min));
-      const glm::vec2 hi = glm::ceil(canvas_.CanvasToScreen(b.clip.max));
-      glScissor(static_cast<GLint>(lo.x), static_cast<GLint>(lo.y), static_cast<GLsizei>(std::max(hi.x - lo.x, 0.0f)),
-                static_cast<GLsizei>(std::max(hi.y - lo.y, 0.0f)));
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
-    }
-    glDisable(GL_SCISSOR_TEST);
-  }
+  I.SyncFont(font_);  // the canvas may have laid out new glyphs
+  stats_.uiVertices = static_cast<uint32_t>(canvas_.Vertices().size());
+  I.DrawCanvas(canvas_);
   canvas_.Clear();
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

@@ -20,8 +20,9 @@ constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
 constexpr int kMaxLoopsPerStep = 16;
 
 enum Kind : uint8_t { kCall, kFloat, kInt, kVec2, kVec3, kVec4, kQuat, kSequence };
+// The transform properties a tween can drive; each indexes its row in kTransformProps below.
 enum Prop : uint8_t { kCustom, kPosition, kLocalPosition, kLocalPositionAxis, kRotation, kLocalRotation, kLocalScale,
-                      kLocalScaleAxis };
+                      kLocalScaleAxis, kPropCount };
 
 using Setter = std::variant<std::monostate, std::function<void(float)>, std::function<void(int)>,
                             std::function<void(const glm::vec2&)>, std::function<void(const glm::vec3&)>,
@@ -64,6 +65,61 @@ glm::quat SlerpUnclamped(glm::quat a, glm::quat b, float t) {
 glm::dvec4 FromQuat(const glm::quat& q) { return glm::dvec4(q.x, q.y, q.z, q.w); }
 glm::quat ToQuat(const glm::dvec4& v) {
   return glm::quat(static_cast<float>(v.w), static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+}
+
+// One row per transform property: its name, what it interpolates (kVec3, kFloat for one axis,
+// kQuat), how its start is read at the first step and how each step is written. Rotations are
+// handed to `set` already slerped. Adding a property is one enum value and one row.
+struct TransformProp {
+  const char* name;
+  Kind kind;
+  glm::dvec4 (*get)(const Object& o, int axis);
+  void (*set)(Object& o, int axis, const glm::dvec4& v);
+};
+
+glm::vec3 WithAxis(glm::vec3 v, int axis, double value) {
+  v[axis] = static_cast<float>(value);
+  return v;
+}
+
+constexpr TransformProp kTransformProps[kPropCount] = {
+    {"custom", kCall, nullptr, nullptr},
+    {"position", kVec3, [](const Object& o, int) { return glm::dvec4(o.Position(), 0.0); },
+     [](Object& o, int, const glm::dvec4& v) { o.SetPosition(glm::vec3(v)); }},
+    {"local position", kVec3, [](const Object& o, int) { return glm::dvec4(o.LocalPosition(), 0.0); },
+     [](Object& o, int, const glm::dvec4& v) { o.SetLocalPosition(glm::vec3(v)); }},
+    {"local position axis", kFloat,
+     [](const Object& o, int axis) { return glm::dvec4(o.LocalPosition()[axis], 0.0, 0.0, 0.0); },
+     [](Object& o, int axis, const glm::dvec4& v) { o.SetLocalPosition(WithAxis(o.LocalPosition(), axis, v.x)); }},
+    {"rotation", kQuat, [](const Object& o, int) { return FromQuat(o.Rotation()); },
+     [](Object& o, int, const glm::dvec4& v) { o.SetRotation(ToQuat(v)); }},
+    {"local rotation", kQuat, [](const Object& o, int) { return FromQuat(o.LocalRotation()); },
+     [](Object& o, int, const glm::dvec4& v) { o.SetLocalRotation(ToQuat(v)); }},
+    {"local scale", kVec3, [](const Object& o, int) { return glm::dvec4(o.LocalScale(), 0.0); },
+     [](Object& o, int, const glm::dvec4& v) { o.SetLocalScale(glm::vec3(v)); }},
+    {"local scale axis", kFloat,
+     [](const Object& o, int axis) { return glm::dvec4(o.LocalScale()[axis], 0.0, 0.0, 0.0); },
+     [](Object& o, int axis, const glm::dvec4& v) { o.SetLocalScale(WithAxis(o.LocalScale(), axis, v.x)); }},
+};
+
+// A value tween's setter receives the interpolated value in its own type: integers rounded,
+// rotations slerped. The setter's type picks the overload, so there is nothing to keep in step.
+void Deliver(const std::monostate&, const glm::dvec4&, const glm::dvec4&, const glm::dvec4&, float) {}
+void Deliver(const std::function<void(float)>& f, const glm::dvec4& v, const glm::dvec4&, const glm::dvec4&, float) {
+  if (f) f(static_cast<float>(v.x));
+}
+void Deliver(const std::function<void(int)>& f, const glm::dvec4& v, const glm::dvec4&, const glm::dvec4&, float) {
+  if (f) f(RoundHalfEven(v.x));
+}
+// Vectors and colours: the first components of the value.
+template <class Vec>
+void Deliver(const std::function<void(const Vec&)>& f, const glm::dvec4& v, const glm::dvec4&, const glm::dvec4&,
+             float) {
+  if (f) f(Vec(v));
+}
+void Deliver(const std::function<void(const glm::quat&)>& f, const glm::dvec4&, const glm::dvec4& from,
+             const glm::dvec4& to, float e) {
+  if (f) f(SlerpUnclamped(ToQuat(from), ToQuat(to), e));
 }
 
 double SanitizeSeconds(float s, const char* what) {
@@ -426,13 +482,13 @@ Sequence TweenRunner::NewSequence(Entity& owner) {
 }
 
 Tween TweenRunner::MakeTransform(Object& target, uint8_t prop, int axis, const glm::vec4& to, float duration) {
-  bool rotation = prop == kRotation || prop == kLocalRotation;
-  bool single = prop == kLocalPositionAxis || prop == kLocalScaleAxis;
-  if (single && (axis < 0 || axis > 2)) {
-    log::Warning("Tween axis {} does not exist; use 0 (x), 1 (y) or 2 (z)", axis);
+  BR_ASSERT(prop > kCustom && prop < kPropCount, "a transform tween needs a row in kTransformProps; add one there");
+  const TransformProp& row = kTransformProps[prop];
+  if (row.kind == kFloat && (axis < 0 || axis > 2)) {
+    log::Warning("Tween of the {}: axis {} does not exist; use 0 (x), 1 (y) or 2 (z)", row.name, axis);
     return {};
   }
-  Tween t = Make(target, rotation ? kQuat : single ? kFloat : kVec3, duration);
+  Tween t = Make(target, row.kind, duration);
   if (Slot* s = Live(t)) {
     s->prop = static_cast<Prop>(prop);
     s->axis = static_cast<uint8_t>(axis);
@@ -566,18 +622,7 @@ void TweenRunner::Step(uint32_t index, double dt) {
 void TweenRunner::Begin(Slot& s) {
   s.started = true;
   if (s.prop == kCustom) return;
-  Object* o = s.object.Get();
-  if (!o) return;
-  switch (s.prop) {
-    case kPosition: s.from = glm::dvec4(o->Position(), 0.0); break;
-    case kLocalPosition: s.from = glm::dvec4(o->LocalPosition(), 0.0); break;
-    case kLocalPositionAxis: s.from.x = o->LocalPosition()[s.axis]; break;
-    case kRotation: s.from = FromQuat(o->Rotation()); break;
-    case kLocalRotation: s.from = FromQuat(o->LocalRotation()); break;
-    case kLocalScale: s.from = glm::dvec4(o->LocalScale(), 0.0); break;
-    case kLocalScaleAxis: s.from.x = o->LocalScale()[s.axis]; break;
-    case kCustom: break;
-  }
+  if (Object* o = s.object.Get()) s.from = kTransformProps[s.prop].get(*o, s.axis);
 }
 
 // Renders the tween at playhead t (seconds past its delay) and reports whether it reached its end.
@@ -610,57 +655,12 @@ void TweenRunner::Render(Slot& s, float e) {
   if (s.prop != kCustom) {
     Object* o = s.object.Get();
     if (!o) return;
-    switch (s.prop) {
-      case kPosition: o->SetPosition(glm::vec3(v)); break;
-      case kLocalPosition: o->SetLocalPosition(glm::vec3(v)); break;
-      case kLocalPositionAxis: {
-        glm::vec3 p = o->LocalPosition();
-        p[s.axis] = static_cast<float>(v.x);
-        o->SetLocalPosition(p);
-        break;
-      }
-      case kRotation:
-      case kLocalRotation: {
-        glm::quat q = SlerpUnclamped(ToQuat(s.from), ToQuat(s.to), e);
-        if (s.prop == kRotation) o->SetRotation(q);
-        else o->SetLocalRotation(q);
-        break;
-      }
-      case kLocalScale: o->SetLocalScale(glm::vec3(v)); break;
-      case kLocalScaleAxis: {
-        glm::vec3 sc = o->LocalScale();
-        sc[s.axis] = static_cast<float>(v.x);
-        o->SetLocalScale(sc);
-        break;
-      }
-      case kCustom: break;
-    }
+    if (s.kind == kQuat) v = FromQuat(SlerpUnclamped(ToQuat(s.from), ToQuat(s.to), e));
+    kTransformProps[s.prop].set(*o, s.axis, v);
     return;
   }
   ++impl_->depth;
-  switch (s.kind) {
-    case kFloat:
-      if (auto* f = std::get_if<std::function<void(float)>>(&s.setter); f && *f) (*f)(static_cast<float>(v.x));
-      break;
-    case kInt:
-      if (auto* f = std::get_if<std::function<void(int)>>(&s.setter); f && *f) (*f)(RoundHalfEven(v.x));
-      break;
-    case kVec2:
-      if (auto* f = std::get_if<std::function<void(const glm::vec2&)>>(&s.setter); f && *f) (*f)(glm::vec2(v));
-      break;
-    case kVec3:
-      if (auto* f = std::get_if<std::function<void(const glm::vec3&)>>(&s.setter); f && *f) (*f)(glm::vec3(v));
-      break;
-    case kVec4:
-      if (auto* f = std::get_if<std::function<void(const glm::vec4&)>>(&s.setter); f && *f) (*f)(glm::vec4(v));
-      break;
-    case kQuat:
-      if (auto* f = std::get_if<std::function<void(const glm::quat&)>>(&s.setter); f && *f)
-        (*f)(SlerpUnclamped(ToQuat(s.from), ToQuat(s.to), e));
-      break;
-    case kCall:
-    case kSequence: break;
-  }
+  std::visit([&](const auto& fn) { Deliver(fn, v, s.from, s.to, e); }, s.setter);
   --impl_->depth;
 }
 
