@@ -1,6 +1,7 @@
 // The money stack: counting notes from a wealth, stepping in each update method, the effects
 // of a change, the slot layout, and what the outfit reads while the stack steps.
 #include "game/run/money_pile.h"
+#include "game/run/stack_recipes.h"
 
 #include <map>
 #include <string>
@@ -185,6 +186,46 @@ TEST_F(MoneyPileTest, ATableWithoutNoteValuesShowsNothingInsteadOfCountingForeve
   vars.indexToValue = engine::Curve::FromPoints({{0, 0}, {3, 0}}, engine::CurveTangents::Linear);
   MoneyPile& worthless = MakePile();
   EXPECT_EQ(worthless.GetCount(1000), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StackRecipesTest, TheNoteStacksAndTheEffectsCleanUpAfterThemselves) {
+  RegisterStackRecipes();
+  engine::Scene scene;
+  MoneyStackVars vars;
+  vars.indexToValue = engine::Curve::FromPoints({{0, 1}, {10, 1}}, engine::CurveTangents::Linear);
+  vars.diffToStackSpeed = engine::Curve::Constant(0.0f);
+  vars.money = engine::TemplateRef("MoneyNote");
+  vars.fxMoneyPickup = engine::TemplateRef("FxMoneyPickup");
+  vars.fxMoneyLoose = engine::TemplateRef("FxMoneyLoose");
+  engine::Object& o = scene.CreateObject("Stack");
+  auto& pile = o.AddComponent<MoneyPile>();
+  pile.SetTuning(&vars);
+  pile.UpdateOnChange(4, UpdateMethod::Fast);
+  scene.RunFrames(3);
+  ASSERT_EQ(pile.Count(), 4);
+  EXPECT_GT(scene.RootCount(), 1u) << "pickup effects are alive";
+  scene.RunFrames(120);
+  EXPECT_EQ(scene.RootCount(), 1u) << "spent effects destroy themselves";
+  // The note's scale shrinks the slot to the character's back.
+  EXPECT_NEAR(pile.MoneySize().y, 0.075f, 1e-6f);
+}
+
+TEST(StackRecipesTest, ANoteTemplateWithoutItsComponentStacksNothingAndSaysSo) {
+  engine::Templates::Register("NotANote", [](engine::Object&, const nlohmann::json&) {});
+  engine::Scene scene;
+  MoneyStackVars vars;
+  vars.indexToValue = engine::Curve::FromPoints({{0, 1}, {10, 1}}, engine::CurveTangents::Linear);
+  vars.money = engine::TemplateRef("NotANote");
+  auto& pile = scene.CreateObject("Stack").AddComponent<MoneyPile>();
+  pile.SetTuning(&vars);
+  pile.SetMoney(5);
+  EXPECT_EQ(pile.Count(), 0);
+  EXPECT_EQ(pile.PoolSize(), 0u);
+  scene.RunFrames(2);
 }
 
 }  // namespace
