@@ -1,8 +1,10 @@
 #include "game/run/character.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scene/object.h"
+#include "game/run/blink_fx.h"
 
 void Outfit::SetOutfit(bool on) {
   for (const engine::Ref<engine::Object>& part : parts)
@@ -53,4 +55,20 @@ KovraBase::MinMax Character::GetWealthSizeOnLevel(int outfitIndex) const {
   const float lo = static_cast<float>(GetMinWealthOnLevel(outfitIndex));
   if (outfitIndex + 1 >= OutfitCount()) return {lo, lo + 10.0f};
   return {lo, static_cast<float>(GetMinWealthOnLevel(outfitIndex + 1))};
+}
+
+void Character::PlayReady() { SetWalking(false); Trigger("ready"); }
+void Character::Walk() { SetWalking(true); }
+void Character::PlayCrouch() { SetWalking(false); Trigger("crouch"); }
+void Character::PlayClimb() { Trigger("climb"); }
+void Character::PlayCrashSlide() { SetWalking(false); Trigger("slide"); }
+void Character::PlayStandAndLoose() { SetWalking(false); Trigger("interaction_loose"); }
+void Character::PlayBonusRun() { SetWalking(false); Trigger("bonus_run"); }
+void Character::CelebrateWin() { SetWalking(false); Trigger("celebrate"); }
+void Character::GoAnimated() { ragdoll_ = false; }
+void Character::GoRagdoll(const glm::vec3&) { ragdoll_ = true; }
+void Character::TriggerInvincibilityBlink(float windowSeconds) {
+  BlinkFx* blink = invincibleBlink.Get();
+  if (!blink || blink->Duration() <= 0.0f) return;
+  blink->TriggerWithLoops(static_cast<int>(std::lround(windowSeconds / blink->Duration())));
 }

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/scene/component.h"
 #include "engine/scene/entity.h"
 #include "game/core/min_max.h"
 
 namespace engine { class Object; }
+class BlinkFx;
 
 class Outfit : public engine::Component {
  public:
@@ -37,6 +40,7 @@ class Character : public engine::Component {
 
   // The hips bone; the money stack hangs behind it.
   engine::Ref<engine::Object> hips;
+  engine::Ref<BlinkFx> invincibleBlink;
 
   // Collects the outfits among the children, sorted by minimum wealth (equal thresholds keep
   // their child order).
@@ -53,6 +57,24 @@ class Character : public engine::Component {
   // (this outfit's minimum, the next one's); the top outfit's range is 10 wide.
   KovraBase::MinMax GetWealthSizeOnLevel(int outfitIndex) const;
 
+  // What the character is doing, as its animator is told: "walking" and the named triggers.
+  void PlayReady();
+  void Walk();
+  void PlayCrouch();
+  void PlayClimb();
+  void PlayCrashSlide();
+  void PlayStandAndLoose();
+  void PlayBonusRun();
+  void CelebrateWin();
+  void GoAnimated();
+  void GoRagdoll(const glm::vec3& force);
+  // Blinks for the invincibility window after a revive.
+  void TriggerInvincibilityBlink(float windowSeconds);
+  bool Walking() const { return walking_; }
+  bool IsRagdoll() const { return ragdoll_; }
+  // The last trigger given ("ready", "slide", ...); empty before the first.
+  const std::string& LastTrigger() const { return lastTrigger_; }
+
   int OutfitIndex() const { return currentOutFitIndex_; }
   int OutfitCount() const { return static_cast<int>(outfits_.size()); }
   const Outfit* GetOutfit(int index) const;
@@ -60,6 +82,11 @@ class Character : public engine::Component {
 
  private:
   void CollectOutfits();
+  void SetWalking(bool on) { walking_ = on; }
+  void Trigger(const char* name) { lastTrigger_ = name; }
   std::vector<engine::Ref<Outfit>> outfits_;
+  bool walking_ = false;
+  bool ragdoll_ = false;
+  std::string lastTrigger_;
   int currentOutFitIndex_ = -1;
 };

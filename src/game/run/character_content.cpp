@@ -8,6 +8,7 @@
 #include "engine/content/content.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "game/run/blink_fx.h"
 #include "game/run/character.h"
 
 namespace {
@@ -80,6 +81,10 @@ CharacterDef ReadCharacter(engine::ContentReader& r) {
   def.templateName = r.String("template");
   ReadBones(r, def);
   def.hips = r.String("hips");
+  r.Child("blink", [&](engine::ContentReader& b) {
+    def.blinkColor = b.Colour("color");
+    def.blinkDuration = b.Float("duration", engine::Between(0.02, 2.0));
+  });
   if (!def.hips.empty() && !HasBone(def, def.hips)) r.Error("hips", "expected one of the character's bones; got \"" + def.hips + "\"");
   ReadParts(r, "body", false, def, def.body);
   ReadParts(r, "clothes", true, def, def.clothes);
@@ -165,4 +170,9 @@ void BuildCharacter(engine::Object& root, const CharacterDef& def) {
   }
   auto& character = root.AddComponent<Character>();
   character.hips = &boneOf(def.hips);
+  auto& blink = root.AddComponent<BlinkFx>();
+  blink.material.color = def.blinkColor;
+  blink.material.emission = 1.0f;
+  blink.duration = def.blinkDuration;
+  character.invincibleBlink = &blink;
 }

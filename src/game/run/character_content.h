@@ -44,6 +44,8 @@ struct CharacterDef {
   std::string file;          // as shown in messages
   std::string templateName;  // the recipe name the player tuning refers to
   std::string hips;          // the bone the money stack hangs behind
+  glm::vec4 blinkColor{1.0f};  // the invincibility blink's look
+  float blinkDuration = 0.125f;
   std::vector<CharacterBone> bones;  // parents before children
   std::vector<BonePart> body;        // always shown
   std::vector<BonePart> clothes;     // coloured by the worn outfit

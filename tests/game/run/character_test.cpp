@@ -81,7 +81,7 @@ TEST_F(LadderTest, PicksTheLastRungTheWealthReachesInAStableOrder) {
 }
 
 TEST(CharacterContentTest, BrokenCharacterFilesNameTheFileAndTheField) {
-  const std::string good = R"({"template": "T", "hips": "Hips",
+  const std::string good = R"({"template": "T", "hips": "Hips", "blink": {"color": "#ffffff", "duration": 0.1},
     "bones": [{"name": "Hips", "at": [0, 1, 0]}, {"name": "Head", "parent": "Hips", "at": [0, 0.5, 0]}],
     "body": [{"bone": "Head", "shape": "sphere", "color": "#ffffff", "size": [0.4, 0.4, 0.4]}],
     "clothes": [{"bone": "Hips", "slot": "shirt", "shape": "box", "size": [0.5, 0.5, 0.3]}],
