@@ -1,0 +1,185 @@
+// The player: runs the character along the track's paths, steered by a finger dragged
+// sideways; hands over from one segment's path to the next; owns the run's speeds, the crash
+// hop and slide, the jump-pad jump, the red floor that eats money, the revive reset and its
+// invincibility window, the start money and the positions the cameras follow. The money it
+// carries is the stack (money_pile.h); the look is the character (character.h).
+// May include the engine, game/core, game/progress and the run's own lower files; never
+// higher layers. State: one player per level; the level mode rebuilds it for every level.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/content/content_types.h"
+#include "engine/scene/component.h"
+#include "engine/scene/entity.h"
+#include "engine/spline/spline_tracer.h"
+#include "engine/tween/tween.h"
+#include "game/core/values.h"
+#include "game/run/money_pile.h"
+
+namespace engine {
+class CapsuleCollider;
+class Collider;
+class Object;
+class ParticleSystem;
+class Rigidbody;
+class SplinePath;
+struct Finger;
+}  // namespace engine
+struct Variables;
+class AudioSfx;
+class Character;
+class PlayerBehaviour;
+
+// What the player reads from the rest of the game; wired by the player's template.
+struct PlayerWiring {
+  const Variables* variables = nullptr;
+  GameStateValue* gameState = nullptr;
+  KovraBase::FloatValue* earnings = nullptr;
+  StockPickedValue* stockPicked = nullptr;
+  StockResultValue* stockCompleted = nullptr;
+  KovraBase::IntValue* upgradeStartMoneyBought = nullptr;
+  LevelTypeValue* currentLevelType = nullptr;
+  KovraBase::BoolValue* genderChanged = nullptr;
+  // The save's start money (the start-money curve at the upgrades bought) and its character.
+  std::function<int32_t()> startMoney;
+  std::function<const engine::TemplateRef*()> characterTemplate;
+  // Named camera shakes and the level mode's crash camera; empty ones do nothing.
+  std::function<void(std::string_view)> shake;
+  std::function<void(bool)> crashCamera;
+};
+
+class PlayerBase : public engine::Component {
+ public:
+  const Variables* variables = nullptr;
+  GameStateValue* gameState = nullptr;
+  KovraBase::FloatValue* earnings = nullptr;
+
+  virtual void OnFingerDown(const engine::Finger& finger) = 0;
+  virtual void OnFingerUpdate(const engine::Finger& finger) = 0;
+  virtual void OnFingerUp(const engine::Finger& finger) = 0;
+  virtual void PickedUpMoney(float /*amount*/, UpdateMethod /*pileUpdate*/) {}
+
+  // Subscribes the three finger handlers to the scene's touch service (once).
+  void AddTouch();
+  void RemoveTouch();
+  bool HasTouch() const { return touchIds_[0] != 0; }
+  float Earnings() const { return earnings ? earnings->Value() : 0.0f; }
+  GameState State() const { return gameState ? gameState->Value() : GameState::Start; }
+
+ private:
+  int touchIds_[3] = {0, 0, 0};
+};
+
+class Player : public PlayerBase {
+ public:
+  PlayerWiring wiring;
+  engine::Ref<engine::Object> turnHat;
+  engine::Ref<engine::CapsuleCollider> capsule;
+  engine::Ref<MoneyPile> moneyPile;
+  engine::Ref<engine::Object> fxMoneyLoseGoal;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnTriggerEnter(engine::Collider& other) override;
+
+  // Places the player `startOffset` along the first segment's path, standing.
+  void Init(engine::SplinePath& spline);
+  void OnFingerDown(const engine::Finger& finger) override;
+  void OnFingerUpdate(const engine::Finger& finger) override;
+  void OnFingerUp(const engine::Finger&) override {}
+  void OnNode(std::span<const engine::PassedNode> passed);
+  void SwitchSpline(const engine::JunctionConnection& from, const engine::JunctionConnection& to);
+  void PauseMovement();
+  void ResumeMovement(float speed, bool startOnFullSpeed);
+  void StartCrash();
+  void EndCrash();
+  void Jump();
+  void JumpPadJumpCo(float distance);
+  void Revive();
+  void RecieveTrustFund();
+  void OnStartMoneyBought(int32_t startMoney);
+  void SetCharacter();
+  void OnGoal();
+
+  // Money: the wealth value changes (listeners called) and the stack follows.
+  void PickedUpMoney(float amount, UpdateMethod pileUpdate) override;
+  void LoseMoney(float amount, std::string_view elementId, UpdateMethod pileUpdate, bool instantDown);
+  void OnKill(std::string_view killedBy);
+
+  // What the cameras follow.
+  glm::vec3 GetPosition() const;
+  glm::quat GetRotation() const;
+  glm::vec3 GetCharacterPosition() const;
+  float GetGoalStackHeight() const;
+
+  Character* GetCharacter() const;
+  bool ReachedGoal() const { return inGoal; }
+  int Level() const;
+  int StackHeight() const;
+  bool Invincible() const;
+  const engine::SplineSample& CurrentSplineSample() const;
+  engine::SplineFollower* Follower() const { return follower_.Get(); }
+  float WantedSpeed() const { return wantedSpeed; }
+  void SetWantedSpeed(float speed) { wantedSpeed = speed; }
+  float WantedPlayerX() const { return wantedPlayerX; }
+  bool InputAllowed() const { return inputAllowed; }
+  bool InCrash() const { return inCrash; }
+  bool InJump() const { return inJump; }
+  const std::string& LastLooseMoneyId() const { return lastLooseMoneyId; }
+
+  // Seen by the run's report and tests: fired after each event the player goes through.
+  std::function<void(std::string_view event)> onEvent;
+
+ private:
+  friend class PlayerBehaviour;
+  void RunStartRoutine();
+  void SteerTurn(float move);
+  void UpdateSpeed();
+  void RedFloorRule();
+  void OutfitRule();
+  void DeathRule();
+  void WallRule(float& move);
+  void PlaceStack(float move);
+  void Report(std::string_view event) const;
+  float Now() const;
+  void OnStockCompletedValue(const StockResult& result);
+  void OnGenderChanged(const bool& value);
+  void OnStartMoneyBoughtValue(const int32_t& value);
+
+  engine::Ref<engine::Rigidbody> body_;
+  engine::Ref<engine::SplineFollower> follower_;
+  engine::Ref<PlayerBehaviour> behaviour_;
+  engine::Ref<Character> character_;
+  engine::Tween jumpTween_;
+
+ public:
+  // Fields of the run, named as the design names them (tests and the goal climb read them).
+  float wantedSpeed = 0.0f;
+  float speedVelocity = 0.0f;
+  float lastRedLossTime = 0.0f;
+  float wantedPlayerX = 0.0f;
+  float wantedRotation = 0.0f;
+  float rotationVelocity = 0.0f;
+  float upgradeRotTime = 0.0f;
+  bool inCrash = false;
+  float crashJumpTime = 0.0f;
+  bool inGoal = false;
+  float lastGoalMoneyLostTime = 0.0f;
+  float inputToMove = 0.0f;
+  float unitsPrGoalMoneyLost = 0.0f;
+  float lastGoalMoneyLost = 0.0f;
+  bool inputAllowed = false;
+  bool instantDowngrade = false;
+  float reviveTime = -100.0f;
+  bool inJump = false;
+  std::string lastLooseMoneyId;
+  bool willReachWinVehicle = false;
+};

@@ -1,0 +1,96 @@
+#include "game/run/player_recipe.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/fx/particle_system.h"
+#include "engine/physics/physics.h"
+#include "engine/render/renderable.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "engine/spline/spline_tracer.h"
+#include "game/core/audio_sfx.h"
+#include "game/core/layers.h"
+#include "game/core/variables.h"
+#include "game/run/money_pile.h"
+#include "game/run/player_behaviour.h"
+#include "game/run/stack_recipes.h"
+
+namespace {
+
+// The contact volume: about the character's size, feet on the path.
+constexpr float kCapsuleRadius = 0.4f;
+constexpr float kCapsuleHeight = 1.8f;
+constexpr float kTitleHeight = 2.6f;
+
+engine::Object& Child(engine::Object& parent, const char* name, const glm::vec3& at = glm::vec3(0.0f)) {
+  engine::Object& o = parent.GetScene().CreateObject(name, &parent);
+  o.SetLocalPosition(at);
+  return o;
+}
+
+// A ring of sparks around the runner: gold rising for an upgrade, red falling for a downgrade.
+engine::Object& OutfitSparks(engine::Object& root, const char* name, bool upgrade) {
+  engine::Object& o = Child(root, name, glm::vec3(0, 1.0f, 0));
+  auto& p = o.AddComponent<engine::ParticleSystem>();
+  engine::ParticleSettings& s = p.settings;
+  s.duration = 0.6f;
+  s.rateOverTime = 0.0f;
+  s.bursts = {engine::Burst{0.0f, 24, 1, 0.1f}};
+  s.startLifetime = {0.4f, 0.8f};
+  s.startSpeed = {2.0f, 3.5f};
+  s.startSize = {0.1f, 0.2f};
+  s.startColor = upgrade ? engine::ColorRange{glm::vec4(1, 0.85f, 0.2f, 1), glm::vec4(1, 1, 0.7f, 1)}
+                         : engine::ColorRange{glm::vec4(1, 0.3f, 0.25f, 1), glm::vec4(0.6f, 0.1f, 0.1f, 1)};
+  s.gravity = glm::vec3(0, upgrade ? 2.0f : -6.0f, 0);
+  s.endAlphaFactor = 0.0f;
+  s.space = engine::SimulationSpace::World;
+  s.shape = engine::EmitShape::Sphere;
+  s.radius = 0.5f;
+  return o;
+}
+
+void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
+  root.SetLayer(Layers::Player);
+  auto& follower = root.AddComponent<engine::SplineFollower>();
+  follower.wrap = engine::FollowWrap::Stop;
+  auto& body = root.AddComponent<engine::Rigidbody>();
+  body.isKinematic = true;
+  body.useGravity = false;
+  auto& capsule = root.AddComponent<engine::CapsuleCollider>();
+  capsule.radius = kCapsuleRadius;
+  capsule.height = kCapsuleHeight;
+  capsule.center = glm::vec3(0, kCapsuleHeight * 0.5f, 0);
+
+  engine::Object& turnHat = Child(root, "TurnHat");
+  engine::Object& stack = Child(root, "MoneyPile");
+  auto& pile = stack.AddComponent<MoneyPile>();
+  pile.growSfx = FindSfx("money_up");
+  pile.shrinkSfx = FindSfx("money_down");
+  if (wiring.variables) pile.SetTuning(&wiring.variables->moneyStack);
+
+  engine::Object& title = Child(root, "OutfitTitle", glm::vec3(0, kTitleHeight, 0));
+  auto& text = title.AddComponent<engine::TextRenderer3D>();
+  text.height = 0.45f;
+  text.billboard = true;
+  title.SetActive(false);
+
+  auto& behaviour = root.AddComponent<PlayerBehaviourStandard>();
+  behaviour.upgradeSfx = FindSfx("outfit_up");
+  behaviour.downgradeSfx = FindSfx("outfit_down");
+  behaviour.fxUpgrade = &OutfitSparks(root, "FxUpgrade", true);
+  behaviour.fxDowngrade = &OutfitSparks(root, "FxDowngrade", false);
+  behaviour.titleText = &text;
+
+  auto& player = root.AddComponent<Player>();
+  player.wiring = wiring;
+  player.turnHat = &turnHat;
+  player.capsule = &capsule;
+  player.moneyPile = &pile;
+}
+
+}  // namespace
+
+void RegisterPlayerRecipe(PlayerWiring wiring) {
+  RegisterStackRecipes();
+  engine::Templates::Register("Player", [wiring](engine::Object& root, const nlohmann::json&) { BuildPlayer(root, wiring); });
+}

@@ -1,0 +1,62 @@
+// Scripted runs: a steering pattern that drives the player through the touch service as a
+// finger would, and a report of the run as JSON lines (a sample every half second of game
+// time and a line per event), the same bytes for the same level, pattern and length.
+// Steering patterns: "none"; "sine" (a slow weave across the track); or "t:x,t:x,..." — from
+// game time t (seconds) on, aim for lateral offset x (units, right positive).
+// May include the engine, game/core and the run's files; never higher layers.
+// State: one script and one report per run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace engine {
+class SplinePath;
+class TouchInput;
+}  // namespace engine
+class Player;
+
+class SteerScript {
+ public:
+  // Parses a pattern; nullopt with `error` set (one sentence) when it is not one.
+  static std::optional<SteerScript> Parse(std::string_view pattern, std::string& error);
+
+  // The lateral offset the pattern wants at game time t, or nullopt for "no steering".
+  std::optional<float> WantedAt(double t) const;
+  // Moves the finger so the player aims for the pattern's offset this frame (presses first
+  // when no finger is down yet).
+  void Drive(Player& player, engine::TouchInput& touch, double t);
+
+ private:
+  enum class Kind { None, Sine, Points } kind_ = Kind::None;
+  std::vector<std::pair<double, float>> points_;
+  glm::vec2 finger_{540.0f, 600.0f};
+  bool down_ = false;
+};
+
+class RunReport {
+ public:
+  // `segments` are the level's paths in track order (a sample names the index it runs on).
+  RunReport(std::string* out, std::vector<const engine::SplinePath*> segments)
+      : out_(out), segments_(std::move(segments)) {}
+  // Call once per frame after the frame ran; writes the half-second samples.
+  void Sample(const Player& player, double t);
+  // One event line (the player's own events and the outfit changes seen by Sample).
+  void Event(const Player& player, double t, std::string_view event);
+
+ private:
+  void Line(const std::string& text);
+  int SegmentIndex(const Player& player) const;
+  std::string* out_;
+  std::vector<const engine::SplinePath*> segments_;
+  double nextSample_ = 0.0;
+  int lastOutfit_ = -2;
+};
+
+// The name a game state has in the report ("Start", "Ingame", ...).
+const char* GameStateName(int state);

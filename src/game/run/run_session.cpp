@@ -1,0 +1,87 @@
+#include "game/run/run_session.h"
+
+#include "engine/input/touch_input.h"
+#include "engine/log/log.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "game/core/variables.h"
+#include "game/level/level.h"
+#include "game/level/level_content.h"
+#include "game/level/segment.h"
+#include "game/run/player_recipe.h"
+#include "game/run/run_script.h"
+
+RunSession::RunSession(engine::Scene& scene, LevelContent& content, const Variables& variables)
+    : scene_(scene), content_(content), variables_(variables) {}
+
+RunSession::~RunSession() {
+  if (Player* p = player_.Get()) scene_.Destroy(&p->GetObject());
+  if (LevelBase* l = level_.Get()) scene_.Destroy(&l->GetObject());
+  if (!scene_.InFrame()) scene_.FlushDestroyed();
+}
+
+engine::TouchInput* RunSession::Touch() const { return engine::TouchInput::Find(scene_); }
+
+bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
+  levelType.Set(setup.type);
+  engine::Object* root = content_.generator.GetLevelFab(setup.level, setup.type).Instantiate(scene_);
+  level_ = root ? root->GetComponent<LevelBase>() : nullptr;
+  if (!level_) {
+    error = "level " + std::to_string(setup.level) + " could not be built";
+    return false;
+  }
+  // The level lays out and connects its segments in its first frame.
+  scene_.Frame(1.0f / 60.0f);
+  const std::vector<Segment*> segments = level_->Segments();
+  if (segments.empty() || !segments.front()->Spline()) {
+    error = "level " + std::to_string(setup.level) + " has no track to run on";
+    return false;
+  }
+  PlayerWiring w;
+  w.variables = &variables_;
+  w.gameState = &gameState;
+  w.earnings = &wealth;
+  w.stockPicked = &stockPicked;
+  w.stockCompleted = &stockResult;
+  w.upgradeStartMoneyBought = &startMoneyBought;
+  w.currentLevelType = &levelType;
+  w.genderChanged = &genderChanged;
+  w.startMoney = setup.startMoney;
+  w.characterTemplate = setup.characterTemplate;
+  w.shake = setup.shake;
+  RegisterPlayerRecipe(w);
+  engine::Object* p = variables_.player.playerTemplate.Instantiate(scene_);
+  player_ = p ? p->GetComponent<Player>() : nullptr;
+  if (!player_) {
+    error = "the player template \"" + variables_.player.playerTemplate.Recipe() + "\" builds no player";
+    return false;
+  }
+  player_->Init(*segments.front()->Spline());
+  return true;
+}
+
+bool RunSession::PlayHeadless(double seconds, std::string_view steer, std::string& out, std::string& error) {
+  std::optional<SteerScript> script = SteerScript::Parse(steer, error);
+  Player* player = player_.Get();
+  engine::TouchInput* touch = Touch();
+  if (!script) return false;
+  if (!player || !touch) {
+    error = "the run has no player or no touch service";
+    return false;
+  }
+  std::vector<const engine::SplinePath*> paths;
+  for (Segment* s : level_->Segments()) paths.push_back(s->Spline());
+  RunReport report(&out, paths);
+  const double start = scene_.GetClock().time;
+  player->onEvent = [&](std::string_view e) { report.Event(*player, scene_.GetClock().time - start, e); };
+  constexpr float dt = 1.0f / 60.0f;  // the fixed frame time of headless runs
+  // The press comes once the player takes touches (its start routine ends a few frames in).
+  while (scene_.GetClock().time - start < seconds) {
+    const double t = scene_.GetClock().time - start;
+    if (player->InputAllowed() || player->State() != GameState::Start) script->Drive(*player, *touch, t);
+    scene_.Frame(dt);
+    report.Sample(*player, scene_.GetClock().time - start);
+  }
+  player->onEvent = nullptr;
+  return true;
+}

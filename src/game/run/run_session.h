@@ -1,0 +1,60 @@
+// One run on one level, until the level mode conducts them: builds the level and the player on
+// its first segment, standing in the Start state, and plays it headless with a steering script
+// and a report, or hands scene and player to a window or a screenshot.
+// May include the engine, game/core, game/level and the run's files; never higher layers.
+// State: one session per run; it owns the run's values until the shared value set is wired.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/core/values.h"
+#include "game/run/player.h"
+
+namespace engine { class Scene; class TouchInput; }
+struct LevelContent;
+struct Variables;
+class LevelBase;
+
+struct RunSessionSetup {
+  int level = 1;
+  LevelType type = LevelType::Normal;
+  std::function<int32_t()> startMoney;
+  std::function<const engine::TemplateRef*()> characterTemplate;
+  std::function<void(std::string_view)> shake;
+};
+
+class RunSession {
+ public:
+  RunSession(engine::Scene& scene, LevelContent& content, const Variables& variables);
+  // Takes the level and the player down with it: they listen to the values it owns.
+  ~RunSession();
+  RunSession(const RunSession&) = delete;
+  RunSession& operator=(const RunSession&) = delete;
+  // Builds the level (its first frame runs) and the player; false with `error` set otherwise.
+  bool Build(const RunSessionSetup& setup, std::string& error);
+
+  // Plays `seconds` of game time at the fixed frame time with the steering pattern, writing
+  // the report's lines to `out`. False with `error` for a bad pattern.
+  bool PlayHeadless(double seconds, std::string_view steer, std::string& out, std::string& error);
+
+  Player* GetPlayer() const { return player_.Get(); }
+  LevelBase* GetLevel() const { return level_.Get(); }
+  engine::TouchInput* Touch() const;
+
+  GameStateValue gameState{GameState::Start, "GameState"};
+  KovraBase::FloatValue wealth{0.0f, "Wealth"};
+  LevelTypeValue levelType{LevelType::Normal, "LevelType"};
+  StockPickedValue stockPicked;
+  StockResultValue stockResult;
+  KovraBase::IntValue startMoneyBought{0, "UpgradeStartMoneyBought"};
+  KovraBase::BoolValue genderChanged{false, "GenderChanged"};
+
+ private:
+  engine::Scene& scene_;
+  LevelContent& content_;
+  const Variables& variables_;
+  engine::Ref<LevelBase> level_;
+  engine::Ref<Player> player_;
+};

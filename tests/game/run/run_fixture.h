@@ -1,0 +1,108 @@
+// A level from the small level fixture with a player on it, wired to values of its own, the
+// game's tuning and characters, a physics world and the touch service; fingers are injected
+// as the platform would.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/input/touch_input.h"
+#include "engine/physics/physics.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "game/core/audio_sfx.h"
+#include "game/core/variables.h"
+#include "game/level/level.h"
+#include "game/level/level_content.h"
+#include "game/level/segment.h"
+#include "game/run/character_content.h"
+#include "game/run/player_recipe.h"
+#include "game/level/fixture.h"
+
+namespace runfixture {
+
+inline const Variables& GameTuning() {
+  static const std::unique_ptr<Variables> vars = [] {
+    auto v = std::make_unique<Variables>();
+    engine::ContentErrors errors;
+    const std::filesystem::path assets = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+    EXPECT_TRUE(LoadVariables(assets, *v, errors)) << errors.Text();
+    RegisterCharacterRecipes(LoadCharacters(assets, errors));
+    if (AudioSfxGroup* sfx = LoadSfxAssets(assets, engine::AssetSet::Main(), errors)) sfx->AddToAudioController();
+    EXPECT_TRUE(errors.Empty()) << errors.Text();
+    return v;
+  }();
+  return *vars;
+}
+
+struct PlayerRun {
+  explicit PlayerRun(fixture::Assets& assets, int levelNr = 1, int startMoney = 5) : startMoney_(startMoney) {
+    engine::ContentErrors errors;
+    EXPECT_TRUE(assets.Load(content, errors)) << errors.Text();
+    physics = std::make_unique<engine::PhysicsWorld>(scene);
+    touch = &scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
+    touch->SetScreen({1080.0f, 1920.0f}, 160.0f);
+    RegisterLevelRecipes();
+    active = std::make_unique<ScopedLevelContent>(content);
+    engine::Object* root = content.generator.GetLevelFab(levelNr, LevelType::Normal).Instantiate(scene);
+    level = root ? root->GetComponent<LevelBase>() : nullptr;
+    EXPECT_NE(level, nullptr);
+    scene.Frame(1.0f / 60.0f);
+    PlayerWiring w;
+    w.variables = &GameTuning();
+    w.gameState = &gameState;
+    w.earnings = &wealth;
+    w.currentLevelType = &levelType;
+    w.startMoney = [this] { return startMoney_; };
+    w.characterTemplate = [] { return &GameTuning().player.characters[0]; };
+    w.shake = [this](std::string_view name) { shakes.emplace_back(name); };
+    RegisterPlayerRecipe(w);
+    engine::Object* p = scene.Instantiate("Player");
+    player = p ? p->GetComponent<Player>() : nullptr;
+    EXPECT_NE(player, nullptr);
+    if (player) {
+      player->onEvent = [this](std::string_view e) { events.emplace_back(e); };
+      player->Init(*level->Segments().front()->Spline());
+    }
+  }
+
+  void Frames(int n) { scene.RunFrames(n); }
+  void Seconds(float s) { Frames(static_cast<int>(s * 60.0f + 0.5f)); }
+  // A press in the middle of the screen, held.
+  void Press() {
+    touch->InjectDown(0, finger);
+    Frames(1);
+  }
+  void Drag(float dxPixels) {
+    finger.x += dxPixels;
+    touch->InjectMove(0, finger);
+    Frames(1);
+  }
+  int Count(std::string_view event) const {
+    int n = 0;
+    for (const std::string& e : events) n += e == event;
+    return n;
+  }
+
+  engine::Scene scene;
+  LevelContent content;
+  std::unique_ptr<ScopedLevelContent> active;
+  std::unique_ptr<engine::PhysicsWorld> physics;
+  engine::TouchInput* touch = nullptr;
+  LevelBase* level = nullptr;
+  Player* player = nullptr;
+  GameStateValue gameState{GameState::Start};
+  KovraBase::FloatValue wealth{0.0f};
+  LevelTypeValue levelType{LevelType::Normal};
+  std::vector<std::string> events;
+  std::vector<std::string> shakes;
+  glm::vec2 finger{540.0f, 600.0f};
+
+ private:
+  int startMoney_;
+};
+
+}  // namespace runfixture
