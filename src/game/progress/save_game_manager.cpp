@@ -68,11 +68,7 @@ void SaveGameManager::OnAwake() {
   file->Open(SaveRecordValidator(saveData100Tag));
   saveData = ReadSaveRecord(*file, saveData100Tag, now);
   currentLevel = saveData.level;
-
-  if (saveData.negCollectsUnlocked.empty()) {
-    saveData.negCollectsUnlocked = {0};
-    saveData.posCollectsUnlocked = {0};
-  }
+  // (A missing or empty negative list has already reset both lists: the reader does it.)
   // A model index beyond the templates' models would show nothing on the track.
   if (wiring_.negCollectibleModelCount > 0 && saveData.negCollectible >= wiring_.negCollectibleModelCount) {
     engine::log::Warning("Save record: negCollectible {} has no model; using 0", saveData.negCollectible);
@@ -113,6 +109,7 @@ bool SaveGameManager::SaveAndSync() {
   file->Set(saveData100Tag, SaveDataToJson(saveData));
   bool ok = file->Flush();
   SaveGamePreferences();
+  lastSaveFailed_ = !ok;
   return ok;
 }
 
@@ -339,6 +336,10 @@ int RunPrintSave(const std::string& saveDir) {
   JsonFileStore store(dir + "/" + kSaveFileName);
   const std::string tag = "SaveData100";
   engine::store::StoreSource source = store.Open(SaveRecordValidator(tag), /*readOnly=*/true);
+  if (source == engine::store::StoreSource::Unavailable) {
+    std::printf("Save record: cannot be read (%s)\n", store.Problem().c_str());
+    return 1;
+  }
   SaveData100 data = ReadSaveRecord(store, tag, std::chrono::system_clock::now());
   if (source == engine::store::StoreSource::New)
     std::printf("Save record: new (no usable file at %s)\n", store.Path().c_str());
