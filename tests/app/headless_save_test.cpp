@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "app/modes.h"
 #include "engine/log/log.h"
@@ -18,13 +17,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 app::Options HeadlessOn(const std::filesystem::path& saveDir) {
   app::Options o;
@@ -65,27 +57,29 @@ TEST(HeadlessSave, AFailedOrRefusedSaveExitsWithOneAndKeepsTheOldSave) {
   testsupport::TempDir dir("bullrun-headless");
   const std::filesystem::path saveDir = dir.path() / "save";
   const std::filesystem::path out = dir.path() / "stdout.txt";
+  auto printed = [&] { return dir.Read("stdout.txt"); };
+  auto saved = [&] { return dir.Read("save/savegame.json"); };
   ASSERT_EQ(RunHeadlessInChild(HeadlessOn(saveDir), out), 0);
-  ASSERT_NE(Slurp(out).find("headless: booted"), std::string::npos) << Slurp(out);
-  const std::string good = Slurp(saveDir / "savegame.json");
+  ASSERT_NE(printed().find("headless: booted"), std::string::npos) << printed();
+  const std::string good = saved();
   ASSERT_FALSE(good.empty());
 
   // The disk is full at the quit's save.
   EXPECT_EQ(RunHeadlessInChild(HeadlessOn(saveDir), out, FillTheDisk), 1);
-  EXPECT_EQ(Slurp(out).find("booted"), std::string::npos) << "a failed save is not reported as success";
-  EXPECT_EQ(Slurp(saveDir / "savegame.json"), good);
+  EXPECT_EQ(printed().find("booted"), std::string::npos) << "a failed save is not reported as success";
+  EXPECT_EQ(saved(), good);
 
   // Another game holds the save folder.
   {
     engine::store::JsonFileStore holder((saveDir / "savegame.json").string());
     ASSERT_EQ(holder.Open(), engine::store::StoreSource::Main);
     EXPECT_EQ(RunHeadlessInChild(HeadlessOn(saveDir), out), 1);
-    EXPECT_EQ(Slurp(out).find("booted"), std::string::npos);
+    EXPECT_EQ(printed().find("booted"), std::string::npos);
   }
-  EXPECT_EQ(Slurp(saveDir / "savegame.json"), good);
+  EXPECT_EQ(saved(), good);
 
   // The save folder is a file.
   std::ofstream(dir.path() / "file") << "not a folder";
   EXPECT_EQ(RunHeadlessInChild(HeadlessOn(dir.path() / "file"), out), 1);
-  EXPECT_EQ(Slurp(out).find("booted"), std::string::npos);
+  EXPECT_EQ(printed().find("booted"), std::string::npos);
 }
