@@ -40,7 +40,7 @@ JsonFileStore::Attempt JsonFileStore::TryLoad(const std::string& file, const Val
   switch (ReadWholeFile(file, bytes, error)) {
     case ReadStatus::Missing: return Attempt::Missing;
     case ReadStatus::Failed:
-      // Not a broken file: a file we may not read, or no file at all. Leave it be.
+      // Not a broken file: one we may not read, or not a regular file at all. Leave it be.
       problem_ = error;
       return Attempt::Unreadable;
     case ReadStatus::Ok: {
