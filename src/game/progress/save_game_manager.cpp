@@ -27,6 +27,9 @@ int32_t SaturatingAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(r);
 }
 
+// The reader caps upgrade counts; so does buying, so the record always reads back as written.
+int32_t OneMoreUpgrade(int32_t bought) { return std::min(SaturatingAdd(bought, 1), SaveLimits::kMaxUpgrades); }
+
 bool Contains(const std::vector<int32_t>& list, int32_t v) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
@@ -225,6 +228,11 @@ void SaveGameManager::OnReachedIsland() {
 }
 
 void SaveGameManager::MoneyCollected(int32_t amount) {
+  // Net worth only ever grows (the reader refuses it below 0); spending is DecreaseCash's.
+  if (amount < 0) {
+    engine::log::Warning("SaveGameManager: MoneyCollected({}) credits nothing; spend with DecreaseCash", amount);
+    return;
+  }
   saveData.networth = SaturatingAdd(saveData.networth, amount);
   saveData.cash = SaturatingAdd(saveData.cash, amount);
 }
@@ -241,11 +249,11 @@ void SaveGameManager::BuyUpgrade(UpgradeType type, bool paidWithCash) {
   if (paidWithCash) saveData.cash = std::max(0, SaturatingAdd(saveData.cash, -static_cast<int64_t>(GetUpgradePrice(type))));
   switch (type) {
     case UpgradeType::START_MONEY:
-      saveData.startMoneyUpgrades = SaturatingAdd(saveData.startMoneyUpgrades, 1);
+      saveData.startMoneyUpgrades = OneMoreUpgrade(saveData.startMoneyUpgrades);
       break;
     case UpgradeType::IDLE_EARNINGS:
       if (saveData.idleEarnUpgrades == 0) saveData.lastIdleClaim = Now();
-      saveData.idleEarnUpgrades = SaturatingAdd(saveData.idleEarnUpgrades, 1);
+      saveData.idleEarnUpgrades = OneMoreUpgrade(saveData.idleEarnUpgrades);
       break;
   }
 }

@@ -409,13 +409,29 @@ TEST(SaveGameManager, AMissingOrUnusableNegativeListResetsBothLists) {
   }
 }
 
-TEST(SaveGameManager, CashBelowZeroReadsBackAsWritten) {
+// The reader accepts every value the manager can write: a saved record reads back unchanged.
+TEST(SaveGameManager, WhatTheManagerWritesReadsBackAsWritten) {
   SaveWorld w;
   SaveGameManager& m = w.Start();
-  m.DecreaseCash(30);
-  ASSERT_EQ(m.Cash(), -30);
+  m.MoneyCollected(20);
+  m.DecreaseCash(50);  // no floor: its callers check the balance
+  EXPECT_EQ(m.Cash(), -30);
+  {
+    LogCapture refused;
+    m.MoneyCollected(-5);
+    EXPECT_TRUE(refused.Contains("MoneyCollected(-5) credits nothing"));
+  }
+  EXPECT_EQ(m.Networth(), 20) << "net worth never goes down";
+  m.Data().startMoneyUpgrades = SaveLimits::kMaxUpgrades;
+  m.BuyUpgrade(UpgradeType::START_MONEY, false);
+  m.Data().level = SaveLimits::kMaxLevel;
+  m.AddLv();
+  const SaveData100 written = m.Data();
+  EXPECT_EQ(written.startMoneyUpgrades, SaveLimits::kMaxUpgrades);
+
   LogCapture log;
   SaveGameManager& again = w.Restart();
+  EXPECT_EQ(again.Data(), written);
   EXPECT_EQ(again.Cash(), -30);
   EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0);
 }
