@@ -35,6 +35,8 @@ int Headless(const Options& o) {
   KovraBase::Random::InitState(20261223);
   std::unique_ptr<Game> game = BootGame(o, AssetArgs(o));
   if (!game) return 1;
+  // The store has said why in one line; playing on would lose the run's progress.
+  if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
   if (o.autoplay) {
     std::fprintf(stderr, "bullrun: the autopilot needs the level mode, which this build does not have yet\n");
     return 1;
@@ -42,6 +44,7 @@ int Headless(const Options& o) {
   // Boot the main scene and run a second of fixed-step frames; the save is written on quit.
   game->scene->RunFrames(60, 1.0f / 60.0f);
   game->scene->NotifyApplicationQuit();
+  if (game->save && game->save->LastSaveFailed()) return 1;  // the store has said why
   std::printf("headless: booted, %llu frames, %.2f s of game time, level %d, cash %d\n",
               static_cast<unsigned long long>(game->scene->GetClock().frameCount), game->scene->GetClock().time,
               game->save ? game->save->Level() : 0, game->save ? game->save->Cash() : 0);

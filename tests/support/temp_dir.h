@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace testsupport {
@@ -30,6 +31,11 @@ class TempDir {
   void Write(const std::filesystem::path& relative, const std::string& text) const {
     std::filesystem::create_directories((path_ / relative).parent_path());
     std::ofstream(path_ / relative, std::ios::binary) << text;
+  }
+  // The whole of a file below the folder ("" when it cannot be read).
+  std::string Read(const std::filesystem::path& relative) const {
+    std::ifstream in(path_ / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
  private:

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the save loader as the save file (and its backup), then checks that
-// the repaired record writes out and reads back to itself.
+// the repaired record writes out and reads back to itself, and that the written file stays in
+// proportion to what was read.
 #include <unistd.h>
 
 #include <cstdint>
@@ -57,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!(again == record) || !warnings.empty()) std::abort();
   store.Set("SaveData100", SaveDataToJson(record));
   if (!store.Flush()) std::abort();
+  // What was read back is written with one tab per level: never more than that per input
+  // byte (a deep file once grew from 60 KB to 900 MB in one save), plus the record itself.
+  std::string written, error;
+  if (engine::store::ReadWholeFile(path, written, error) != engine::store::ReadStatus::Ok) std::abort();
+  if (written.size() > (engine::store::kMaxJsonDepth + 2) * size + 4096) std::abort();
   ParseIsoDateTime(bytes);
   return 0;
 }

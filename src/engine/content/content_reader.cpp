@@ -2,11 +2,12 @@
 
 #include <cfloat>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/store/atomic_file.h"
 
 namespace engine {
 
@@ -517,18 +518,23 @@ bool ParseContent(std::string_view text, const std::string& file, json& out, Con
 }
 
 bool LoadContentFile(const std::filesystem::path& path, const std::string& file, json& out, ContentErrors& errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors.Add(file, "", "cannot be opened (missing file, or no permission to read it)");
-    return false;
+  // Regular files only, opened without blocking: a FIFO or a folder in place of a content file
+  // is named as such instead of hanging the game or reading as empty.
+  std::string text, error;
+  switch (store::ReadWholeFile(path.string(), text, error)) {
+    case store::ReadStatus::Missing:
+      errors.Add(file, "", "cannot be opened (missing file, or no permission to read it)");
+      return false;
+    case store::ReadStatus::Failed: {
+      // The error names the full path; the entry already names the file.
+      const std::string full = path.string();
+      if (error.rfind(full + " ", 0) == 0) error = "it" + error.substr(full.size());
+      errors.Add(file, "", "cannot be read: " + error);
+      return false;
+    }
+    case store::ReadStatus::Ok: break;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    errors.Add(file, "", "cannot be read");
-    return false;
-  }
-  return ParseContent(text.str(), file, out, errors);
+  return ParseContent(text, file, out, errors);
 }
 
 bool ReadContentFile(const std::filesystem::path& path, const std::string& file, ContentErrors& errors,

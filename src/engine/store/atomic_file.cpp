@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "engine/log/format.h"
 
@@ -16,13 +18,6 @@ namespace engine::store {
 namespace {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
-
-std::string DirOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 std::string BaseOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
@@ -98,7 +93,28 @@ IoResult RefreshBackup(const std::string& path) {
   return {};
 }
 
+// Why a file that is there is not read: only regular files hold data; reading a FIFO or a
+// device could block the game for good.
+std::string NotARegularFile(const std::string& path, mode_t mode) {
+  if (S_ISDIR(mode)) return Format("{} is a folder, not a file", path);
+  if (S_ISFIFO(mode)) return Format("{} is a FIFO (named pipe), not a regular file", path);
+  return Format("{} is not a regular file", path);
+}
+
+// The folder locks this process holds; a store on an already locked folder shares its lock.
+std::vector<std::weak_ptr<FolderLock>>& HeldLocks() {
+  static std::vector<std::weak_ptr<FolderLock>> held;
+  return held;
+}
+
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 std::string BackupPath(const std::string& path) { return path + ".bak"; }
 std::string TempPrefix(const std::string& path) { return path + ".tmp-"; }
@@ -110,21 +126,25 @@ bool FileExists(const std::string& path) {
 
 ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string& error) {
   out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; the type is checked right after.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return ReadStatus::Missing;
     error = Format("cannot open {}: {}", path, ErrnoText(errno));
     return ReadStatus::Failed;
   }
   struct stat st;
-  const bool statOk = ::fstat(fd, &st) == 0;
-  if (statOk && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    error = Format("cannot inspect {}: {}", path, ErrnoText(errno));
     ::close(fd);
-    error = Format("{} is a folder, not a file", path);
     return ReadStatus::Failed;
   }
-  // The size is only a hint for the buffer; st is unset when fstat failed.
-  if (statOk && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
+  if (!S_ISREG(st.st_mode)) {
+    error = NotARegularFile(path, st.st_mode);
+    ::close(fd);
+    return ReadStatus::Failed;
+  }
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -148,7 +168,7 @@ IoResult MakeDirectories(const std::string& dir) {
     if (S_ISDIR(st.st_mode)) return {};
     return Fail(Format("{} exists and is not a folder", dir));
   }
-  IoResult parent = MakeDirectories(DirOf(dir));
+  IoResult parent = MakeDirectories(FolderOf(dir));
   if (!parent.ok) return parent;
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
     return Fail(Format("cannot create folder {}: {}", dir, ErrnoText(errno)));
@@ -156,7 +176,7 @@ IoResult MakeDirectories(const std::string& dir) {
 }
 
 IoResult WriteFileAtomic(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options) {
-  const std::string dir = DirOf(path);
+  const std::string dir = FolderOf(path);
   if (IoResult r = MakeDirectories(dir); !r.ok) return r;
 
   const std::string tmp = NewTempName(path);
@@ -188,12 +208,12 @@ std::string KeepAside(const std::string& path) {
   std::string target = Format("{}.broken-{}", path, stamp);
   for (int n = 1; FileExists(target); ++n) target = Format("{}.broken-{}-{}", path, stamp, n);
   if (::rename(path.c_str(), target.c_str()) != 0) return "";
-  SyncFolder(DirOf(path));
+  SyncFolder(FolderOf(path));
   return target;
 }
 
 int RemoveLeftoverTemps(const std::string& path) {
-  const std::string dir = DirOf(path);
+  const std::string dir = FolderOf(path);
   const std::string prefixes[] = {BaseOf(TempPrefix(path)), BaseOf(TempPrefix(BackupPath(path)))};
   DIR* d = ::opendir(dir.c_str());
   if (!d) return 0;
@@ -210,6 +230,47 @@ int RemoveLeftoverTemps(const std::string& path) {
   }
   ::closedir(d);
   return removed;
+}
+
+FolderLock::~FolderLock() { ::close(fd_); }
+
+std::shared_ptr<FolderLock> FolderLock::Acquire(const std::string& dir, std::string& error) {
+  if (IoResult r = MakeDirectories(dir); !r.ok) {
+    error = r.error;
+    return nullptr;
+  }
+  const std::string path = dir + "/" + kFolderLockName;
+  // Read-only is enough for flock, and lets a lock file made by another user be shared.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = Format("cannot open the lock file {}: {}", path, ErrnoText(errno));
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = Format("the lock file {} is not a regular file", path);
+    ::close(fd);
+    return nullptr;
+  }
+  auto& held = HeldLocks();
+  std::erase_if(held, [](const std::weak_ptr<FolderLock>& w) { return w.expired(); });
+  for (const auto& w : held) {
+    std::shared_ptr<FolderLock> lock = w.lock();
+    if (lock && lock->device_ == st.st_dev && lock->inode_ == st.st_ino && lock->owner_ == ::getpid()) {
+      ::close(fd);
+      return lock;
+    }
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    error = err == EWOULDBLOCK ? Format("the folder {} is in use by another process", dir)
+                               : Format("cannot lock the folder {}: {}", dir, ErrnoText(err));
+    return nullptr;
+  }
+  std::shared_ptr<FolderLock> lock(new FolderLock(fd, st.st_dev, st.st_ino, ::getpid()));
+  held.push_back(lock);
+  return lock;
 }
 
 }  // namespace engine::store

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/log/format.h"
 #include "engine/log/log.h"
 
 namespace engine::store {
@@ -11,6 +12,7 @@ const char* SourceName(StoreSource source) {
     case StoreSource::Main: return "main";
     case StoreSource::Backup: return "backup";
     case StoreSource::New: return "new";
+    case StoreSource::Unavailable: return "unavailable";
   }
   return "?";
 }
@@ -18,14 +20,35 @@ const char* SourceName(StoreSource source) {
 JsonFileStore::JsonFileStore(std::string path) : path_(std::move(path)), root_(std::make_unique<Json>(Json::object())) {}
 JsonFileStore::~JsonFileStore() = default;
 
+namespace {
+
+// Parses without building anything below kMaxJsonDepth; `tooDeep` tells whether that happened.
+Json ParseBounded(const std::string& bytes, bool& tooDeep) {
+  tooDeep = false;
+  Json::parser_callback_t bound = [&tooDeep](int depth, Json::parse_event_t event, Json&) {
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && depth >= kMaxJsonDepth) tooDeep = true;
+    return !tooDeep;
+  };
+  return Json::parse(bytes, bound, /*allow_exceptions=*/false);
+}
+
+}  // namespace
+
 JsonFileStore::Attempt JsonFileStore::TryLoad(const std::string& file, const Validator& validate, bool readOnly) {
   std::string bytes, error;
   switch (ReadWholeFile(file, bytes, error)) {
     case ReadStatus::Missing: return Attempt::Missing;
-    case ReadStatus::Failed: break;
+    case ReadStatus::Failed:
+      // Not a broken file: one we may not read, or not a regular file at all. Leave it be.
+      problem_ = error;
+      return Attempt::Unreadable;
     case ReadStatus::Ok: {
-      Json parsed = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-      if (parsed.is_discarded()) {
+      bool tooDeep = false;
+      Json parsed = ParseBounded(bytes, tooDeep);
+      if (tooDeep) {
+        error = engine::Format("the file nests deeper than {} levels", kMaxJsonDepth);
+      } else if (parsed.is_discarded()) {
         error = bytes.empty() ? "the file is empty" : "the file is not valid JSON";
       } else if (!parsed.is_object()) {
         error = "the file does not hold a JSON object";
@@ -53,18 +76,35 @@ JsonFileStore::Attempt JsonFileStore::TryLoad(const std::string& file, const Val
   return Attempt::Broken;
 }
 
+StoreSource JsonFileStore::MakeUnavailable(std::string problem) {
+  root_ = std::make_unique<Json>(Json::object());
+  loadedFrom_.clear();
+  problem_ = std::move(problem);
+  log::Error("Save store: cannot use {}: {}; nothing was changed", path_, problem_);
+  return source_ = StoreSource::Unavailable;
+}
+
 StoreSource JsonFileStore::Open(const Validator& validate, bool readOnly) {
   root_ = std::make_unique<Json>(Json::object());
   loadedFrom_.clear();
   keptAside_.clear();
+  problem_.clear();
+  if (!readOnly && !lock_) {
+    // Without the lock another game could be writing here: its temporary files are not ours.
+    std::string error;
+    lock_ = FolderLock::Acquire(FolderOf(path_), error);
+    if (!lock_) return MakeUnavailable(error);
+  }
   if (int n = readOnly ? 0 : RemoveLeftoverTemps(path_); n > 0)
     log::Info("Save store: removed {} unfinished temporary file(s) of {}", n, path_);
 
   Attempt main = TryLoad(path_, validate, readOnly);
   if (main == Attempt::Loaded) return source_ = StoreSource::Main;
+  if (main == Attempt::Unreadable) return MakeUnavailable(problem_);
 
   const std::string backup = BackupPath(path_);
   Attempt bak = TryLoad(backup, validate, readOnly);
+  if (bak == Attempt::Unreadable) return MakeUnavailable(problem_);
   if (bak == Attempt::Loaded) {
     log::Warning("Save store: {} {}; using the backup {}", path_,
                  main == Attempt::Missing ? "is missing" : "was unusable", backup);
@@ -99,6 +139,18 @@ std::string JsonFileStore::Serialize() const {
 }
 
 bool JsonFileStore::Flush() {
+  if (source_ == StoreSource::Unavailable) {
+    log::Error("Save store: not writing {}: {}", path_, problem_);
+    return false;
+  }
+  if (!lock_) {
+    std::string error;
+    lock_ = FolderLock::Acquire(FolderOf(path_), error);
+    if (!lock_) {
+      log::Error("Save store: could not write {}: {}", path_, error);
+      return false;
+    }
+  }
   AtomicWriteOptions options;
   options.hooks = hooks_;
   IoResult r = WriteFileAtomic(path_, Serialize(), options);

@@ -61,70 +61,100 @@ std::string FormatIsoLocal(DateTime t) {
   return buf;
 }
 
-std::optional<DateTime> ParseIsoDateTime(std::string_view s) {
+namespace {
+
+struct IsoFields {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  int64_t micros = 0;
+  std::optional<int> offsetSeconds;  // none: local time
+};
+
+bool ParseFraction(std::string_view s, size_t& pos, int64_t& micros) {
+  if (pos >= s.size() || (s[pos] != '.' && s[pos] != ',')) return true;
+  ++pos;
+  int64_t scale = 100000;
+  const size_t start = pos;
+  while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
+    micros += (s[pos] - '0') * scale;
+    scale /= 10;
+    ++pos;
+  }
+  return pos != start;
+}
+
+bool ParseOffset(std::string_view s, size_t& pos, std::optional<int>& offsetSeconds) {
+  if (pos >= s.size()) return true;
+  if (s[pos] == 'Z') {
+    offsetSeconds = 0;
+    ++pos;
+    return true;
+  }
+  if (s[pos] != '+' && s[pos] != '-') return true;
+  const int sign = s[pos] == '-' ? -1 : 1;
+  ++pos;
+  int oh, om = 0;
+  if (!Digits(s, pos, 2, oh)) return false;
+  if (pos < s.size() && s[pos] == ':') ++pos;
+  if (pos < s.size() && !Digits(s, pos, 2, om)) return false;
+  if (oh > 18 || om > 59) return false;
+  offsetSeconds = sign * (oh * 3600 + om * 60);
+  return true;
+}
+
+// The text's form and its fields' ranges, for any four-digit year.
+std::optional<IsoFields> ParseIsoForm(std::string_view s) {
+  IsoFields f;
   size_t pos = 0;
-  int year, month, day, hour, minute, second;
-  if (!Digits(s, pos, 4, year) || !Expect(s, pos, '-') || !Digits(s, pos, 2, month) || !Expect(s, pos, '-') ||
-      !Digits(s, pos, 2, day))
+  if (!Digits(s, pos, 4, f.year) || !Expect(s, pos, '-') || !Digits(s, pos, 2, f.month) || !Expect(s, pos, '-') ||
+      !Digits(s, pos, 2, f.day))
     return std::nullopt;
   if (pos >= s.size() || (s[pos] != 'T' && s[pos] != ' ')) return std::nullopt;
   ++pos;
-  if (!Digits(s, pos, 2, hour) || !Expect(s, pos, ':') || !Digits(s, pos, 2, minute) || !Expect(s, pos, ':') ||
-      !Digits(s, pos, 2, second))
+  if (!Digits(s, pos, 2, f.hour) || !Expect(s, pos, ':') || !Digits(s, pos, 2, f.minute) || !Expect(s, pos, ':') ||
+      !Digits(s, pos, 2, f.second))
     return std::nullopt;
-  // Outside these years the clock's nanosecond count would overflow; no real save is there.
-  if (year < 1900 || year > 2200) return std::nullopt;
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
-      second > 60)
+  if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > DaysInMonth(f.year, f.month) || f.hour > 23 ||
+      f.minute > 59 || f.second > 60)
     return std::nullopt;
+  if (!ParseFraction(s, pos, f.micros) || !ParseOffset(s, pos, f.offsetSeconds) || pos != s.size())
+    return std::nullopt;
+  return f;
+}
 
-  int64_t micros = 0;
-  if (pos < s.size() && (s[pos] == '.' || s[pos] == ',')) {
-    ++pos;
-    int64_t scale = 100000;
-    size_t start = pos;
-    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') {
-      micros += (s[pos] - '0') * scale;
-      scale /= 10;
-      ++pos;
-    }
-    if (pos == start) return std::nullopt;
-  }
-
-  std::optional<int> offsetSeconds;
-  if (pos < s.size()) {
-    if (s[pos] == 'Z') {
-      offsetSeconds = 0;
-      ++pos;
-    } else if (s[pos] == '+' || s[pos] == '-') {
-      int sign = s[pos] == '-' ? -1 : 1;
-      ++pos;
-      int oh, om = 0;
-      if (!Digits(s, pos, 2, oh)) return std::nullopt;
-      if (pos < s.size() && s[pos] == ':') ++pos;
-      if (pos < s.size() && !Digits(s, pos, 2, om)) return std::nullopt;
-      if (oh > 18 || om > 59) return std::nullopt;
-      offsetSeconds = sign * (oh * 3600 + om * 60);
-    }
-  }
-  if (pos != s.size()) return std::nullopt;
-
+DateTime ToDateTime(const IsoFields& f) {
   std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
+  tm.tm_year = f.year - 1900;
+  tm.tm_mon = f.month - 1;
+  tm.tm_mday = f.day;
+  tm.tm_hour = f.hour;
+  tm.tm_min = f.minute;
+  tm.tm_sec = f.second;
   std::time_t secs;
-  if (offsetSeconds) {
-    secs = timegm(&tm) - *offsetSeconds;
+  if (f.offsetSeconds) {
+    secs = timegm(&tm) - *f.offsetSeconds;
   } else {
     tm.tm_isdst = -1;  // let the library decide whether summer time applies
     secs = mktime(&tm);
   }
   // Milliseconds, as written: a record read back must equal the record written.
-  return system_clock::from_time_t(secs) + milliseconds(micros / 1000);
+  return system_clock::from_time_t(secs) + milliseconds(f.micros / 1000);
+}
+
+}  // namespace
+
+std::optional<DateTime> ParseIsoDateTime(std::string_view s, DateTimeProblem* problem) {
+  std::optional<IsoFields> f = ParseIsoForm(s);
+  DateTimeProblem why = DateTimeProblem::None;
+  // Outside these years the clock's nanosecond count would overflow; no real save is there.
+  if (!f)
+    why = DateTimeProblem::NotIso8601;
+  else if (f->year < 1900)
+    why = DateTimeProblem::TooEarly;
+  else if (f->year > 2200)
+    why = DateTimeProblem::TooLate;
+  if (problem) *problem = why;
+  if (why != DateTimeProblem::None) return std::nullopt;
+  return ToDateTime(*f);
 }
 
 int32_t LocalDateKey(DateTime t) {

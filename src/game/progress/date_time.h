@@ -16,11 +16,16 @@ using NowFunction = std::function<DateTime()>;
 
 // Local time with offset, millisecond precision.
 std::string FormatIsoLocal(DateTime t);
+// Why a text gave no date-time: it is not one, or it is a well-formed date-time whose year
+// lies outside 1900..2200 (beyond what the clock can count, so it cannot be a real save's).
+enum class DateTimeProblem { None, NotIso8601, TooEarly, TooLate };
+
 // "YYYY-MM-DDTHH:MM:SS" with optional ".fraction" and optional "Z" or "+HH:MM" / "-HHMM".
 // Without an offset the time is local. A space may stand for the "T". nullopt for anything
 // else, including out-of-range fields (month 13, 25 o'clock, 31 April)
-// and years outside 1900..2200. Fractions finer than a millisecond are dropped.
-std::optional<DateTime> ParseIsoDateTime(std::string_view text);
+// and years outside 1900..2200; `problem`, when given, says which. Fractions finer than a
+// millisecond are dropped.
+std::optional<DateTime> ParseIsoDateTime(std::string_view text, DateTimeProblem* problem = nullptr);
 
 // The local calendar date as a number that grows with the date (year * 10000 + month * 100 + day).
 int32_t LocalDateKey(DateTime t);

@@ -12,6 +12,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
 
 // A value as shown in a warning: its JSON text, cut short so a huge field cannot flood the log.
 std::string Shown(const Json& v) {
@@ -106,9 +107,13 @@ DateTime ReadDate(const Json& node, const char* key, DateTime now, std::vector<s
   auto it = node.find(key);
   if (it == node.end()) return now;
   std::optional<DateTime> t;
-  if (it->is_string()) t = ParseIsoDateTime(it->get_ref<const std::string&>());
+  DateTimeProblem problem = DateTimeProblem::NotIso8601;
+  if (it->is_string()) t = ParseIsoDateTime(it->get_ref<const std::string&>(), &problem);
   if (!t) {
-    warnings.push_back(engine::Format("{}: {} is not an ISO 8601 date-time; using now", key, Shown(*it)));
+    const char* why = problem == DateTimeProblem::TooLate    ? "in the future"
+                      : problem == DateTimeProblem::TooEarly ? "before the year 2000"
+                                                             : "not an ISO 8601 date-time";
+    warnings.push_back(engine::Format("{}: {} is {}; using now", key, Shown(*it), why));
     return now;
   }
   static const DateTime kEarliest = *ParseIsoDateTime("2000-01-01T00:00:00Z");
@@ -147,7 +152,28 @@ std::vector<ItemSave> ReadItems(const Json& node, std::vector<std::string>& warn
   return out;
 }
 
+// A negative list that is missing, not a list or empty resets both lists to the starting
+// pair: the positive list is replaced too, whatever it held.
+void ResetListsWithoutNegatives(const Json& node, SaveData100& d, std::vector<std::string>& warnings) {
+  auto it = node.find("negCollectsUnlocked");
+  const bool usable = it != node.end() && it->is_array() && !d.negCollectsUnlocked.empty();
+  if (usable) return;
+  const std::vector<int32_t> start{0};
+  if (d.posCollectsUnlocked != start)
+    warnings.push_back("posCollectsUnlocked: reset to the starting pair with negCollectsUnlocked, which is missing or empty");
+  d.negCollectsUnlocked = start;
+  d.posCollectsUnlocked = start;
+}
+
 }  // namespace
+
+bool HasAnySaveField(const Json& node) {
+  if (!node.is_object()) return false;
+  static const Json kFields = SaveDataToJson(SaveData100{});
+  for (auto it = kFields.begin(); it != kFields.end(); ++it)
+    if (node.contains(it.key())) return true;
+  return false;
+}
 
 SaveData100 SaveData100::New(DateTime now) {
   SaveData100 d;
@@ -194,10 +220,12 @@ SaveData100 SaveDataFromJson(const Json& node, DateTime now, std::vector<std::st
   using namespace SaveLimits;
   d.level = ReadInt(node, "level", d.level, 1, kMaxLevel, warnings);
   d.networth = ReadInt(node, "networth", d.networth, 0, kIntMax, warnings);
-  d.cash = ReadInt(node, "cash", d.cash, 0, kIntMax, warnings);
+  // DecreaseCash has no floor, so cash below 0 is a value the game writes; it reads back as such.
+  d.cash = ReadInt(node, "cash", d.cash, kIntMin, kIntMax, warnings);
   d.gameRated = ReadBool(node, "gameRated", d.gameRated, warnings);
   d.negCollectsUnlocked = ReadIndexList(node, "negCollectsUnlocked", d.negCollectsUnlocked, warnings);
   d.posCollectsUnlocked = ReadIndexList(node, "posCollectsUnlocked", d.posCollectsUnlocked, warnings);
+  ResetListsWithoutNegatives(node, d, warnings);
   d.negCollectible = ReadInt(node, "negCollectible", d.negCollectible, 0, kIntMax, warnings);
   d.posCollectible = ReadInt(node, "posCollectible", d.posCollectible, 0, kIntMax, warnings);
   d.unlocking = ReadInt(node, "unlocking", d.unlocking, -1, kIntMax, warnings);

@@ -61,6 +61,9 @@ inline constexpr float kMaxSkinProgress = 100.0f;
 // Every field under its own name, in declared order; date-times as ISO 8601 local time.
 nlohmann::ordered_json SaveDataToJson(const SaveData100& data);
 
+// True when `node` is an object holding at least one of the record's fields.
+bool HasAnySaveField(const nlohmann::ordered_json& node);
+
 // Reads a record. `now` is the device clock, used for missing, unreadable or absurd
 // date-times (before 2000, or later than now). Each repair appends one sentence to
 // `warnings` (field name first); a missing field is not a repair.

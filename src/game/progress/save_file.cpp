@@ -10,7 +10,11 @@ using engine::store::JsonFileStore;
 JsonFileStore::Validator SaveRecordValidator(std::string tag) {
   return [tag = std::move(tag)](const Json& root) -> std::string {
     auto it = root.find(tag);
-    if (it != root.end() && !it->is_object()) return "\"" + tag + "\" does not hold a record object";
+    // A file without the record, or a record without any of its fields, holds no progress:
+    // starting from it would silently reset the player while the backup may hold a good one.
+    if (it == root.end()) return "there is no \"" + tag + "\" record";
+    if (!it->is_object()) return "\"" + tag + "\" does not hold a record object";
+    if (!HasAnySaveField(*it)) return "\"" + tag + "\" holds none of the record's fields";
     return "";
   };
 }

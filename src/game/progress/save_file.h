@@ -1,5 +1,5 @@
 // The save record inside the save store: reading it with repairs logged, and the check that
-// makes a store treat a file whose record is not an object as broken.
+// makes a store treat a file without a usable record as broken.
 // Includes the store and the record. Stateless.
 #pragma once
 
@@ -11,5 +11,6 @@
 // Reads the record under `tag` from an opened store (defaults for a missing key or field, each
 // repair logged as a warning). Shared by the manager and --print-save.
 SaveData100 ReadSaveRecord(const engine::store::JsonFileStore& store, const std::string& tag, DateTime now);
-// Validator for the store: the entry under `tag`, when present, must be an object.
+// Validator for the store: the entry under `tag` must be there, be an object and hold at least
+// one field of the record; anything else makes the file count as broken.
 engine::store::JsonFileStore::Validator SaveRecordValidator(std::string tag);

@@ -27,6 +27,9 @@ int32_t SaturatingAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(r);
 }
 
+// The reader caps upgrade counts; so does buying, so the record always reads back as written.
+int32_t OneMoreUpgrade(int32_t bought) { return std::min(SaturatingAdd(bought, 1), SaveLimits::kMaxUpgrades); }
+
 bool Contains(const std::vector<int32_t>& list, int32_t v) {
   return std::find(list.begin(), list.end(), v) != list.end();
 }
@@ -68,11 +71,7 @@ void SaveGameManager::OnAwake() {
   file->Open(SaveRecordValidator(saveData100Tag));
   saveData = ReadSaveRecord(*file, saveData100Tag, now);
   currentLevel = saveData.level;
-
-  if (saveData.negCollectsUnlocked.empty()) {
-    saveData.negCollectsUnlocked = {0};
-    saveData.posCollectsUnlocked = {0};
-  }
+  // (A missing or empty negative list has already reset both lists: the reader does it.)
   // A model index beyond the templates' models would show nothing on the track.
   if (wiring_.negCollectibleModelCount > 0 && saveData.negCollectible >= wiring_.negCollectibleModelCount) {
     engine::log::Warning("Save record: negCollectible {} has no model; using 0", saveData.negCollectible);
@@ -113,6 +112,7 @@ bool SaveGameManager::SaveAndSync() {
   file->Set(saveData100Tag, SaveDataToJson(saveData));
   bool ok = file->Flush();
   SaveGamePreferences();
+  lastSaveFailed_ = !ok;
   return ok;
 }
 
@@ -228,6 +228,11 @@ void SaveGameManager::OnReachedIsland() {
 }
 
 void SaveGameManager::MoneyCollected(int32_t amount) {
+  // Net worth only ever grows (the reader refuses it below 0); spending is DecreaseCash's.
+  if (amount < 0) {
+    engine::log::Warning("SaveGameManager: MoneyCollected({}) credits nothing; spend with DecreaseCash", amount);
+    return;
+  }
   saveData.networth = SaturatingAdd(saveData.networth, amount);
   saveData.cash = SaturatingAdd(saveData.cash, amount);
 }
@@ -244,11 +249,11 @@ void SaveGameManager::BuyUpgrade(UpgradeType type, bool paidWithCash) {
   if (paidWithCash) saveData.cash = std::max(0, SaturatingAdd(saveData.cash, -static_cast<int64_t>(GetUpgradePrice(type))));
   switch (type) {
     case UpgradeType::START_MONEY:
-      saveData.startMoneyUpgrades = SaturatingAdd(saveData.startMoneyUpgrades, 1);
+      saveData.startMoneyUpgrades = OneMoreUpgrade(saveData.startMoneyUpgrades);
       break;
     case UpgradeType::IDLE_EARNINGS:
       if (saveData.idleEarnUpgrades == 0) saveData.lastIdleClaim = Now();
-      saveData.idleEarnUpgrades = SaturatingAdd(saveData.idleEarnUpgrades, 1);
+      saveData.idleEarnUpgrades = OneMoreUpgrade(saveData.idleEarnUpgrades);
       break;
   }
 }
@@ -339,6 +344,10 @@ int RunPrintSave(const std::string& saveDir) {
   JsonFileStore store(dir + "/" + kSaveFileName);
   const std::string tag = "SaveData100";
   engine::store::StoreSource source = store.Open(SaveRecordValidator(tag), /*readOnly=*/true);
+  if (source == engine::store::StoreSource::Unavailable) {
+    std::printf("Save record: cannot be read (%s)\n", store.Problem().c_str());
+    return 1;
+  }
   SaveData100 data = ReadSaveRecord(store, tag, std::chrono::system_clock::now());
   if (source == engine::store::StoreSource::New)
     std::printf("Save record: new (no usable file at %s)\n", store.Path().c_str());

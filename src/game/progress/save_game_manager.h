@@ -113,11 +113,14 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
   KovraBase::IntValue& CurrentNegativeCollectible() { return *currentNegativeCollectible; }
   KovraBase::IntValue& CurrentPositiveCollectible() { return *currentPositveCollectible; }
   KovraBase::IntValue& ChestRoomKeyCounter() { return *chestRoomKeys; }
-  // Where the record came from at load ("main", "backup" or "new") and the file read.
+  // Where the record came from at load ("main", "backup", "new" or "unavailable") and the file read.
   engine::store::StoreSource LoadedFrom() const { return file->Source(); }
   const std::string& SavePath() const { return file->Path(); }
   // Writes the record now (the pause and quit notifications do this). False when it failed.
+  // When the save could not be read at load (LoadedFrom() Unavailable) nothing is ever written.
   bool SaveAndSync();
+  // The last save (of any kind, the quit's too) failed; the file on disk is the one before.
+  bool LastSaveFailed() const { return lastSaveFailed_; }
 
   // When true every save also restarts the idle period; set by the level mode.
   bool refreshIdleTime = false;
@@ -143,7 +146,8 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
   std::unique_ptr<engine::store::JsonFileStore> file;
   int32_t currentLevel = 1;
   PlayerInventory inventory;
-  bool inventoryFromCatalogue_ = false;  // false: no catalogue at load; the saved items are kept as they were
+  bool inventoryFromCatalogue_ = false;
+  bool lastSaveFailed_ = false;  // false: no catalogue at load; the saved items are kept as they were
   KovraBase::IntValue ownNegative_, ownPositive_, ownKeys_;
   KovraBase::IntValue* currentNegativeCollectible = &ownNegative_;
   KovraBase::IntValue* currentPositveCollectible = &ownPositive_;
@@ -151,5 +155,6 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
 };
 
 // `bullrun --print-save [--save-dir DIR]`: prints which file the record came from and the
-// record as JSON, without changing any file. Returns the exit code.
+// record as JSON, without changing any file. Returns the exit code (1 when the save exists but
+// cannot be read).
 int RunPrintSave(const std::string& saveDir);

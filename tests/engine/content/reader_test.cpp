@@ -1,9 +1,16 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content_reader.h"
+#include "support/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -165,6 +172,41 @@ TEST(ContentFiles, ParseProblemsAreReportedNotThrown) {
     EXPECT_FALSE(ParseContent(text, "t.json", out, errors)) << text;
     ASSERT_EQ(errors.Count(), 1u) << errors.Text();
     EXPECT_EQ(errors.Text().rfind(expected, 0), 0u) << errors.Text();
+  }
+}
+
+// A FIFO or a folder in place of a content file is named as such in one line; a FIFO must not
+// block the game (the check runs in a child process that a watchdog ends if it hangs).
+TEST(ContentFiles, OnlyRegularFilesAreRead) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"fifo", "t.json: cannot be read: it is a FIFO (named pipe), not a regular file"},
+      {"folder", "t.json: cannot be read: it is a folder, not a file"},
+  };
+  for (const auto& [kind, expected] : cases) {
+    SCOPED_TRACE(kind);
+    testsupport::TempDir dir("bullrun-content");
+    const std::filesystem::path path = dir.path() / "t.json";
+    if (std::string(kind) == "fifo")
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    else
+      std::filesystem::create_directory(path);
+    const std::filesystem::path report = dir.path() / "report.txt";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::alarm(20);
+      ContentErrors errors;
+      json out;
+      const bool loaded = LoadContentFile(path, "t.json", out, errors);
+      std::ofstream(report) << errors.Text();
+      ::_exit(loaded ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "reading the file hung";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(report);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, expected) << "one line that names what is there";
   }
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <functional>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -82,7 +86,7 @@ TEST(JsonFileStore, KeysRoundTripThroughTheFileAndThePreviousFileBecomesTheBacku
   std::vector<std::string> files;
   for (auto& e : std::filesystem::directory_iterator(dir.File("nested/folder"))) files.push_back(e.path().filename());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{"save.json", "save.json.bak"}));
+  EXPECT_EQ(files, (std::vector<std::string>{FolderLock::kFolderLockName, "save.json", "save.json.bak"}));
 }
 
 TEST(JsonFileStore, ACrashAtAnyPointOfAWriteLeavesTheOldContentsReadable) {
@@ -123,7 +127,7 @@ TEST(JsonFileStore, ALeftoverTemporaryFileIsIgnored) {
   WriteText(TempPrefix(path) + "999-0", "{\"value\": 666");  // half-written by a dead process
   WriteText(TempPrefix(path) + "998-3", "{\"value\": 555}");  // complete but never renamed
   EXPECT_EQ(LoadValue(path), 7);
-  EXPECT_EQ(dir.List(), std::vector<std::string>{"save.json"});
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{FolderLock::kFolderLockName, "save.json"}));
 }
 
 TEST(JsonFileStore, AnUnusableMainFileIsKeptAsideAndTheBackupIsUsed) {
@@ -275,4 +279,138 @@ TEST(Preferences, DeletingAKeyIsWrittenOnSave) {
   Preferences again(path);
   again.Open();
   EXPECT_FALSE(again.HasKey("ONLINEGIFTINDEX"));
+}
+
+namespace {
+
+// Runs `check` in a child process under a watchdog: a child that blocks is killed by SIGALRM.
+// Returns the child's exit code, or -1 when it did not end by itself.
+template <class F>
+int ChildExitCode(F check) {
+  int status = RunInChild([&] {
+    ::alarm(20);
+    ::_exit(check());
+  });
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Nested(int depth, const std::string& inner = "") {
+  return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+}
+
+}  // namespace
+
+TEST(JsonFileStore, ANonRegularFileIsRefusedWithoutBlockingAndLeftAsItIs) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "FIFO"},
+      {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("save.json");
+    WriteText(BackupPath(path), "{\"value\": 1}");
+    c.make(path);
+    const int code = ChildExitCode([&] {
+      engine::log::SetPrinting(false);
+      std::string bytes, error;
+      if (ReadWholeFile(path, bytes, error) != ReadStatus::Failed || error.find(c.says) == std::string::npos) return 2;
+      JsonFileStore store(path);
+      if (store.Open() != StoreSource::Unavailable) return 3;
+      if (store.Problem().find(c.says) == std::string::npos) return 4;
+      store.Set("value", 5);
+      return store.Flush() ? 5 : 0;
+    });
+    EXPECT_EQ(code, 0) << "-1: the child hung; 2..5: see the check";
+    EXPECT_EQ(CountStartingWith(dir, "save.json.broken-"), 0) << "not a broken save: nothing is renamed";
+    EXPECT_EQ(ReadText(BackupPath(path)), "{\"value\": 1}");
+  }
+}
+
+TEST(JsonFileStore, AFileNestedTooDeepIsKeptAsideAndNeverWrittenBack) {
+  TempDir dir;
+  const std::string path = dir.File("save.json");
+  SaveValue(path, 1);
+  SaveValue(path, 1);  // the backup holds 1 too
+  // An extra key of 100,000 nested arrays: writing that back overflowed the writer's stack.
+  const std::string deep = "{\"value\": 2, \"extra\": " + Nested(100000) + "}";
+  WriteText(path, deep);
+  LogCapture log;
+  JsonFileStore store(path);
+  EXPECT_EQ(store.Open(), StoreSource::Backup);
+  EXPECT_EQ(store.Get("value")->get<int>(), 1);
+  EXPECT_EQ(store.Get("extra"), nullptr);
+  ASSERT_EQ(store.KeptAside().size(), 1u);
+  EXPECT_EQ(ReadText(store.KeptAside()[0]), deep);
+  EXPECT_TRUE(log.Contains("deeper than"));
+  ASSERT_TRUE(store.Flush());
+  EXPECT_LT(ReadText(path).size(), 100u) << "nothing of the deep file is written back";
+
+  // Within the bound an unknown key is kept and written back as it was.
+  const Json within = Json::parse(Nested(kMaxJsonDepth - 1, "7"));
+  WriteText(path, Json{{"value", 3}, {"extra", within}}.dump());
+  JsonFileStore again(path);
+  EXPECT_EQ(again.Open(), StoreSource::Main);
+  ASSERT_TRUE(again.Flush());
+  EXPECT_EQ(Json::parse(ReadText(path))["extra"], within);
+}
+
+TEST(JsonFileStore, ASecondProcessIsKeptOutOfALockedFolderAndTouchesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("save.json");
+  SaveValue(path, 1);
+  std::optional<JsonFileStore> holder(std::in_place, path);
+  ASSERT_EQ(holder->Open(), StoreSource::Main);
+  const std::string inFlight = TempPrefix(path) + "4242-0";  // the holder's write under way
+  WriteText(inFlight, "{\"value\": 2}");
+
+  const int code = ChildExitCode([&] {
+    engine::log::SetPrinting(false);
+    JsonFileStore second(path);
+    if (second.Open() != StoreSource::Unavailable) return 2;
+    if (second.Problem().find("in use by another process") == std::string::npos) return 3;
+    second.Set("value", 9);
+    return second.Flush() ? 4 : 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(FileExists(inFlight)) << "the other process's temporary file survives";
+  EXPECT_EQ(LoadValue(path), 1) << "a store of this process shares the lock";
+
+  holder.reset();  // the holder lets go; the next process gets in
+  EXPECT_EQ(ChildExitCode([&] {
+              JsonFileStore later(path);
+              return later.Open() == StoreSource::Main ? 0 : 1;
+            }),
+            0);
+}
+
+TEST(JsonFileStore, AFileThatMayNotBeReadIsLeftAloneAndNothingIsWritten) {
+  TempDir dir;
+  const std::string path = dir.File("save.json");
+  SaveValue(path, 1);
+  SaveValue(path, 2);  // the backup holds 1
+  // A real permission error from the system: root reads any file, so the child gives up root
+  // first; anyone else simply loses the right to read the file.
+  ::chmod(dir.Path().c_str(), 0777);
+  ::chmod(path.c_str(), geteuid() == 0 ? 0600 : 0000);
+  const std::vector<std::string> before = dir.List();  // the lock file is there already
+  const int code = ChildExitCode([&] {
+    engine::log::SetPrinting(false);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 9;
+    JsonFileStore store(path);
+    if (store.Open() != StoreSource::Unavailable) return 2;
+    if (store.Problem().find("Permission denied") == std::string::npos) return 3;
+    store.Set("value", 7);
+    return store.Flush() ? 4 : 0;
+  });
+  ::chmod(path.c_str(), 0600);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(dir.List(), before) << "nothing renamed, nothing written";
+  EXPECT_EQ(LoadValue(path), 2);
+  EXPECT_EQ(Json::parse(ReadText(BackupPath(path)))["value"], 1);
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <limits>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -379,12 +380,109 @@ TEST(SaveGameManager, MoneySaturatesInsteadOfWrapping) {
   EXPECT_EQ(m.Cash(), -30) << "DecreaseCash has no floor; its callers check the balance";
 }
 
-TEST(SaveGameManager, AnEmptyNegativeListResetsBothLists) {
+TEST(SaveGameManager, AMissingOrUnusableNegativeListResetsBothLists) {
+  struct Case {
+    const char* name;
+    std::optional<Json> negative;  // none: the field is missing
+  };
+  const Case cases[] = {
+      {"empty", Json::array()},
+      {"missing", std::nullopt},
+      {"not a list", "0, 1"},
+      {"no index in it", Json{-1, "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveWorld w;
+    Json record = SaveDataToJson(SaveData100::New(w.now - 1h));
+    record["posCollectsUnlocked"] = {0, 2, 3};
+    if (c.negative)
+      record["negCollectsUnlocked"] = *c.negative;
+    else
+      record.erase("negCollectsUnlocked");
+    WriteText(w.SavePath(), Json{{"SaveData100", record}}.dump());
+    LogCapture log;
+    SaveGameManager& m = w.Start();
+    EXPECT_EQ(m.NegativeCollectiblesUnlocked(), std::vector<int32_t>{0});
+    EXPECT_EQ(m.PositiveCollectiblesUnlocked(), std::vector<int32_t>{0}) << "the positive list goes too";
+    EXPECT_TRUE(log.Contains("posCollectsUnlocked")) << "dropping the positive pairs is worth a warning";
+  }
+}
+
+// The reader accepts every value the manager can write: a saved record reads back unchanged.
+TEST(SaveGameManager, WhatTheManagerWritesReadsBackAsWritten) {
   SaveWorld w;
-  WriteRecord(w, {{"negCollectsUnlocked", Json::array()}, {"posCollectsUnlocked", {0, 2, 3}}});
   SaveGameManager& m = w.Start();
-  EXPECT_EQ(m.NegativeCollectiblesUnlocked(), std::vector<int32_t>{0});
-  EXPECT_EQ(m.PositiveCollectiblesUnlocked(), std::vector<int32_t>{0});
+  m.MoneyCollected(20);
+  m.DecreaseCash(50);  // no floor: its callers check the balance
+  EXPECT_EQ(m.Cash(), -30);
+  {
+    LogCapture refused;
+    m.MoneyCollected(-5);
+    EXPECT_TRUE(refused.Contains("MoneyCollected(-5) credits nothing"));
+  }
+  EXPECT_EQ(m.Networth(), 20) << "net worth never goes down";
+  m.Data().startMoneyUpgrades = SaveLimits::kMaxUpgrades;
+  m.BuyUpgrade(UpgradeType::START_MONEY, false);
+  m.Data().level = SaveLimits::kMaxLevel;
+  m.AddLv();
+  const SaveData100 written = m.Data();
+  EXPECT_EQ(written.startMoneyUpgrades, SaveLimits::kMaxUpgrades);
+
+  LogCapture log;
+  SaveGameManager& again = w.Restart();
+  EXPECT_EQ(again.Data(), written);
+  EXPECT_EQ(again.Cash(), -30);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0);
+}
+
+// A pair counts as unlocked only when both lists hold it.
+TEST(SaveGameManager, APairIsUnlockedOnlyInBothLists) {
+  SaveWorld w;  // five pairs
+  SaveGameManager& m = w.Start();
+  m.Data().negCollectsUnlocked = {0, 1, 2, 3};
+  m.Data().posCollectsUnlocked = {0, 1, 3, 4};
+  EXPECT_EQ(m.GetUnlockCount(), 3) << "pairs 0, 1 and 3";
+  m.Data().unlocking = 1;
+  EXPECT_EQ(m.FindNextCollectibleToUnlock(), 2) << "pair 2 lacks its positive half";
+  m.Data().unlocking = 3;
+  EXPECT_EQ(m.FindNextCollectibleToUnlock(), 4) << "pair 4 lacks its negative half";
+}
+
+TEST(SaveGameManager, UnlockingWrapsByThePairCountAndNotifiesBothKinds) {
+  SaveWorld w;  // five pairs
+  SaveGameManager& m = w.Start();
+  std::vector<int32_t> negShown, posShown;
+  m.CurrentNegativeCollectible().AddListener(
+      engine::Handler<const int32_t&>::Keyed(&negShown, [&](const int32_t& v) { negShown.push_back(v); }));
+  m.CurrentPositiveCollectible().AddListener(
+      engine::Handler<const int32_t&>::Keyed(&posShown, [&](const int32_t& v) { posShown.push_back(v); }));
+  m.Data().unlocking = 7;  // e.g. from a game that had more pairs: 7 mod 5 is pair 2
+  m.UnlockCollectibles();
+  EXPECT_EQ(m.NegativeCollectiblesUnlocked(), (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(m.PositiveCollectiblesUnlocked(), (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(m.UnlockingIndex(), 3);
+  EXPECT_EQ(negShown, std::vector<int32_t>{2});
+  EXPECT_EQ(posShown, std::vector<int32_t>{2});
+
+  ScriptedRandom random({0});  // candidates in walking order: 4, 1
+  KovraBase::Random::ScopedSource scoped(random);
+  m.UnlockRandomCollectibles();
+  EXPECT_EQ(negShown, (std::vector<int32_t>{2, 4}));
+  EXPECT_EQ(posShown, (std::vector<int32_t>{2, 4})) << "a random unlock shows the pair on both kinds";
+}
+
+TEST(SaveGameManager, SkinProgressAddsUpUntilReset) {
+  SaveWorld w;
+  SaveGameManager& m = w.Start();
+  for (int level = 0; level < 9; ++level) m.AddSkinProgress(0.1f);
+  EXPECT_NEAR(m.SkinProgress(), 0.9f, 1e-5f);
+  m.AddSkinProgress(0.1f);
+  m.AddSkinProgress(0.3f);  // a progress video after a full bar
+  EXPECT_NEAR(m.SkinProgress(), 1.3f, 1e-5f) << "the record may hold more than a full bar";
+  m.ResetSkinProgress();
+  m.AddSkinProgress(0.3f);
+  EXPECT_NEAR(m.SkinProgress(), 0.3f, 1e-5f);
 }
 
 TEST(SaveGameManager, SavedItemsUnknownToTheCatalogueAreDroppedButNoCatalogueLosesNothing) {

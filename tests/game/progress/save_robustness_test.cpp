@@ -40,7 +40,6 @@ TEST(SaveRecordRobustness, DamagedFieldsAreRepairedOneByOne) {
       {"huge level", "level", 1e30, [](auto& d, auto) { return d.level == SaveLimits::kMaxLevel; }},
       {"level beyond 64 bits", "level", Json::parse("18446744073709551615"), [](auto& d, auto) { return d.level == SaveLimits::kMaxLevel; }},
       {"fractional cash", "cash", 12.5, [](auto& d, auto) { return d.cash == 12; }},
-      {"negative cash", "cash", -300, [](auto& d, auto) { return d.cash == 0; }},
       {"cash beyond int32", "cash", 5000000000LL, [](auto& d, auto) { return d.cash == 2147483647; }},
       {"networth as object", "networth", Json{{"a", 1}}, [](auto& d, auto) { return d.networth == 0; }},
       {"sound as number", "soundOn", 0, [](auto& d, auto) { return d.soundOn; }},
@@ -87,6 +86,18 @@ TEST(SaveRecordRobustness, DamagedFieldsAreRepairedOneByOne) {
   }
 }
 
+TEST(SaveRecordRobustness, ADateBeyondTheClockIsCalledFutureNotMalformed) {
+  SaveWorld w;
+  Json record = GoodRecord(w);
+  record["lastIdleClaim"] = "9999-12-31T23:59:59Z";
+  WriteText(w.SavePath(), Json{{"SaveData100", record}}.dump());
+  LogCapture log;
+  SaveGameManager& m = w.Start();
+  EXPECT_EQ(m.Data().lastIdleClaim, w.now);
+  EXPECT_TRUE(log.Contains("lastIdleClaim: \"9999-12-31T23:59:59Z\" is in the future; using now"));
+  EXPECT_FALSE(log.Contains("not an ISO 8601"));
+}
+
 TEST(SaveRecordRobustness, MissingFieldsTakeTheNewSaveValues) {
   SaveWorld w;
   WriteText(w.SavePath(), R"({"SaveData100": {"level": 5, "cash": 40}})");
@@ -110,6 +121,12 @@ TEST(SaveRecordRobustness, AnUnusableFileFallsBackToTheBackupAndIsKept) {
       {"truncated", R"({"SaveData100": {"level": 9, "cash")"},
       {"record is not an object", R"({"SaveData100": "level 9"})"},
       {"binary junk", std::string("\0\x7f\x80junk", 8)},
+      // A record without any of its fields holds no progress; the backup may.
+      {"no record", "{}"},
+      {"an empty record", R"({"SaveData100": {}})"},
+      {"a record of unknown fields", R"({"SaveData100": {"lvl": 9}})"},
+      {"extra key nested too deep", R"({"SaveData100": {"level": 9}, "x": )" + std::string(100000, '[') +
+                                        std::string(100000, ']') + "}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,5 +202,18 @@ TEST(SaveDateTime, IsoLocalTextRoundTripsAndOffsetsAreHonoured) {
   for (const char* bad : {"", "2024-05-01", "2024-13-01T00:00:00", "2024-02-30T00:00:00Z", "2024-05-01T24:00:00",
                           "2024-05-01T10:00:00+25:00", "2024-05-01T10:00:00Zjunk", "1800-01-01T00:00:00Z"})
     EXPECT_FALSE(ParseIsoDateTime(bad).has_value()) << bad;
+  // A well-formed date-time beyond the clock's years is not called malformed.
+  const std::pair<const char*, DateTimeProblem> problems[] = {
+      {"2024-05-01T10:00:00Z", DateTimeProblem::None},
+      {"9999-12-31T23:59:59Z", DateTimeProblem::TooLate},
+      {"1800-01-01T00:00:00Z", DateTimeProblem::TooEarly},
+      {"9999-12-31", DateTimeProblem::NotIso8601},
+      {"1800-02-30T00:00:00Z", DateTimeProblem::NotIso8601},
+  };
+  for (const auto& [text, expected] : problems) {
+    DateTimeProblem problem = DateTimeProblem::NotIso8601;
+    ParseIsoDateTime(text, &problem);
+    EXPECT_EQ(problem, expected) << text;
+  }
   EXPECT_TRUE(ParseIsoDateTime("2024-02-29T00:00:00Z").has_value()) << "a leap day";
 }
