@@ -4,17 +4,43 @@
 #include "engine/log/log.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "game/core/kovra_mix_cam.h"
 #include "game/core/variables.h"
 #include "game/level/level.h"
 #include "game/level/level_content.h"
 #include "game/level/segment.h"
 #include "game/run/player_recipe.h"
+#include "game/run/run_cameras.h"
 #include "game/run/run_script.h"
 
 RunSession::RunSession(engine::Scene& scene, LevelContent& content, const Variables& variables)
     : scene_(scene), content_(content), variables_(variables) {}
 
+void RunSession::BuildCameras(const engine::CameraRigContent& content) {
+  auto& cams = scene_.CreateObject("RunCameras").AddComponent<RunCameras>();
+  cams.Build(content, variables_);
+  cams.SetPlayer(player_.Get());
+  cams.DeactivateAll();
+  cams.UpdateFollowTarget();
+  cams.Activate(RunCameras::kStartCam, true);
+  cameras_ = &cams;
+  gameState.AddListener(this, &RunSession::OnGameState);
+}
+
+RunCameras* RunSession::Cameras() const { return cameras_.Get(); }
+
+// What the level mode will do on the first touch: the run camera takes over.
+void RunSession::OnGameState(const GameState& state) {
+  RunCameras* cams = cameras_.Get();
+  if (!cams || state != GameState::Ingame) return;
+  cams->Deactivate(RunCameras::kStartCam);
+  cams->Activate(RunCameras::kFollowMixCam);
+  if (KovraBase::KovraMixCam* mix = cams->FollowMix()) mix->InstantMix(0.0f);
+}
+
 RunSession::~RunSession() {
+  gameState.RemoveListener(this, &RunSession::OnGameState);
+  if (RunCameras* c = cameras_.Get()) scene_.Destroy(&c->GetObject());
   if (Player* p = player_.Get()) scene_.Destroy(&p->GetObject());
   if (LevelBase* l = level_.Get()) scene_.Destroy(&l->GetObject());
   if (!scene_.InFrame()) scene_.FlushDestroyed();

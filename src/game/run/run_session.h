@@ -12,7 +12,12 @@
 #include "game/core/values.h"
 #include "game/run/player.h"
 
-namespace engine { class Scene; class TouchInput; }
+namespace engine {
+struct CameraRigContent;
+class Scene;
+class TouchInput;
+}  // namespace engine
+class RunCameras;
 struct LevelContent;
 struct Variables;
 class LevelBase;
@@ -34,6 +39,11 @@ class RunSession {
   RunSession& operator=(const RunSession&) = delete;
   // Builds the level (its first frame runs) and the player; false with `error` set otherwise.
   bool Build(const RunSessionSetup& setup, std::string& error);
+
+  // The rig's cameras for a window or a picture: the start camera, then the follow mix once the
+  // run starts. Without this the session runs camera-less (headless).
+  void BuildCameras(const engine::CameraRigContent& content);
+  RunCameras* Cameras() const;
 
   // Plays `seconds` of game time at the fixed frame time with the steering pattern, writing
   // the report's lines to `out`. False with `error` for a bad pattern.
@@ -57,4 +67,6 @@ class RunSession {
   const Variables& variables_;
   engine::Ref<LevelBase> level_;
   engine::Ref<Player> player_;
+  engine::Ref<RunCameras> cameras_;
+  void OnGameState(const GameState& state);
 };

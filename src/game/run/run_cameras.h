@@ -1,0 +1,57 @@
+// The cameras of a run: the rig's virtual cameras built from content, the targets they follow
+// (moved after every frame's updates to the player's follow point and its character), the
+// follow mix steered by the stack's notes, and the goal's stack camera raised with the stack.
+// The level mode switches the cameras; this keeps the targets and the mix in step.
+// May include the engine, game/core and the run's files; never higher layers.
+// State: a component on the object that holds the cameras; lives as long as they do.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/component.h"
+#include "engine/scene/entity.h"
+
+namespace engine {
+struct CameraRigContent;
+class Object;
+class VirtualCamera;
+}  // namespace engine
+namespace KovraBase { class KovraMixCam; }
+struct Variables;
+class Player;
+
+class RunCameras : public engine::Component {
+ public:
+  static constexpr std::string_view kFollowMixCam = "followMixCam";
+  static constexpr std::string_view kStartCam = "startCam";
+  static constexpr std::string_view kStackCam = "stackCam";
+
+  // Builds the targets and the cameras under this object (all inactive).
+  void Build(const engine::CameraRigContent& content, const Variables& variables);
+  void SetPlayer(Player* player) { player_ = player; }
+
+  engine::VirtualCamera* Find(std::string_view name) const;
+  KovraBase::KovraMixCam* FollowMix() const;
+  void DeactivateAll();
+  // Switches a camera on; a cut places it afresh instead of damping from its stale state.
+  void Activate(std::string_view name, bool cut = false);
+  void Deactivate(std::string_view name);
+
+  // Moves the targets (and steers the mix and the stack camera) to the player now.
+  void UpdateFollowTarget();
+  void LateUpdate() override { UpdateFollowTarget(); }
+
+  engine::Object* FollowTarget() const { return followTarget_.Get(); }
+  engine::Object* StackTarget() const { return stackTarget_.Get(); }
+  engine::Object* BoardLookAt() const { return boardLookAt_.Get(); }
+  engine::Object* PlayerWinTarget() const { return playerWinTarget_.Get(); }
+
+ private:
+  const Variables* variables_ = nullptr;
+  engine::Ref<Player> player_;
+  std::vector<engine::Ref<engine::VirtualCamera>> cameras_;
+  engine::Ref<KovraBase::KovraMixCam> mix_;
+  engine::Ref<engine::Object> followTarget_, stackTarget_, boardLookAt_, playerWinTarget_;
+  float stackTransposerVelocity_ = 0.0f;
+};
