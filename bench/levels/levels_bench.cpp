@@ -1,39 +1,44 @@
 // Building levels without rendering: one random level (assembly, first frame with layout,
 // floors, connections and dressing), and the levels 1 to 100 one after another as a player
 // would meet them.
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <benchmark/benchmark.h>
 
+#include "app/boot.h"
 #include "engine/content/content.h"
 #include "engine/scene/scene.h"
 #include "game/level/level.h"
 
 namespace {
 
-StandaloneLevelContent& Content() {
-  static StandaloneLevelContent* loaded = [] {
-    auto* c = new StandaloneLevelContent;
+// The game's content, loaded as the game loads it (and made the active level content).
+LevelContent& Content() {
+  static LevelContent* loaded = [] {
     engine::ContentErrors errors;
-    engine::AssetsDirResult dir = engine::FindAssetsDir({});
-    if (!dir.dir || !LoadStandaloneLevelContent(*dir.dir, *c, errors))
-      std::fprintf(stderr, "%s", errors.Text().c_str());
-    return c;
+    engine::AssetSet& assets = engine::AssetSet::Main();
+    engine::AssetsDirResult dir = engine::FindAssetsDir();
+    if (!dir.dir || !app::LoadGameContent(*dir.dir, assets, errors)) {
+      std::fprintf(stderr, "%s%s\n", errors.Text().c_str(), dir.error.c_str());
+      std::exit(1);
+    }
+    return assets.Get<LevelContent>("LevelContent");
   }();
   return *loaded;
 }
 
 void BuildOne(engine::Scene& scene, LevelContent& content, int level) {
-  engine::Object* root = content.generator.GetLevelFab(level, LevelType::Normal).Instantiate(scene);
+  LevelBase* built = BuildLevel(scene, content.generator, level, LevelType::Normal);
   scene.Frame(1.0f / 60.0f);
-  benchmark::DoNotOptimize(root);
-  scene.Destroy(root);
+  benchmark::DoNotOptimize(built);
+  if (built) scene.Destroy(&built->GetObject());
   scene.Frame(1.0f / 60.0f);
 }
 
 void BM_BuildRandomLevel(benchmark::State& state) {
-  LevelContent& content = Content().content;
-  ScopedLevelContent active(content);
+  LevelContent& content = Content();
   engine::Scene scene;
   int level = 100;
   for (auto _ : state) BuildOne(scene, content, level++);
@@ -41,8 +46,7 @@ void BM_BuildRandomLevel(benchmark::State& state) {
 BENCHMARK(BM_BuildRandomLevel)->Unit(benchmark::kMillisecond);
 
 void BM_BuildLevels1To100(benchmark::State& state) {
-  LevelContent& content = Content().content;
-  ScopedLevelContent active(content);
+  LevelContent& content = Content();
   engine::Scene scene;
   for (auto _ : state)
     for (int level = 1; level <= 100; ++level) BuildOne(scene, content, level);

@@ -51,21 +51,19 @@ void RegisterPhysicsContentCheck() {
   });
 }
 
-bool ResolveAssetsDir(const Options& options, const std::vector<std::string>& rawArgs, std::filesystem::path& out) {
-  std::vector<std::string> args = rawArgs;
-  if (options.assetsDir && args.empty()) args = {"--assets", *options.assetsDir};
-  engine::AssetsDirResult found = engine::FindAssetsDir(args);
+engine::AssetsDirResult ResolveAssetsDir(const Options& options, int& exitCode) {
+  std::optional<std::filesystem::path> given;
+  if (options.assetsDir) given = *options.assetsDir;
+  engine::AssetsDirResult found = engine::FindAssetsDir(given);
   if (!found.dir) {
     std::fprintf(stderr, "bullrun: %s\n", found.error.c_str());
-    return false;
+    exitCode = given ? 2 : 1;
   }
-  out = *found.dir;
-  return true;
+  return found;
 }
 
-bool LoadContent(const std::filesystem::path& assetsDir) {
-  engine::AssetSet& assets = engine::AssetSet::Main();
-  engine::ContentErrors errors;
+bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors) {
+  const size_t before = errors.Count();
   if (!assets.Has("Variables")) LoadTuningAssets(assetsDir, assets, errors);
   if (!assets.Has("AudioSfxGroup")) LoadSfxAssets(assetsDir, assets, errors);
   if (!assets.Has("CameraRigContent")) LoadCameraAssets(assetsDir, assets, errors);
@@ -79,14 +77,14 @@ bool LoadContent(const std::filesystem::path& assetsDir) {
     auto m = std::make_unique<engine::LayerCollisionMatrix>();
     if (LoadLayerMatrix(assetsDir, *m, errors)) assets.Add("LayerCollisionMatrix", std::move(m));
   }
-  return engine::ReportContentErrors(errors) == 0;
+  return errors.Count() == before;
 }
 
-std::unique_ptr<Game> BootGame(const Options& options, const std::vector<std::string>& rawArgs) {
+std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
+  BR_ASSERT(assets.Has("LevelContent") && assets.Has("LayerCollisionMatrix") && assets.Has("CameraRigContent"),
+            "Load the content with LoadGameContent before booting the game");
   auto game = std::make_unique<Game>();
-  if (!ResolveAssetsDir(options, rawArgs, game->assetsDir)) return nullptr;
-  if (!LoadContent(game->assetsDir)) return nullptr;
-  engine::AssetSet& assets = engine::AssetSet::Main();
+  game->assetsDir = assetsDir;
 
   game->scene = std::make_unique<engine::Scene>();
   engine::Scene& scene = *game->scene;

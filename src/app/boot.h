@@ -1,20 +1,18 @@
-// Start-up of the game: loads and validates the content, then builds the main scene with its
-// singletons in the order the game needs (save manager first, then Main with the game-mode
-// controller). Used by every mode that plays.
+// Start-up of the game: finds the assets folder, loads and validates the content (one loader
+// for every mode), then builds the main scene with its singletons in the order the game needs
+// (save manager first, then Main with the game-mode controller).
 // State: the returned Game owns the scene for the process.
 #pragma once
 
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "app/options.h"
+#include "engine/content/content.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
 class CameraRig;
-class ContentErrors;
 class PhysicsWorld;
 struct LayerCollisionMatrix;
 }  // namespace engine
@@ -34,9 +32,16 @@ struct Game {
   SaveGameManager* save = nullptr;
 };
 
-// Loads all content into the process's asset set. On bad content prints one line per problem
-// and returns false (the caller exits with code 1).
-bool LoadContent(const std::filesystem::path& assetsDir);
+// The assets folder the options lead to: --assets, else BR_ASSETS_DIR, else the folders near
+// the program. Without one (no `dir`) it has printed why and set `exitCode`: 2 when --assets
+// names a folder that is not an assets folder (a bad argument), 1 when none is found.
+engine::AssetsDirResult ResolveAssetsDir(const Options& options, int& exitCode);
+
+// Loads every kind of content the game has (tuning, sounds, item catalogue, levels, physics
+// layers) into `assets`, skipping what it holds already. The game, the level viewer and the
+// level description all start from here. False when anything is bad; the problems are in
+// `errors`.
+bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors);
 
 // Reads assets/physics/layers.json (pairs of layers that do not collide).
 bool LoadLayerMatrix(const std::filesystem::path& assetsDir, engine::LayerCollisionMatrix& out,
@@ -44,11 +49,8 @@ bool LoadLayerMatrix(const std::filesystem::path& assetsDir, engine::LayerCollis
 // Registers the "physics" content check.
 void RegisterPhysicsContentCheck();
 
-// Finds the assets folder, loads the content and builds the main scene. Returns null after
-// printing why when the game cannot start.
-std::unique_ptr<Game> BootGame(const Options& options, const std::vector<std::string>& rawArgs);
-
-// The assets folder from --assets, the environment, or the folders near the program.
-bool ResolveAssetsDir(const Options& options, const std::vector<std::string>& rawArgs, std::filesystem::path& out);
+// Builds the main scene from content LoadGameContent has put into `assets`.
+std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir,
+                               engine::AssetSet& assets);
 
 }  // namespace app

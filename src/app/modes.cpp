@@ -10,30 +10,26 @@
 #include "game/core/random.h"
 #include "game/core/variables.h"
 #include "game/level/describe_level.h"
+#include "game/level/level_content.h"
 #include "game/render/level_viewer.h"
 #include "game/progress/save_game_manager.h"
 
 namespace app {
 namespace {
 
-std::vector<std::string> AssetArgs(const Options& o) {
-  if (o.assetsDir) return {"--assets", *o.assetsDir};
-  return {};
-}
-
-int CheckContent(const Options& o) {
+int CheckContent(const engine::AssetsDirResult& where) {
   // Loaders register their checks when linked; make sure the ones this program uses are in.
   RegisterTuningContentCheck();
   RegisterSfxContentCheck();
   RegisterCameraContentCheck();
   RegisterPhysicsContentCheck();
-  return engine::RunCheckContent(AssetArgs(o));
+  return engine::RunCheckContent(where);
 }
 
-int Headless(const Options& o) {
+int Headless(const Options& o, const std::filesystem::path& assetsDir) {
   // A fixed seed for the shared generator as well as a fixed frame time: headless runs repeat.
   KovraBase::Random::InitState(20261223);
-  std::unique_ptr<Game> game = BootGame(o, AssetArgs(o));
+  std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
   if (!game) return 1;
   // The store has said why in one line; playing on would lose the run's progress.
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
@@ -51,37 +47,59 @@ int Headless(const Options& o) {
   return 0;
 }
 
-}  // namespace
-
-int RunMode(const Options& options, const char* /*argv0*/) {
-  if (options.checkContent) return CheckContent(options);
-  if (options.describeLevel) {
-    std::vector<std::string> args = {"--describe-level", std::to_string(*options.describeLevel)};
-    if (options.bonus) args.push_back("--bonus");
-    if (options.assetsDir) {
-      args.push_back("--assets");
-      args.push_back(*options.assetsDir);
-    }
-    return RunDescribeLevel(args);
-  }
-  if (options.printSave) return RunPrintSave(options.saveDir.value_or(""));
-  if (options.headless) return Headless(options);
-  // The window (and the offscreen picture) show a level with a camera gliding along it; the
-  // playable run joins here with the level mode.
+// The window (and the offscreen picture) show a level with a camera gliding along it; the
+// playable run joins here with the level mode.
+int Viewer(const Options& o, const std::filesystem::path& assetsDir, LevelContent& content) {
   LevelViewerOptions v;
-  v.level = options.level.value_or(1);
-  v.bonus = options.bonus;
-  v.screenshot = options.screenshot.value_or("");
-  if (options.seconds) v.seconds = *options.seconds;
-  if (options.size) {
-    v.width = options.size->first;
-    v.height = options.size->second;
-  } else if (options.screenshot) {
+  v.level = o.level.value_or(1);
+  v.bonus = o.bonus;
+  v.screenshot = o.screenshot;
+  if (o.seconds) v.seconds = *o.seconds;
+  if (o.size) {
+    v.width = o.size->first;
+    v.height = o.size->second;
+  } else if (o.mode == Mode::Screenshot) {
     v.width = 1080;
     v.height = 1920;
   }
-  v.assetArgs = AssetArgs(options);
-  return RunLevelViewer(v);
+  v.renderer.assetsDir = assetsDir.string();
+  return RunLevelViewer(v, content);
+}
+
+}  // namespace
+
+int RunMode(const Options& options) {
+  if (options.mode == Mode::PrintSave) return RunPrintSave(options.saveDir.value_or(""));
+  int exitCode = 0;
+  const engine::AssetsDirResult found = ResolveAssetsDir(options, exitCode);
+  if (!found.dir) return exitCode;
+  if (options.mode == Mode::CheckContent) return CheckContent(found);
+  const std::filesystem::path& assetsDir = *found.dir;
+
+  engine::AssetSet& assets = engine::AssetSet::Main();
+  engine::ContentErrors errors;
+  if (!LoadGameContent(assetsDir, assets, errors)) return engine::ReportContentErrors(errors);
+  LevelContent& content = *assets.Get<LevelContent>("LevelContent");
+  switch (options.mode) {
+    case Mode::Headless: return Headless(options, assetsDir);
+    case Mode::DescribeLevel:
+      return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
+    default: return Viewer(options, assetsDir, content);
+  }
+}
+
+int Run(const std::vector<std::string>& args) {
+  std::string error;
+  const std::optional<Options> options = ParseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "bullrun: %s\n", error.c_str());
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  return RunMode(*options);
 }
 
 }  // namespace app

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "engine/log/format.h"
+#include "game/level/level_generator.h"
+
 namespace app {
 namespace {
 
@@ -20,108 +23,154 @@ bool ParseFloat(const std::string& s, float& out) {
   return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
 }
 
+// The options that choose a mode, and the mode each one chooses.
+struct ModeFlag {
+  const char* flag;
+  Mode mode;
+};
+constexpr ModeFlag kModeFlags[] = {
+    {"--screenshot", Mode::Screenshot},  {"--headless", Mode::Headless},
+    {"--describe-level", Mode::DescribeLevel}, {"--check-content", Mode::CheckContent},
+    {"--print-save", Mode::PrintSave},
+};
+
+class Parser {
+ public:
+  Parser(const std::vector<std::string>& args, std::string& error) : args_(args), error_(error) {}
+
+  std::optional<Options> Run() {
+    for (i_ = 0; i_ < args_.size(); ++i_)
+      if (!One(args_[i_])) return std::nullopt;
+    if (o_.autoplay && o_.mode != Mode::Headless) {
+      Fail("--autoplay runs without a window; add --headless");
+      return std::nullopt;
+    }
+    return o_;
+  }
+
+ private:
+  bool One(const std::string& a) {
+    if (a == "--help" || a == "-h") return o_.help = true;
+    if (a == "--bonus") return o_.bonus = true;
+    if (a == "--autoplay") return Number("a number of levels", 1, kMaxLevelNumber, o_.autoplay);
+    if (a == "--level") return LevelNumber();
+    if (a == "--seconds") return Seconds();
+    if (a == "--size") return Size();
+    if (a == "--save-dir") return Folder(o_.saveDir);
+    if (a == "--assets") return Folder(o_.assetsDir);
+    for (const ModeFlag& m : kModeFlags)
+      if (a == m.flag) return ModeOption(m);
+    return Fail(engine::Format("unknown option '{}' (see bullrun --help)", a));
+  }
+
+  bool Fail(std::string why) {
+    error_ = std::move(why);
+    return false;
+  }
+
+  const std::string* Value(const char* what) {
+    if (i_ + 1 >= args_.size() || args_[i_ + 1].rfind("--", 0) == 0) {
+      Fail(engine::Format("{} needs {}", args_[i_], what));
+      return nullptr;
+    }
+    return &args_[++i_];
+  }
+
+  bool Number(const char* what, int lo, int hi, std::optional<int32_t>& out) {
+    const std::string& flag = args_[i_];
+    const std::string* v = Value(what);
+    if (!v) return false;
+    int n = 0;
+    if (!ParseInt(*v, n) || n < lo || n > hi)
+      return Fail(engine::Format("{} expects {} from {} to {}, got '{}'", flag, what, lo, hi, *v));
+    out = n;
+    return true;
+  }
+
+  // --level and --describe-level both name the level; it may be given once.
+  bool LevelNumber() {
+    if (o_.level) return Fail(engine::Format("{} names a second level number; give one", args_[i_]));
+    return Number("a level number", 1, kMaxLevelNumber, o_.level);
+  }
+
+  bool ModeOption(const ModeFlag& m) {
+    if (o_.mode != Mode::Window && o_.mode != m.mode)
+      return Fail(engine::Format("{} and {} are two modes; run one at a time", modeFlag_, m.flag));
+    o_.mode = m.mode;
+    modeFlag_ = m.flag;
+    if (m.mode == Mode::DescribeLevel) return LevelNumber();
+    if (m.mode == Mode::Screenshot) return Screenshot();
+    return true;
+  }
+
+  bool Screenshot() {
+    const std::string* v = Value("a file name ending in .png");
+    if (!v) return false;
+    if (v->size() < 5 || v->substr(v->size() - 4) != ".png")
+      return Fail(engine::Format("--screenshot expects a file name ending in .png, got '{}'", *v));
+    o_.screenshot = *v;
+    return true;
+  }
+
+  bool Seconds() {
+    const std::string* v = Value("a number of seconds");
+    if (!v) return false;
+    float s = 0;
+    if (!ParseFloat(*v, s) || s < 0 || s > 3600)
+      return Fail(engine::Format("--seconds expects a number of seconds from 0 to 3600, got '{}'", *v));
+    o_.seconds = s;
+    return true;
+  }
+
+  bool Size() {
+    const std::string* v = Value("a size such as 1080x1920");
+    if (!v) return false;
+    const size_t x = v->find('x');
+    int w = 0, h = 0;
+    if (x == std::string::npos || !ParseInt(v->substr(0, x), w) || !ParseInt(v->substr(x + 1), h) || w < 16 ||
+        h < 16 || w > 8192 || h > 8192)
+      return Fail(engine::Format("--size expects WIDTHxHEIGHT with each side from 16 to 8192, got '{}'", *v));
+    o_.size = std::make_pair(w, h);
+    return true;
+  }
+
+  // An empty name would quietly mean "the default folder"; refuse it instead.
+  bool Folder(std::optional<std::string>& out) {
+    const std::string& flag = args_[i_];
+    const std::string* v = Value("a folder");
+    if (!v) return false;
+    if (v->empty()) return Fail(engine::Format("{} expects a folder, got an empty name", flag));
+    out = *v;
+    return true;
+  }
+
+  const std::vector<std::string>& args_;
+  std::string& error_;
+  size_t i_ = 0;
+  Options o_;
+  const char* modeFlag_ = "";
+};
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
-  Options o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](const char* what) -> const std::string* {
-      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-        error = a + " needs " + what;
-        return nullptr;
-      }
-      return &args[++i];
-    };
-    auto positiveInt = [&](const char* what, std::optional<int>& dst, int minimum) {
-      const std::string* v = value(what);
-      if (!v) return false;
-      int n = 0;
-      if (!ParseInt(*v, n) || n < minimum) {
-        error = a + " expects " + what + ", got '" + *v + "'";
-        return false;
-      }
-      dst = n;
-      return true;
-    };
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--autoplay") {
-      if (!positiveInt("a number of levels (1 or more)", o.autoplay, 1)) return std::nullopt;
-    } else if (a == "--level") {
-      if (!positiveInt("a level number (1 or more)", o.level, 1)) return std::nullopt;
-    } else if (a == "--describe-level") {
-      if (!positiveInt("a level number (1 or more)", o.describeLevel, 1)) return std::nullopt;
-    } else if (a == "--bonus") {
-      o.bonus = true;
-    } else if (a == "--screenshot") {
-      const std::string* v = value("a file name ending in .png");
-      if (!v) return std::nullopt;
-      if (v->size() < 5 || v->substr(v->size() - 4) != ".png") {
-        error = "--screenshot expects a file name ending in .png, got '" + *v + "'";
-        return std::nullopt;
-      }
-      o.screenshot = *v;
-    } else if (a == "--seconds") {
-      const std::string* v = value("a number of seconds");
-      if (!v) return std::nullopt;
-      float s = 0;
-      if (!ParseFloat(*v, s) || s < 0 || s > 3600) {
-        error = "--seconds expects a number of seconds from 0 to 3600, got '" + *v + "'";
-        return std::nullopt;
-      }
-      o.seconds = s;
-    } else if (a == "--size") {
-      const std::string* v = value("a size such as 1080x1920");
-      if (!v) return std::nullopt;
-      size_t x = v->find('x');
-      int w = 0, h = 0;
-      if (x == std::string::npos || !ParseInt(v->substr(0, x), w) || !ParseInt(v->substr(x + 1), h) || w < 16 ||
-          h < 16 || w > 8192 || h > 8192) {
-        error = "--size expects WIDTHxHEIGHT with each side from 16 to 8192, got '" + *v + "'";
-        return std::nullopt;
-      }
-      o.size = std::make_pair(w, h);
-    } else if (a == "--save-dir") {
-      const std::string* v = value("a folder");
-      if (!v) return std::nullopt;
-      o.saveDir = *v;
-    } else if (a == "--assets") {
-      const std::string* v = value("a folder");
-      if (!v) return std::nullopt;
-      o.assetsDir = *v;
-    } else if (a == "--check-content") {
-      o.checkContent = true;
-    } else if (a == "--print-save") {
-      o.printSave = true;
-    } else {
-      error = "unknown option '" + a + "' (see bullrun --help)";
-      return std::nullopt;
-    }
-  }
-  if (o.autoplay && !o.headless) {
-    error = "--autoplay runs without a window; add --headless";
-    return std::nullopt;
-  }
-  return o;
+  return Parser(args, error).Run();
 }
 
 std::string HelpText() {
-  return R"(Bull Run - a casual 3D runner.
+  return engine::Format(R"(Bull Run - a casual 3D runner.
 
 Usage: bullrun [options]
 
   (no options)              open the window on level 1: the camera glides along the track
-  --level L [--bonus]       open the window on level L (or the bonus level)
+  --level L [--bonus]       open the window on level L (1 to {0}) or the bonus level
   --screenshot FILE.png     render offscreen (no display needed) and write a PNG
       [--level L] [--seconds S] [--size WxH]   S seconds along the glide (default 3),
                                                size default 1080x1920
   --headless                boot the game without a window, run one second of it, save
   --headless --autoplay N   play N levels with the autopilot (needs the level mode; refused
                             with a message until then)
-  --describe-level L [--bonus]  print the built level L as text
+  --describe-level L [--bonus]  print the built level L (1 to {0}) as text
   --check-content           validate all content files and exit 0 (good) or 1 (bad)
   --print-save              print the loaded save record as JSON and where it came from
   --save-dir DIR            keep the save and preferences in DIR
@@ -129,8 +178,11 @@ Usage: bullrun [options]
   --assets DIR              read content from DIR (default: the assets folder found near the program)
   --help                    show this text
 
+One mode at a time: --screenshot, --headless, --describe-level, --check-content and
+--print-save do not combine (without any of them the window opens).
 Exit codes: 0 done, 1 the game could not do it (bad content, no display...), 2 bad command line.
-)";
+)",
+                        kMaxLevelNumber);
 }
 
 }  // namespace app

@@ -1,27 +1,31 @@
-// Command-line options of the bullrun executable.
-// Includes only the standard library. State: parsed once at start.
+// Command-line options of the bullrun executable, parsed once into typed values that every
+// mode takes as they are.
+// May include the standard library and game/ headers for the game's limits. State: parsed once
+// at start.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
 
+// What the program does; the command line picks at most one.
+enum class Mode { Window, Screenshot, Headless, DescribeLevel, CheckContent, PrintSave };
+
 struct Options {
   bool help = false;
-  bool headless = false;
-  std::optional<int> autoplay;      // --autoplay N
-  std::optional<int> level;         // --level L
+  Mode mode = Mode::Window;
+  std::optional<int32_t> autoplay;  // --autoplay N (headless)
+  std::optional<int32_t> level;     // --level L, or the L of --describe-level L
   bool bonus = false;               // --bonus
-  std::optional<std::string> screenshot;  // --screenshot FILE.png
+  std::string screenshot;           // --screenshot FILE.png (Mode::Screenshot)
   std::optional<float> seconds;     // --seconds S
   std::optional<std::pair<int, int>> size;  // --size WxH
-  std::optional<std::string> saveDir;   // --save-dir DIR
-  std::optional<std::string> assetsDir; // --assets DIR
-  bool checkContent = false;        // --check-content
-  bool printSave = false;           // --print-save
-  std::optional<int> describeLevel; // --describe-level L
+  std::optional<std::string> saveDir;       // --save-dir DIR (never empty)
+  std::optional<std::string> assetsDir;     // --assets DIR (never empty)
 };
 
 // Parses argv. On a bad command line returns nullopt and fills `error` with one clear sentence.

@@ -8,14 +8,27 @@ TEST(Options, GoodCommandLinesParse) {
   std::string err;
   auto o = ParseOptions({"--headless", "--autoplay", "3", "--save-dir", "/tmp/x"}, err);
   ASSERT_TRUE(o) << err;
-  EXPECT_TRUE(o->headless);
+  EXPECT_EQ(o->mode, app::Mode::Headless);
   EXPECT_EQ(o->autoplay, 3);
   EXPECT_EQ(o->saveDir, "/tmp/x");
   o = ParseOptions({"--screenshot", "a.png", "--level", "4", "--seconds", "2.5", "--size", "1080x1920"}, err);
   ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->mode, app::Mode::Screenshot);
+  EXPECT_EQ(o->screenshot, "a.png");
   EXPECT_EQ(o->level, 4);
   EXPECT_FLOAT_EQ(*o->seconds, 2.5f);
   EXPECT_EQ(o->size, std::make_pair(1080, 1920));
+  o = ParseOptions({"--describe-level", "1000000", "--bonus"}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->mode, app::Mode::DescribeLevel);
+  EXPECT_EQ(o->level, 1000000);
+  o = ParseOptions({}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->mode, app::Mode::Window);
+  // The same mode twice is still one mode.
+  o = ParseOptions({"--check-content", "--check-content"}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->mode, app::Mode::CheckContent);
 }
 
 TEST(Options, BadCommandLinesGiveOneClearSentence) {
@@ -33,6 +46,16 @@ TEST(Options, BadCommandLinesGiveOneClearSentence) {
       {{"--size", "10x10"}, "WIDTHxHEIGHT"},
       {{"--seconds", "nan"}, "number of seconds"},
       {{"--save-dir", "--headless"}, "--save-dir needs"},
+      {{"--level", "2147483647"}, "--level expects a level number from 1 to 1000000, got '2147483647'"},
+      {{"--describe-level", "1000001"}, "--describe-level expects a level number from 1 to 1000000"},
+      {{"--describe-level", "-3"}, "from 1 to 1000000"},
+      {{"--describe-level", "5", "--level", "6"}, "--level names a second level number"},
+      {{"--save-dir", ""}, "--save-dir expects a folder, got an empty name"},
+      {{"--assets", ""}, "--assets expects a folder, got an empty name"},
+      {{"--headless", "--screenshot", "a.png"}, "--headless and --screenshot are two modes; run one at a time"},
+      {{"--check-content", "--print-save"}, "--check-content and --print-save are two modes"},
+      {{"--describe-level", "3", "--headless"}, "--describe-level and --headless are two modes"},
+      {{"--print-save", "--describe-level", "3"}, "--print-save and --describe-level are two modes"},
   };
   for (const Case& c : cases) {
     std::string err;

@@ -17,10 +17,16 @@ using testsupport::TempDir;
 
 inline std::unique_ptr<app::Game> Boot(const std::filesystem::path& saveDir) {
   app::Options o;
-  o.headless = true;
+  o.mode = app::Mode::Headless;
   o.saveDir = saveDir.string();
-  o.assetsDir = (std::filesystem::path(BR_SOURCE_DIR) / "assets").string();
-  return app::BootGame(o, {});
+  const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+  engine::AssetSet& assets = engine::AssetSet::Main();
+  engine::ContentErrors errors;
+  if (!app::LoadGameContent(assetsDir, assets, errors)) {
+    engine::ReportContentErrors(errors);
+    return nullptr;
+  }
+  return app::BootGame(o, assetsDir, assets);
 }
 
 }  // namespace scenario

@@ -39,13 +39,13 @@ fs::path ProgramDir() {
 
 }  // namespace
 
-AssetsDirResult FindAssetsDir(const std::vector<std::string>& args) {
+AssetsDirResult FindAssetsDir(const std::optional<fs::path>& given) {
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
-  return FindAssetsDir(args, std::getenv("BR_ASSETS_DIR"), ProgramDir(), ec ? fs::path() : cwd);
+  return FindAssetsDir(given, std::getenv("BR_ASSETS_DIR"), ProgramDir(), ec ? fs::path() : cwd);
 }
 
-AssetsDirResult FindAssetsDir(const std::vector<std::string>& args, const char* envValue,
+AssetsDirResult FindAssetsDir(const std::optional<fs::path>& givenDir, const char* envValue,
                               const fs::path& programDir, const fs::path& currentDir) {
   AssetsDirResult r;
   auto given = [&](const fs::path& dir, const char* how) {
@@ -58,15 +58,12 @@ AssetsDirResult FindAssetsDir(const std::vector<std::string>& args, const char* 
     }
     return r;
   };
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--assets") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        r.error = "--assets needs a folder: --assets DIR";
-        return r;
-      }
-      return given(args[i + 1], "--assets");
+  if (givenDir) {
+    if (givenDir->empty()) {
+      r.error = "--assets needs a folder: --assets DIR";
+      return r;
     }
-    if (args[i].rfind("--assets=", 0) == 0) return given(args[i].substr(9), "--assets");
+    return given(*givenDir, "--assets");
   }
   if (envValue && *envValue) return given(envValue, "BR_ASSETS_DIR");
   if (auto d = SearchUpward(programDir)) {
@@ -149,10 +146,9 @@ size_t ContentChecks::RunAll(const fs::path& assetsDir, ContentErrors& errors) {
   return files.size();
 }
 
-int RunCheckContent(const std::vector<std::string>& args) {
-  const AssetsDirResult where = FindAssetsDir(args);
+int RunCheckContent(const AssetsDirResult& where) {
   if (!where.dir) {
-    std::fprintf(stderr, "%s\n", where.error.c_str());
+    std::fprintf(stderr, "bullrun: %s\n", where.error.c_str());
     return 1;
   }
   ContentErrors errors;

@@ -29,14 +29,14 @@ struct AssetsDirResult {
   std::string error;  // why none was found, or why a given folder was refused
 };
 
-// Finds the assets folder, in this order: "--assets DIR" (or "--assets=DIR") in `args`; the
+// Finds the assets folder, in this order: the folder `given` (the --assets option); the
 // environment variable BR_ASSETS_DIR; a folder "assets" holding the marker file found by going
 // up from the program's folder, then from the current folder; the source tree the program was
 // built from. A folder given explicitly that is not an assets folder is an error, not a reason
 // to look elsewhere.
-AssetsDirResult FindAssetsDir(const std::vector<std::string>& args);
+AssetsDirResult FindAssetsDir(const std::optional<std::filesystem::path>& given = std::nullopt);
 // The same with an explicit program path and current folder (tests).
-AssetsDirResult FindAssetsDir(const std::vector<std::string>& args, const char* envValue,
+AssetsDirResult FindAssetsDir(const std::optional<std::filesystem::path>& given, const char* envValue,
                               const std::filesystem::path& programDir, const std::filesystem::path& currentDir);
 
 // A content check loads and validates one kind of content and adds what it finds wrong.
@@ -58,10 +58,10 @@ class ContentChecks {
 // Every .json file under `assetsDir` (sorted), for checks that look at a whole folder.
 std::vector<std::filesystem::path> ListContentFiles(const std::filesystem::path& dir);
 
-// `bullrun --check-content [--assets DIR]`: finds the assets, runs every content check, prints
-// one line per problem on stderr and a summary on stdout. Returns 0 when all content is sound,
-// 1 otherwise (also when no assets folder is found).
-int RunCheckContent(const std::vector<std::string>& args);
+// `bullrun --check-content [--assets DIR]`: runs every content check on the folder found,
+// prints one line per problem on stderr and a summary on stdout. Returns 0 when all content is
+// sound, 1 otherwise (also when no assets folder was found).
+int RunCheckContent(const AssetsDirResult& where);
 
 // For start-up: prints the errors (one line each, with a closing line saying the game stops)
 // and returns the exit code 1; returns 0 and prints nothing when there are none.

@@ -97,7 +97,7 @@ struct Session {
 // target they draw into the window.
 bool Build(Session& s, const ViewerOptions& o, const ViewerBuilder& build, RenderTarget* target) {
   s.scene = std::make_unique<Scene>();
-  s.renderer = std::make_unique<Renderer>(*s.scene);
+  s.renderer = std::make_unique<Renderer>(*s.scene, o.renderer);
   if (!s.renderer->Ok()) {
     std::fprintf(stderr, "bullrun: the renderer could not start (its shaders failed; see the log above)\n");
     return false;
@@ -137,10 +137,7 @@ int Screenshot(const ViewerOptions& o, const ViewerBuilder& build) {
     constexpr float kStep = 1.0f / 30.0f;
     const int frames = std::max(1, static_cast<int>(std::lround(std::max(o.seconds, 0.0f) / kStep)));
     for (int i = 0; i < frames; ++i) {
-      if (i == frames - 1) {
-        s.renderer->SetDrawing(true);
-        if (s.setup.beforeRender) s.setup.beforeRender(*s.renderer);
-      }
+      if (i == frames - 1) s.renderer->SetDrawing(true);
       s.scene->Frame(kStep);
     }
     Image img = target.ReadPixels();
@@ -175,7 +172,6 @@ int Windowed(const ViewerOptions& o, const ViewerBuilder& build) {
     const float dt = static_cast<float>((now - last) / freq);
     last = now;
     s.renderer->SetTargetSize(window->DrawableSize());
-    if (s.setup.beforeRender) s.setup.beforeRender(*s.renderer);
     s.scene->Frame(dt);
     window->SwapBuffers();
   }

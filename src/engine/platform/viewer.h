@@ -1,6 +1,7 @@
 // The scene viewer: builds a scene through a callback, then shows it with a camera gliding
 // along a track from start to end (looping) — in a window, or offscreen for a PNG taken a
 // given number of seconds along the glide. The game's level viewer builds levels through it.
+// The picture replaces the file atomically: a failed write leaves the old file as it was.
 // Includes platform.h and the renderer header. State: everything lives for one call.
 #pragma once
 
@@ -19,14 +20,13 @@ struct ViewerOptions {
   float seconds = 3.0f;    // screenshot: time along the glide
   glm::ivec2 size{540, 960};
   float glideSpeed = 14.0f;  // world units per second along the track
+  RendererOptions renderer;  // font and character set
 };
 
 // What the scene builder hands back.
 struct ViewerSetup {
   std::string title = "Bull Run";
   std::vector<glm::vec3> track;  // the glide's path, start to end (at least two points)
-  // Called every frame before drawing (for example to copy the level's look).
-  std::function<void(Renderer&)> beforeRender;
 };
 
 // Builds the scene; returns false with a one-line reason when it cannot.

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "engine/store/atomic_file.h"
+
 namespace engine {
 
 void Image::Resize(int w, int h, glm::u8vec4 fill) {
@@ -28,11 +30,20 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
     error = "the image to write is empty or its pixel buffer does not match its size";
     return false;
   }
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-    error = "cannot write " + path + " (is the folder there and writable?)";
+  std::string bytes;
+  auto append = [](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<char*>(data), size); };
+  if (!stbi_write_png_to_func(append, &bytes, image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+    error = "cannot encode the picture for " + path;
     return false;
   }
-  return true;
+  // Like a save: a full disk or a crash leaves the old picture whole, never half a new one.
+  // A folder that is not there is a mistyped name, not a folder to make.
+  store::AtomicWriteOptions options;
+  options.keepBackup = false;
+  options.createFolders = false;
+  const store::IoResult written = store::WriteFileAtomic(path, bytes, options);
+  if (!written.ok) error = written.error;
+  return written.ok;
 }
 
 bool LoadImage(const std::string& path, Image& out, std::string& error) {

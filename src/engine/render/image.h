@@ -22,7 +22,9 @@ struct Image {
   void SetPixel(int x, int y, glm::u8vec4 c);
 };
 
-// Writes a PNG; on failure returns false and says why in `error`.
+// Writes a PNG atomically (temporary file, then renamed over `path`): when the write fails
+// (full disk, missing folder) the file that was there stays as it was. On failure returns
+// false and says why in `error`.
 bool WritePng(const std::string& path, const Image& image, std::string& error);
 // Reads any image stb_image can decode into RGBA8.
 bool LoadImage(const std::string& path, Image& out, std::string& error);

@@ -55,11 +55,19 @@ struct RenderStats {
 // Where shadows fall: given a point, the height of the ground below it, or false for none.
 using GroundProbe = std::function<bool(const glm::vec3& from, float& groundY)>;
 
+// Where the renderer's text comes from.
+struct RendererOptions {
+  std::string fontFile = Font::DefaultPath();  // a .ttf/.ttc; texts are not drawn without it
+  // The assets folder whose character set (GameCharset) is baked at start, so the first frame
+  // showing a text does not stall; empty: ASCII only (other characters are baked when drawn).
+  std::string assetsDir;
+};
+
 class Renderer : public SceneSystem {
  public:
   // Registers with the scene. Builds shaders and meshes in the current context; Ok() tells
   // whether that worked (the reason is logged).
-  explicit Renderer(Scene& scene);
+  explicit Renderer(Scene& scene, const RendererOptions& options = {});
   ~Renderer() override;
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -119,9 +127,5 @@ class Renderer : public SceneSystem {
   RenderStats stats_;
   glm::mat4 viewProj_{1.0f};
 };
-
-// The assets folder the renderer takes its character set from (the content lookup's answer
-// for a program given no --assets option).
-std::string DefaultAssetsDir();
 
 }  // namespace engine

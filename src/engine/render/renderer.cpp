@@ -6,7 +6,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/content/content.h"
 #include "engine/log/log.h"
 #include "engine/render/gl.h"
 #include "engine/render/primitives.h"
@@ -16,11 +15,6 @@
 #include "engine/spline/mesh_data.h"
 
 namespace engine {
-
-std::string DefaultAssetsDir() {
-  AssetsDirResult r = FindAssetsDir({});
-  return r.dir ? r.dir->string() : std::string("assets");
-}
 
 // ---------------------------------------------------------------------------------------------
 // Render target
@@ -355,7 +349,7 @@ void Renderer::Impl::SetUpCanvasBuffer() {
   glBindVertexArray(0);
 }
 
-Renderer::Renderer(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()), canvas_(&font_) {
+Renderer::Renderer(Scene& scene, const RendererOptions& options) : scene_(scene), impl_(std::make_unique<Impl>()), canvas_(&font_) {
   Impl& I = *impl_;
   ok_ = I.mesh.Build("mesh", shaders::kMeshVs, shaders::kMeshFs) &&
         I.sky.Build("sky", shaders::kSkyVs, shaders::kSkyFs) &&
@@ -374,10 +368,10 @@ Renderer::Renderer(Scene& scene) : scene_(scene), impl_(std::make_unique<Impl>()
   I.SetUpCanvasBuffer();
 
   std::string error;
-  if (!font_.Load(Font::DefaultPath(), error)) {
+  if (!font_.Load(options.fontFile, error)) {
     log::Warning("Renderer: {}; texts are not drawn", error);
   } else {
-    font_.Bake(GameCharset(DefaultAssetsDir()));
+    font_.Bake(options.assetsDir.empty() ? std::vector<uint32_t>{} : GameCharset(options.assetsDir));
   }
   canvas_.SetTargetSize(glm::vec2(targetSize_));
   if (glGetError() != GL_NO_ERROR) log::Warning("Renderer: the driver reported an error while setting up");

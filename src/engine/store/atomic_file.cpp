@@ -177,7 +177,9 @@ IoResult MakeDirectories(const std::string& dir) {
 
 IoResult WriteFileAtomic(const std::string& path, std::string_view bytes, const AtomicWriteOptions& options) {
   const std::string dir = FolderOf(path);
-  if (IoResult r = MakeDirectories(dir); !r.ok) return r;
+  if (options.createFolders) {
+    if (IoResult r = MakeDirectories(dir); !r.ok) return r;
+  }
 
   const std::string tmp = NewTempName(path);
   if (IoResult r = WriteTemp(tmp, bytes); !r.ok) return r;

@@ -27,6 +27,7 @@ struct WriteHooks {
 
 struct AtomicWriteOptions {
   bool keepBackup = true;           // keep the replaced file as BackupPath(path)
+  bool createFolders = true;        // make missing folders on the way (else a missing one fails)
   const WriteHooks* hooks = nullptr;
 };
 
@@ -39,7 +40,7 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string&
 
 // Replaces `path` with `bytes` so that a crash at any moment leaves either the old or the new
 // file complete: temporary file in the same folder, write, fsync, (old file -> backup),
-// rename over the old, fsync of the folder. Creates missing folders.
+// rename over the old, fsync of the folder. Creates missing folders unless told not to.
 IoResult WriteFileAtomic(const std::string& path, std::string_view bytes,
                          const AtomicWriteOptions& options = {});
 

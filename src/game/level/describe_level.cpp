@@ -1,10 +1,8 @@
 #include "game/level/describe_level.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
-#include "engine/content/content.h"
 #include "engine/log/format.h"
 #include "engine/scene/scene.h"
 #include "game/core/variables.h"
@@ -53,49 +51,14 @@ std::string DescribeLevel(const LevelBase& level, const LevelGenerator& generato
   return out.str();
 }
 
-int RunDescribeLevel(const std::vector<std::string>& args) {
-  int levelNr = 0;
-  bool bonus = false;
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--describe-level" && i + 1 < args.size()) {
-      char* end = nullptr;
-      const long v = std::strtol(args[i + 1].c_str(), &end, 10);
-      if (!end || *end || v < 1 || v > 1000000) {
-        std::fprintf(stderr, "bullrun: --describe-level expects a level number (1 or more), got \"%s\"\n", args[i + 1].c_str());
-        return 1;
-      }
-      levelNr = static_cast<int>(v);
-      ++i;
-    } else if (args[i] == "--bonus") {
-      bonus = true;
-    } else {
-      rest.push_back(args[i]);
-    }
-  }
-  if (levelNr < 1) {
-    std::fprintf(stderr, "bullrun: --describe-level expects a level number (1 or more)\n");
-    return 1;
-  }
-  engine::AssetsDirResult dir = engine::FindAssetsDir(rest);
-  if (!dir.dir) {
-    std::fprintf(stderr, "bullrun: %s\n", dir.error.c_str());
-    return 1;
-  }
-  engine::ContentErrors errors;
-  StandaloneLevelContent loaded;
-  if (!LoadStandaloneLevelContent(*dir.dir, loaded, errors)) return engine::ReportContentErrors(errors);
-  LevelContent& content = loaded.content;
-  ScopedLevelContent active(content);
+int RunDescribeLevel(LevelGenerator& generator, int32_t levelNr, LevelType type) {
   engine::Scene scene;
-  const engine::TemplateRef& fab = content.generator.GetLevelFab(levelNr, bonus ? LevelType::Bonus : LevelType::Normal);
-  engine::Object* root = fab.Instantiate(scene);
-  LevelBase* level = root ? root->GetComponent<LevelBase>() : nullptr;
+  LevelBase* level = BuildLevel(scene, generator, levelNr, type);
   if (!level) {
     std::fprintf(stderr, "bullrun: level %d could not be built\n", levelNr);
     return 1;
   }
   scene.Frame(1.0f / 60.0f);
-  std::fputs(DescribeLevel(*level, content.generator).c_str(), stdout);
+  std::fputs(DescribeLevel(*level, generator).c_str(), stdout);
   return 0;
 }

@@ -1,18 +1,19 @@
 // `bullrun --describe-level L [--bonus]`: builds level L headless (no window, no physics) from
 // the game's content and prints it as text: world, segments with their layout, stocks of each
 // investment stop, the gold digger model, environment pieces placed and hidden, keys kept.
-// Includes the level header. Stateless (each call builds its own scene).
+// Includes the catalogue header. Stateless (each call builds its own scene).
 #pragma once
 
+#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "game/level/level_generator.h"
 
 class LevelBase;
-class LevelGenerator;
 
 // The text for a built level (its first frame has run).
 std::string DescribeLevel(const LevelBase& level, const LevelGenerator& generator);
 
-// Command line: args are the words after the program name. Returns 0 on success, 1 on bad
-// arguments or bad content (with a message on stderr).
-int RunDescribeLevel(const std::vector<std::string>& args);
+// Builds the level from the loaded content (it must be the active content) and prints its text
+// on stdout. Returns 0, or 1 with a message on stderr when the level cannot be built.
+int RunDescribeLevel(LevelGenerator& generator, int32_t levelNr, LevelType type);

@@ -9,9 +9,16 @@
 #include "game/core/collections.h"
 #include "game/core/misc_math.h"
 
-engine::RenderEnvironment& LevelLook::Current() {
-  static engine::RenderEnvironment look;
-  return look;
+LevelBase* BuildLevel(engine::Scene& scene, LevelGenerator& generator, int32_t levelNr, LevelType type,
+                      engine::Object* parent) {
+  const engine::TemplateRef& fab = generator.GetLevelFab(levelNr, type);
+  engine::Object* root = fab.Instantiate(scene, parent);
+  LevelBase* level = root ? root->GetComponent<LevelBase>() : nullptr;
+  if (!level) {
+    engine::log::Error("Level {} could not be built: template '{}' makes no level object", levelNr, TemplateName(fab));
+    if (root) scene.Destroy(root);
+  }
+  return level;
 }
 
 const char* ToString(LevelRandom::SegmentType t) {
@@ -49,6 +56,11 @@ engine::Object* LevelBase::GetIsland() const {
   return GetObject().FindDeep("Island");
 }
 
+engine::RenderSettings& LevelBase::Look() {
+  if (engine::RenderSettings* rs = GetObject().GetComponent<engine::RenderSettings>()) return *rs;
+  return GetObject().AddComponent<engine::RenderSettings>();
+}
+
 void LevelBase::Start() {
   Init();
   goalSegment = engine::Ref<SegmentGoal>(GetObject().GetComponentInChildren<SegmentGoal>());
@@ -58,7 +70,7 @@ void LevelBase::Init() {
   KovraBase::SeededRandom* random = useRandomVariations && levelGenerator ? levelGenerator->LevelRandom() : nullptr;
   world_ = nullptr;
   if (worlds) world_ = IsBonusLevel() ? worlds->bonusWorld : worlds->GetWorld(LevelNumber());
-  if (world_) LevelLook::Current() = world_->skybox;
+  if (world_) Look().environment = world_->skybox;
 
   std::vector<Segment*> segs = Segments();
   BR_ASSERT(segs.size() >= 2, "A level needs at least a start and a goal segment; add them to the level's content");

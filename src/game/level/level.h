@@ -3,7 +3,8 @@
 // (Level, LevelBonus) and the random level that assembles itself from the catalogue's segment
 // templates (LevelRandom). This is the level module's main header.
 // Includes the segment, world, stock and catalogue headers. State: a level object lives from
-// its instantiation until the next level build destroys it; LevelLook lives for the process.
+// its instantiation until the next level build destroys it, and its look (RenderSettings on its
+// root) goes with it.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +20,6 @@
 #include "game/level/stocks.h"
 #include "game/level/track_objects.h"
 #include "game/level/world.h"
-
-// The look the current level asks for (its world's sky); the renderer reads it.
-struct LevelLook {
-  static engine::RenderEnvironment& Current();
-};
 
 class LevelBase : public engine::Component {
  public:
@@ -50,6 +46,9 @@ class LevelBase : public engine::Component {
   // The saved level number this level was built for.
   int32_t LevelNumber() const;
   const WorldData* World() const { return world_; }
+  // The scene look this level owns (its world's sky), on the level's root; the renderer uses
+  // it while the level exists.
+  engine::RenderSettings& Look();
 
   // What AddEnvironment placed, for descriptions: "<kind> <template>: placed n, hidden m".
   struct EnvironmentRecord {
@@ -113,3 +112,11 @@ class LevelRandom : public LevelBase {
 };
 
 const char* ToString(LevelRandom::SegmentType t);
+
+// Builds level `levelNr` of `type` the way every run does: the catalogue picks and seeds the
+// template, which is instantiated under `parent` (the scene root when null) at the origin. Its
+// creation step runs now (mirroring, random assembly); it lays itself out on its first frame,
+// so callers that need the finished track run one frame. Null, after a log line, when the
+// template builds no level. The game, the level viewer and --describe-level all build here.
+LevelBase* BuildLevel(engine::Scene& scene, LevelGenerator& generator, int32_t levelNr, LevelType type,
+                      engine::Object* parent = nullptr);

@@ -652,20 +652,6 @@ LevelContent* LoadLevelAssets(const std::filesystem::path& assetsDir, engine::As
   return stored;
 }
 
-StandaloneLevelContent::StandaloneLevelContent() : variables(std::make_unique<Variables>()) {}
-StandaloneLevelContent::~StandaloneLevelContent() = default;
-
-bool LoadStandaloneLevelContent(const std::filesystem::path& assetsDir, StandaloneLevelContent& out,
-                                engine::ContentErrors& errors) {
-  const bool haveTuning = LoadVariables(assetsDir, *out.variables, errors);
-  const bool ok = LoadLevelContent(assetsDir, out.content, errors);
-  if (!ok || !haveTuning) return false;
-  out.content.variables = out.variables.get();
-  if (!out.variables->level.connection.Empty()) out.content.connection = out.variables->level.connection;
-  RegisterLevelRecipes();
-  return true;
-}
-
 const LevelContent* ActiveLevelContent() { return ActiveSlot(); }
 LevelContent* MutableActiveLevelContent() { return ActiveSlot(); }
 void SetActiveLevelContent(LevelContent* content) { ActiveSlot() = content; }

@@ -120,19 +120,6 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
 LevelContent* LoadLevelAssets(const std::filesystem::path& assetsDir, engine::AssetSet& assets,
                               const Variables* variables, engine::ContentErrors& errors);
 
-// The tuning and the level content together, for tools that build levels outside the game
-// (descriptions, viewers).
-struct StandaloneLevelContent {
-  StandaloneLevelContent();
-  ~StandaloneLevelContent();
-  std::unique_ptr<Variables> variables;
-  LevelContent content;
-};
-// Loads both (the tuning only for the connection, board and level-win templates) and registers
-// the recipes. False with the problems in `errors` when the level content is bad.
-bool LoadStandaloneLevelContent(const std::filesystem::path& assetsDir, StandaloneLevelContent& out,
-                                engine::ContentErrors& errors);
-
 // The content the recipes build from. Null until some content is made active.
 const LevelContent* ActiveLevelContent();
 LevelContent* MutableActiveLevelContent();

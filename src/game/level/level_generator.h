@@ -13,6 +13,10 @@
 #include "game/core/random.h"
 #include "game/core/values.h"
 
+// The highest level number the tools build on request (--level, --describe-level). Any number
+// works (the seeds wrap), but nobody plays a million levels; a larger number is a typo.
+inline constexpr int32_t kMaxLevelNumber = 1'000'000;
+
 class LevelGenerator {
  public:
   std::vector<engine::TemplateRef> levels;  // entry 0 is level 1

@@ -28,23 +28,22 @@ TEST(AssetsDir, LookupOrder) {
 
   struct Case {
     const char* name;
-    std::vector<std::string> args;
+    std::optional<fs::path> given;  // the --assets option
     const char* env;
     fs::path programDir, currentDir;
     fs::path expected;  // empty: none found
   };
   const std::vector<Case> cases = {
-      {"--assets wins over everything", {"--check-content", "--assets", other.string()}, game.c_str(), exe, exe, other},
-      {"--assets=DIR form", {"--assets=" + other.string()}, nullptr, exe, exe, other},
+      {"--assets wins over everything", other, game.c_str(), exe, exe, other},
       {"environment before searching", {}, other.c_str(), exe, exe, other},
       {"upward from the program", {}, nullptr, exe, bare, game},
       {"upward from the current folder", {}, nullptr, bare, tmp.path() / "other", other},
-      {"a given folder without marker is refused", {"--assets", bareAssets}, nullptr, exe, exe, {}},
-      {"--assets without a folder", {"--assets"}, nullptr, exe, exe, {}},
+      {"a given folder without marker is refused", fs::path(bareAssets), nullptr, exe, exe, {}},
+      {"--assets with an empty folder name", fs::path(), nullptr, exe, exe, {}},
       {"an environment folder without marker is refused", {}, bareAssets.c_str(), exe, exe, {}},
   };
   for (const Case& c : cases) {
-    AssetsDirResult r = FindAssetsDir(c.args, c.env, c.programDir, c.currentDir);
+    AssetsDirResult r = FindAssetsDir(c.given, c.env, c.programDir, c.currentDir);
     if (c.expected.empty()) {
       EXPECT_FALSE(r.dir) << c.name;
       EXPECT_FALSE(r.error.empty()) << c.name;
@@ -127,10 +126,10 @@ TEST(ContentChecks, CheckContentExitCode) {
   TempDir tmp;
   tmp.Write("manifest.json", "{}");
   tmp.Write("a.json", "{\"x\": 1}");
-  EXPECT_EQ(RunCheckContent({"--check-content", "--assets", tmp.path().string()}), 0);
+  EXPECT_EQ(RunCheckContent(FindAssetsDir(tmp.path())), 0);
   tmp.Write("b.json", "[1, 2");
-  EXPECT_EQ(RunCheckContent({"--check-content", "--assets", tmp.path().string()}), 1);
-  EXPECT_EQ(RunCheckContent({"--assets", (tmp.path() / "missing").string()}), 1);
+  EXPECT_EQ(RunCheckContent(FindAssetsDir(tmp.path())), 1);
+  EXPECT_EQ(RunCheckContent(FindAssetsDir(tmp.path() / "missing")), 1);
 }
 
 }  // namespace

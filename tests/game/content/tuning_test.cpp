@@ -209,7 +209,7 @@ TEST(Tuning, ContentCheckCoversTheTuning) {
   engine::ContentErrors errors;
   engine::ContentChecks::RunAll(fixture.Assets(), errors);
   EXPECT_EQ(errors.Text(), "assets/tuning/board.json: pointCount: expected a whole number from 2 to 10000, got 1");
-  EXPECT_EQ(engine::RunCheckContent({"--check-content", "--assets", fixture.Assets().string()}), 1);
+  EXPECT_EQ(engine::RunCheckContent(engine::FindAssetsDir(fixture.Assets())), 1);
 }
 
 TEST(Tuning, TemplateReferencesAreCheckedAgainstTheRecipes) {

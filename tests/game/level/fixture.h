@@ -106,8 +106,7 @@ struct Built {
   Built(LevelContent& content, int levelNr, LevelType type = LevelType::Normal) {
     RegisterLevelRecipes();
     ScopedLevelContent active(content);
-    engine::Object* root = content.generator.GetLevelFab(levelNr, type).Instantiate(scene);
-    level = root ? root->GetComponent<LevelBase>() : nullptr;
+    level = BuildLevel(scene, content.generator, levelNr, type);
     scene.Frame(1.0f / 60.0f);
   }
 };

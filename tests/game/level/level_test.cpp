@@ -801,28 +801,26 @@ TEST_F(GameContent, SameNumberSameTrack) {
 }  // namespace
 
 namespace {
-TEST(DescribeLevel, CommandLinePrintsTheSameLevelTwiceAndRefusesBadNumbers) {
-  const std::string assets = std::string(BR_SOURCE_DIR) + "/assets";
-  auto run = [&](std::vector<std::string> args, int& rc) {
-    args.insert(args.end(), {"--assets", assets});
+// The numbers --describe-level refuses are the command line's (tests/app).
+TEST_F(GameContent, DescribeLevelPrintsTheSameLevelTwice) {
+  ASSERT_TRUE(ok) << text;
+  RegisterLevelRecipes();
+  ScopedLevelContent active(*content);
+  auto run = [&](int level, LevelType type, int& rc) {
     testing::internal::CaptureStdout();
-    rc = RunDescribeLevel(args);
+    rc = RunDescribeLevel(content->generator, level, type);
     return testing::internal::GetCapturedStdout();
   };
   int rc = -1;
-  const std::string a = run({"--describe-level", "37"}, rc);
+  const std::string a = run(37, LevelType::Normal, rc);
   EXPECT_EQ(rc, 0);
-  const std::string b = run({"--describe-level", "37"}, rc);
+  const std::string b = run(37, LevelType::Normal, rc);
   auto body = [](const std::string& s) { return s.substr(0, s.find("keys kept")); };
   EXPECT_EQ(body(a), body(b));
   for (const char* expected : {"random", "world: ", "gold digger model: ", "stocks: left ", "strip ", "mirrored"})
     EXPECT_NE(a.find(expected), std::string::npos) << expected << " in\n" << a;
-  const std::string bonus = run({"--describe-level", "4", "--bonus"}, rc);
+  const std::string bonus = run(4, LevelType::Bonus, rc);
   EXPECT_EQ(rc, 0);
   EXPECT_NE(bonus.find("world: vault"), std::string::npos) << bonus;
-  for (const char* bad : {"0", "-2", "seven"}) {
-    run({"--describe-level", bad}, rc);
-    EXPECT_EQ(rc, 1) << bad;
-  }
 }
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <filesystem>
 
+#include "engine/content/content.h"
 #include "engine/platform/platform.h"
 #include "engine/render/image.h"
+#include "game/core/variables.h"
+#include "game/level/level_content.h"
 #include "game/render/level_viewer.h"
 #include "support/temp_dir.h"
 
@@ -19,14 +22,22 @@ class LevelShot : public ::testing::Test {
     if (!engine::OffscreenContext::Create(error)) GTEST_SKIP() << error;
     ASSERT_TRUE(tmp_.ok());
     dir_ = tmp_.path();
-    options_.assetArgs = {"--assets", std::string(BR_SOURCE_DIR) + "/assets"};
+    const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+    engine::ContentErrors errors;
+    ASSERT_TRUE(LoadTuningAssets(assetsDir, assets_, errors)) << errors.Text();
+    content_ = LoadLevelAssets(assetsDir, assets_, assets_.Get<Variables>("Variables"), errors);
+    ASSERT_TRUE(content_) << errors.Text();
+    options_.renderer.assetsDir = assetsDir.string();
     options_.width = 90;
     options_.height = 160;
     options_.seconds = 1.0f;
     options_.screenshot = (dir_ / "shot.png").string();
   }
+  void TearDown() override { SetActiveLevelContent(nullptr); }  // the content goes with the test
   testsupport::TempDir tmp_{"br_levelshot"};
   std::filesystem::path dir_;
+  engine::AssetSet assets_;
+  LevelContent* content_ = nullptr;
   LevelViewerOptions options_;
 };
 
@@ -34,7 +45,7 @@ class LevelShot : public ::testing::Test {
 TEST_F(LevelShot, TrackIsDrawnUnderTheCamera) {
   for (int level : {1, 6, 23}) {
     options_.level = level;
-    ASSERT_EQ(RunLevelViewer(options_), 0) << "level " << level;
+    ASSERT_EQ(RunLevelViewer(options_, *content_), 0) << "level " << level;
     engine::Image img;
     std::string error;
     ASSERT_TRUE(engine::LoadImage(options_.screenshot, img, error)) << error;
@@ -44,12 +55,12 @@ TEST_F(LevelShot, TrackIsDrawnUnderTheCamera) {
   }
 }
 
+// A bad --assets folder is the command line's (tests/app).
 TEST_F(LevelShot, BadRequestsFailWithoutAPicture) {
-  options_.level = 0;
-  EXPECT_EQ(RunLevelViewer(options_), 1);
-  options_.level = 1;
-  options_.assetArgs = {"--assets", (dir_ / "nowhere").string()};
-  EXPECT_EQ(RunLevelViewer(options_), 1);
+  for (int level : {0, kMaxLevelNumber + 1}) {
+    options_.level = level;
+    EXPECT_EQ(RunLevelViewer(options_, *content_), 1) << level;
+  }
   EXPECT_FALSE(std::filesystem::exists(options_.screenshot));
 }
 
