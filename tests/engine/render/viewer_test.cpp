@@ -8,6 +8,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/viewer.h"
 #include "engine/scene/object.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 namespace engine {
@@ -64,6 +65,39 @@ TEST(Viewer, ScreenshotModeWritesThePictureOrSaysWhyNot) {
             1);
   o.screenshot = (dir / "missing" / "shot.png").string();
   EXPECT_EQ(RunSceneViewer(o, build), 1);
+}
+
+// A screenshot onto a full disk fails (exit code 1) and keeps the picture that was there.
+TEST(Viewer, ScreenshotOntoAFullDiskFailsAndKeepsTheOldPicture) {
+  std::string error;
+  if (!OffscreenContext::Create(error)) GTEST_SKIP() << error;
+  testsupport::TempDir tmp("br_viewer_full");
+  ASSERT_TRUE(tmp.ok());
+  ViewerOptions o;
+  o.screenshot = (tmp.path() / "shot.png").string();
+  o.size = {256, 256};
+  o.seconds = 0.0f;
+  Image old;
+  old.Resize(256, 256, glm::u8vec4(10, 200, 30, 255));
+  ASSERT_TRUE(WritePng(o.screenshot, old, error)) << error;
+  const auto oldSize = std::filesystem::file_size(o.screenshot);
+  auto build = [](Scene& s, Renderer&, ViewerSetup& setup, std::string&) {
+    // Many colours, so the picture is larger than the room left.
+    for (int i = 0; i < 40; ++i)
+      s.CreateObject("box").AddComponent<MeshRenderer>(Primitive::Sphere, glm::vec4(i / 40.0f, 1 - i / 40.0f, 0.5f, 1))
+          .offset = {i % 7 - 3.0f, (i / 7) * 0.8f, 4.0f + i * 0.5f};
+    setup.track = {{0, 0, -50}, {0, 0, 50}};
+    return true;
+  };
+  {
+    testsupport::FileSizeLimit disk(oldSize + 64);
+    ASSERT_TRUE(disk.ok());
+    EXPECT_EQ(RunSceneViewer(o, build), 1);
+  }
+  Image read;
+  ASSERT_TRUE(LoadImage(o.screenshot, read, error)) << error;
+  EXPECT_EQ(read.rgba, old.rgba) << "the old picture is intact";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace
