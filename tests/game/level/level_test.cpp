@@ -591,6 +591,34 @@ TEST_F(GameContent, LoadsWithoutErrorsAndHasEnoughOfEverything) {
 // Attractions stand at the stock gate and start attractions at the end of the start segment:
 // both on the centre line, so their parts must leave the running lane free (beside it, or
 // high enough to run under).
+// Each level brings its world's sky as a look of its own, and takes it away when it goes:
+// the renderer uses the first active look, so a rebuilt level must not leave the old one behind.
+TEST_F(GameContent, TheLevelOwnsItsWorldsSky) {
+  ASSERT_TRUE(ok) << text;
+  RegisterLevelRecipes();
+  ScopedLevelContent active(*content);
+  engine::Scene scene;
+  std::set<const WorldData*> worldsSeen;
+  for (auto [levelNr, type] : {std::pair{1, LevelType::Normal}, {6, LevelType::Normal}, {3, LevelType::Bonus}}) {
+    LevelBase* level = BuildLevel(scene, content->generator, levelNr, type);
+    ASSERT_NE(level, nullptr);
+    scene.Frame(1.0f / 60.0f);
+    ASSERT_NE(level->World(), nullptr);
+    worldsSeen.insert(level->World());
+    const std::vector<engine::RenderSettings*> looks = scene.FindAll<engine::RenderSettings>();
+    ASSERT_EQ(looks.size(), 1u) << "level " << levelNr;
+    EXPECT_EQ(looks[0], &level->Look());
+    const engine::RenderEnvironment& sky = level->World()->skybox;
+    EXPECT_EQ(looks[0]->environment.skyTop, sky.skyTop) << "level " << levelNr;
+    EXPECT_EQ(looks[0]->environment.skyHorizon, sky.skyHorizon);
+    EXPECT_EQ(looks[0]->environment.fogEnd, sky.fogEnd);
+    scene.Destroy(&level->GetObject());
+    scene.Frame(1.0f / 60.0f);
+    EXPECT_TRUE(scene.FindAll<engine::RenderSettings>().empty()) << "the look goes with its level";
+  }
+  EXPECT_EQ(worldsSeen.size(), 3u) << "city, beach and the bonus world differ, so the test tells them apart";
+}
+
 TEST_F(GameContent, AttractionsLeaveTheLaneFree) {
   ASSERT_TRUE(ok) << text;
   const float headroom = 5.0f;
