@@ -1,5 +1,4 @@
 // bullrun: parses the command line once and runs one mode.
-#include <cstdio>
 #include <string>
 #include <vector>
 
