@@ -1,7 +1,7 @@
 // Command-line options of the bullrun executable, parsed once into typed values that every
 // mode takes as they are.
-// May include the standard library and game/ headers for the game's limits. State: parsed once
-// at start.
+// Includes only the standard library (the parser reads the level limit from game/level).
+// State: parsed once at start.
 #pragma once
 
 #include <cstdint>

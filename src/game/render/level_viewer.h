@@ -2,7 +2,7 @@
 // [--size WxH]`: builds level L from the loaded content and shows it with a camera gliding
 // along the track from start to goal, looping; in a window titled with the level and its
 // world, or offscreen into a PNG S seconds along the glide.
-// Includes the level content and renderer headers. Stateless (each call builds its own scene).
+// Includes the renderer header. Stateless (each call builds its own scene).
 #pragma once
 
 #include <string>

@@ -7,7 +7,10 @@
 #include <sstream>
 
 #include "engine/log/log.h"
+#include "engine/platform/platform.h"
 #include "engine/render/font.h"
+#include "engine/render/render.h"
+#include "support/temp_dir.h"
 
 namespace engine {
 namespace {
@@ -154,6 +157,35 @@ TEST_F(GameFont, LayoutAlignsLinesAndMeasuresTheBlock) {
   for (const GlyphQuad& q : right) EXPECT_LE(q.max.x, 2.0f) << "right-aligned lines end at the anchor";
   for (int i = 4; i < 7; ++i) EXPECT_LT(left[i].max.y, left[0].min.y + 10.0f) << "the second line is below";
   EXPECT_EQ(font_.Measure("", 40.0f).x, 0.0f);
+}
+
+// --assets reaches the renderer: it bakes the character set of the folder its options name,
+// and loads the font file they name.
+TEST(RendererText, TakesTheFontAndCharacterSetFromItsOptions) {
+  std::string error;
+  auto context = OffscreenContext::Create(error);
+  if (!context) GTEST_SKIP() << error;
+  if (!Font().Load(Font::DefaultPath(), error)) GTEST_SKIP() << error;
+  testsupport::TempDir tmp("br_charset");
+  ASSERT_TRUE(tmp.ok());
+  tmp.Write("manifest.json", "{}");
+  tmp.Write("text/strings.txt", "\xE7\x89\x9B\n");  // 牛 (U+725B), in no default set
+  Scene scene;
+  RendererOptions given;
+  given.assetsDir = tmp.path().string();
+  {
+    Renderer renderer(scene, given);
+    EXPECT_TRUE(renderer.GetFont().InAtlas(0x725B)) << "baked from the folder in the options";
+  }
+  {
+    Renderer renderer(scene);
+    EXPECT_TRUE(renderer.GetFont().Loaded());
+    EXPECT_FALSE(renderer.GetFont().InAtlas(0x725B)) << "without a folder only ASCII is baked";
+  }
+  RendererOptions noFont;
+  noFont.fontFile = (tmp.path() / "none.ttf").string();
+  Renderer renderer(scene, noFont);
+  EXPECT_FALSE(renderer.GetFont().Loaded());
 }
 
 }  // namespace
