@@ -20,7 +20,7 @@ namespace {
 
 app::Options HeadlessOn(const std::filesystem::path& saveDir) {
   app::Options o;
-  o.headless = true;
+  o.mode = app::Mode::Headless;
   o.saveDir = saveDir.string();
   o.assetsDir = (std::filesystem::path(BR_SOURCE_DIR) / "assets").string();
   return o;
@@ -35,7 +35,7 @@ int RunHeadlessInChild(const app::Options& o, const std::filesystem::path& out,
     if (!std::freopen(out.c_str(), "w", stdout)) ::_exit(99);
     engine::log::SetPrinting(false);
     if (prepare) prepare();
-    const int code = app::RunMode(o, "bullrun");
+    const int code = app::RunMode(o);
     std::fflush(stdout);
     ::_exit(code);
   }
