@@ -50,8 +50,7 @@ engine::TouchInput* RunSession::Touch() const { return engine::TouchInput::Find(
 
 bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
   levelType.Set(setup.type);
-  engine::Object* root = content_.generator.GetLevelFab(setup.level, setup.type).Instantiate(scene_);
-  level_ = root ? root->GetComponent<LevelBase>() : nullptr;
+  level_ = BuildLevel(scene_, content_.generator, setup.level, setup.type);
   if (!level_) {
     error = "level " + std::to_string(setup.level) + " could not be built";
     return false;

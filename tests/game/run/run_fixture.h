@@ -47,8 +47,7 @@ struct PlayerRun {
     touch->SetScreen({1080.0f, 1920.0f}, 160.0f);
     RegisterLevelRecipes();
     active = std::make_unique<ScopedLevelContent>(content);
-    engine::Object* root = content.generator.GetLevelFab(levelNr, LevelType::Normal).Instantiate(scene);
-    level = root ? root->GetComponent<LevelBase>() : nullptr;
+    level = BuildLevel(scene, content.generator, levelNr, LevelType::Normal);
     EXPECT_NE(level, nullptr);
     scene.Frame(1.0f / 60.0f);
     PlayerWiring w;
