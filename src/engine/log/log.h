@@ -1,6 +1,7 @@
 // The platform log: information, warning and error lines, with listeners so that other
 // services (the channel bridge, tests) can see every line.
-// Includes only the standard library. State: process-wide, main thread only.
+// May include the standard library, fmt and engine/value's events. State: process-wide, main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/log/assert.h"
 #include "engine/log/format.h"
+#include "engine/value/event.h"
 
 namespace engine {
 
@@ -32,9 +35,8 @@ void Warning(std::string_view f, const A0& a0, const A&... a) { Write(LogLevel::
 template <class A0, class... A>
 void Error(std::string_view f, const A0& a0, const A&... a) { Write(LogLevel::Error, Format(f, a0, a...)); }
 
-// Returns an id for RemoveListener.
-int AddListener(LogListener listener);
-void RemoveListener(int id);
+// Every line goes to fn until the returned connection is dropped.
+[[nodiscard]] Connection AddListener(LogListener listener);
 
 // Lines below this level are not printed (listeners still get them). Default: Info.
 void SetPrintLevel(LogLevel level);
@@ -45,10 +47,4 @@ const char* LevelName(LogLevel level);
 
 }  // namespace log
 
-// A broken contract: prints how to fix it and aborts. For programming errors only.
-[[noreturn]] void ContractFailed(const char* condition, const char* how, const char* file, int line);
-
 }  // namespace engine
-
-#define BR_ASSERT(cond, how) \
-  do { if (!(cond)) ::engine::ContractFailed(#cond, how, __FILE__, __LINE__); } while (0)
