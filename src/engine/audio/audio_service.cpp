@@ -561,7 +561,7 @@ bool AudioService::AddItem(std::string_view category, AudioItem item) {
     log::Error("Audio: item '{}' not added: {}", item.name, why);
     return false;
   };
-  if (!HasCategory(category)) return reject(Format("there is no category '{}'; create it first", category));
+  if (!HasCategory(category)) return reject(fmt::format("there is no category '{}'; create it first", category));
   if (item.name.empty()) return reject("it has no name");
   if (item.subItems.empty()) return reject("it has no sub-items");
   for (const AudioSubItem& s : item.subItems) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/log/assert.h"
 #include "engine/log/format.h"
@@ -28,12 +29,13 @@ inline void Info(std::string_view m) { Write(LogLevel::Info, m); }
 inline void Warning(std::string_view m) { Write(LogLevel::Warning, m); }
 inline void Error(std::string_view m) { Write(LogLevel::Error, m); }
 
-template <class A0, class... A>
-void Info(std::string_view f, const A0& a0, const A&... a) { Write(LogLevel::Info, Format(f, a0, a...)); }
-template <class A0, class... A>
-void Warning(std::string_view f, const A0& a0, const A&... a) { Write(LogLevel::Warning, Format(f, a0, a...)); }
-template <class A0, class... A>
-void Error(std::string_view f, const A0& a0, const A&... a) { Write(LogLevel::Error, Format(f, a0, a...)); }
+// Formatted lines: the pattern is a literal, checked by fmt when the code is compiled.
+template <class... A>
+void Info(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A>
+void Warning(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A>
+void Error(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...)); }
 
 // Every line goes to fn until the returned connection is dropped.
 [[nodiscard]] Connection AddListener(LogListener listener);

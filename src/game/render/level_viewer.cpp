@@ -41,7 +41,7 @@ int RunLevelViewer(const LevelViewerOptions& o) {
     engine::Object* root = fab.Instantiate(scene);
     LevelBase* level = root ? root->GetComponent<LevelBase>() : nullptr;
     if (!level) {
-      error = engine::Format("level {} could not be built", o.level);
+      error = fmt::format("level {} could not be built", o.level);
       return false;
     }
     // The level lays out its segments in its first frame.
@@ -53,11 +53,11 @@ int RunLevelViewer(const LevelViewerOptions& o) {
       for (int i = 0; i <= steps; ++i) setup.track.push_back(path->EvaluatePosition(static_cast<double>(i) / steps));
     }
     if (setup.track.size() < 2) {
-      error = engine::Format("level {} has no track to glide along", o.level);
+      error = fmt::format("level {} has no track to glide along", o.level);
       return false;
     }
     const std::string world = LevelContent::WorldName(level->World());
-    setup.title = engine::Format("Bull Run - {} {} - world {}", o.bonus ? "bonus level" : "level", o.level,
+    setup.title = fmt::format("Bull Run - {} {} - world {}", o.bonus ? "bonus level" : "level", o.level,
                                  world.empty() ? "?" : world);
     auto& settings = scene.CreateObject("RenderSettings").AddComponent<engine::RenderSettings>();
     engine::Ref<engine::RenderSettings> ref(&settings);

@@ -54,7 +54,7 @@ class SdlInputTest : public ::testing::Test {
   SdlInputTest() : input(scene.CreateObject("input").AddComponent<engine::TouchInput>()) {
     auto add = [this](const char* what) {
       return [this, what](const Finger& f) {
-        lines.push_back(engine::Format("{} {} {},{}", what, f.id, f.screenPosition.x, f.screenPosition.y));
+        lines.push_back(fmt::format("{} {} {},{}", what, f.id, f.screenPosition.x, f.screenPosition.y));
       };
     };
     connections.push_back(input.OnFingerDown().Connect(add("down")));

@@ -27,7 +27,7 @@ struct Recorder {
     connections.push_back(in.OnBack().Connect([this] { lines.push_back("back"); }));
   }
   void Add(const char* what, const Finger& f) {
-    lines.push_back(engine::Format("{} {} {},{} from {},{}", what, f.id, f.screenPosition.x, f.screenPosition.y,
+    lines.push_back(fmt::format("{} {} {},{} from {},{}", what, f.id, f.screenPosition.x, f.screenPosition.y,
                                    f.lastScreenPosition.x, f.lastScreenPosition.y));
   }
 };
@@ -82,7 +82,7 @@ TEST_F(TouchInputTest, EventsWaitForTheInputPhaseOfTheNextFrame) {
     std::vector<std::string>* log = nullptr;
     int frame = 0;
     void Update() override {
-      log->push_back(engine::Format("update-phase {}", frame));
+      log->push_back(fmt::format("update-phase {}", frame));
       if (frame++ == 0) in->InjectDown(3, {1, 2});
     }
   };
@@ -148,8 +148,8 @@ TEST_F(TouchInputTest, ReceiversHearEventsWhileActiveAndCanUnregister) {
   auto& downs = player.AddComponent<engine::FingerDownReceiver>();
   auto& ups = player.AddComponent<engine::FingerUpReceiver>();
   std::vector<std::string> heard;
-  engine::Connection down = downs.OnFinger().Connect([&](const Finger& f) { heard.push_back(engine::Format("down {}", f.id)); });
-  engine::Connection up = ups.OnFinger().Connect([&](const Finger& f) { heard.push_back(engine::Format("up {}", f.id)); });
+  engine::Connection down = downs.OnFinger().Connect([&](const Finger& f) { heard.push_back(fmt::format("down {}", f.id)); });
+  engine::Connection up = ups.OnFinger().Connect([&](const Finger& f) { heard.push_back(fmt::format("up {}", f.id)); });
 
   input.InjectDown(0, {1, 1});
   Frame();
