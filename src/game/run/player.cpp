@@ -229,8 +229,8 @@ void Player::UpdateSpeed() {
 void Player::RedFloorRule() {
   if (!variables || inJump || Now() <= lastRedLossTime + variables->player.timePrRedLoss) return;
   const glm::vec3 up = CurrentSplineSample().up;
-  const auto hit = engine::Physics::SphereCast(GetScene(), GetObject().Position() + up, kRedFloorProbeRadius, -up, 1.0f,
-                                               1u << Layers::RedFloor);
+  const auto hit = engine::Physics::SphereCast(GetScene(), GetObject().Position() + up, kRedFloorProbeRadius, -up,
+                                               1.0f, 1u << Layers::RedFloor);
   if (!hit) return;
   lastRedLossTime = Now();
   LoseMoney(1.0f, "RedFloor", UpdateMethod::Normal, false);
