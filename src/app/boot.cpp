@@ -19,6 +19,7 @@
 #include "game/meta/catalogue_loader.h"
 #include "game/meta/meta_data.h"
 #include "game/progress/save_game_manager.h"
+#include "sdk/callback_pump.h"
 
 namespace app {
 
@@ -91,7 +92,9 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   game->physics = std::make_unique<engine::PhysicsWorld>(scene);
   game->physics->SetLayerCollisionMatrix(*assets.Get<engine::LayerCollisionMatrix>("LayerCollisionMatrix"));
 
-  // The scene-wide services come first: Main's creation step relies on them.
+  // The scene-wide services come first: Main's creation step relies on them. The SDK's
+  // completion callbacks are pumped at the start of every frame's input phase.
+  scene.CreateObject("SdkCallbacks").AddComponent<sdk::CallbackPump>();
   game->cameraRig = std::make_unique<engine::CameraRig>(scene);
   game->cameraRig->SetBlends(assets.Get<engine::CameraRigContent>("CameraRigContent")->blends);
   CreateCameraShakeManager(scene, *assets.Get<engine::CameraRigContent>("CameraRigContent"));

@@ -7,6 +7,7 @@
 #include "game/core/main.h"
 #include "game/progress/save_game_manager.h"
 #include "harness.h"
+#include "sdk/callback_queue.h"
 
 namespace {
 std::string Slurp(const std::filesystem::path& p) {
@@ -77,4 +78,17 @@ TEST(Boot, FirstFrameRegistersTheSoundsAndAppliesTheSavedSoundSwitch) {
   game->scene->RunFrames(1);
   EXPECT_TRUE(engine::AudioService::Instance().IsMuted()) << "the saved switch is off";
   engine::AudioService::Instance().UnmuteAll();
+}
+
+TEST(Boot, TheMainLoopRunsTheSdkCallbacksEveryFrame) {
+  scenario::TempDir dir;
+  auto game = scenario::Boot(dir.path());
+  ASSERT_TRUE(game);
+  int ran = 0;
+  sdk::CallbackQueue::Post([&ran] { ++ran; });
+  game->scene->RunFrames(1);
+  EXPECT_EQ(ran, 1) << "a completion callback is handled in the next frame";
+  sdk::CallbackQueue::Post([&ran] { ++ran; });
+  game->scene->RunFrames(3);
+  EXPECT_EQ(ran, 2) << "and only once";
 }

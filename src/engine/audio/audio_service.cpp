@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/device_probe.h"
 #include "engine/log/log.h"
 
 namespace engine {
@@ -247,6 +248,8 @@ ServiceCore::ServiceCore(const AudioDeviceOptions& options)
                   ALC_FREQUENCY, std::max(8000, options.loopbackRate), ALC_HRTF_SOFT, ALC_FALSE,
                   ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
   } else {
+    if (options.deviceName.empty() && PreferSilentDeviceWithoutSoundOutput())
+      log::Info("Audio: no sound card found; the game runs silently");
     device_ = alcOpenDevice(options.deviceName.empty() ? nullptr : options.deviceName.c_str());
     if (!device_) {
       log::Info("Audio: no audio device{}{}; the game runs silently",
@@ -561,7 +564,7 @@ bool AudioService::AddItem(std::string_view category, AudioItem item) {
     log::Error("Audio: item '{}' not added: {}", item.name, why);
     return false;
   };
-  if (!HasCategory(category)) return reject(Format("there is no category '{}'; create it first", category));
+  if (!HasCategory(category)) return reject(fmt::format("there is no category '{}'; create it first", category));
   if (item.name.empty()) return reject("it has no name");
   if (item.subItems.empty()) return reject("it has no sub-items");
   for (const AudioSubItem& s : item.subItems) {

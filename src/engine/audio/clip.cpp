@@ -50,15 +50,15 @@ std::string ReadFormat(const uint8_t* p, uint32_t size, WavFormat& f) {
     if (size < 40) return "its extensible format chunk is shorter than 40 bytes";
     tag = U16(p + 24);
   }
-  if (tag != 1) return Format("it is not PCM (format tag {})", tag);
-  if (f.bits != 16) return Format("it has {} bits per sample; only 16-bit PCM is supported", f.bits);
+  if (tag != 1) return fmt::format("it is not PCM (format tag {})", tag);
+  if (f.bits != 16) return fmt::format("it has {} bits per sample; only 16-bit PCM is supported", f.bits);
   if (f.channels != 1 && f.channels != 2)
-    return Format("it has {} channels; only mono and stereo are supported", f.channels);
+    return fmt::format("it has {} channels; only mono and stereo are supported", f.channels);
   if (rate == 0 || rate > static_cast<uint32_t>(kMaxSampleRate))
-    return Format("its sample rate {} is outside 1..{}", rate, kMaxSampleRate);
+    return fmt::format("its sample rate {} is outside 1..{}", rate, kMaxSampleRate);
   f.sampleRate = static_cast<int>(rate);
   if (f.blockAlign != f.channels * 2)
-    return Format("its block size {} does not match {} channels of 16 bits", f.blockAlign, f.channels);
+    return fmt::format("its block size {} does not match {} channels of 16 bits", f.blockAlign, f.channels);
   return {};
 }
 
@@ -96,7 +96,7 @@ ClipPtr ParseWav(std::span<const uint8_t> bytes, std::string name, std::string& 
     const uint32_t size = U32(chunk + 4);
     const size_t bodyAt = pos + 8;
     if (size > n - bodyAt) {
-      error = Format("its '{}' chunk claims {} bytes but only {} remain (truncated file)",
+      error = fmt::format("its '{}' chunk claims {} bytes but only {} remain (truncated file)",
                      std::string(reinterpret_cast<const char*>(chunk), 4), size, n - bodyAt);
       return nullptr;
     }
@@ -124,7 +124,7 @@ ClipPtr ParseWav(std::span<const uint8_t> bytes, std::string name, std::string& 
     return nullptr;
   }
   if (dataSize % static_cast<uint32_t>(format->blockAlign) != 0) {
-    error = Format("its data chunk of {} bytes does not hold whole frames of {} bytes", dataSize, format->blockAlign);
+    error = fmt::format("its data chunk of {} bytes does not hold whole frames of {} bytes", dataSize, format->blockAlign);
     return nullptr;
   }
   if (dataSize == 0) {
@@ -139,17 +139,17 @@ ClipPtr ParseWav(std::span<const uint8_t> bytes, std::string name, std::string& 
 ClipPtr LoadWav(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = Format("cannot open sound file '{}'", path);
+    error = fmt::format("cannot open sound file '{}'", path);
     return nullptr;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    error = Format("cannot read sound file '{}'", path);
+    error = fmt::format("cannot read sound file '{}'", path);
     return nullptr;
   }
   std::string why;
   ClipPtr clip = ParseWav(bytes, std::filesystem::path(path).stem().string(), why);
-  if (!clip) error = Format("sound file '{}' is unusable: {}", path, why);
+  if (!clip) error = fmt::format("sound file '{}' is unusable: {}", path, why);
   return clip;
 }
 
@@ -180,7 +180,7 @@ bool SaveWav(const std::string& path, const AudioClip& clip, std::string& error)
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
-    error = Format("cannot write sound file '{}'", path);
+    error = fmt::format("cannot write sound file '{}'", path);
     return false;
   }
   return true;

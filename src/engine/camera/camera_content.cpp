@@ -22,7 +22,7 @@ struct NameBook {
   std::set<std::string, std::less<>> names;
   void Take(ContentReader& r, const std::string& name) {
     if (!name.empty() && !names.insert(name).second)
-      r.Error("name", Format("\"{}\" is the name of another camera; names must be unique", name));
+      r.Error("name", fmt::format("\"{}\" is the name of another camera; names must be unique", name));
   }
 };
 
@@ -32,7 +32,7 @@ void ReadCamera(ContentReader& r, VirtualCameraDef& c) {
   c.fovYDegrees = r.Float("fov", Between(1.0, 170.0));
   c.nearPlane = OptionalFloat(r, "near", 0.3f, Positive);
   c.farPlane = OptionalFloat(r, "far", 400.0f, Positive);
-  if (c.farPlane <= c.nearPlane) r.Error("far", Format("expected more than near ({}), got {}", c.nearPlane, c.farPlane));
+  if (c.farPlane <= c.nearPlane) r.Error("far", fmt::format("expected more than near ({}), got {}", c.nearPlane, c.farPlane));
   c.follow = OptionalString(r, "follow");
   c.lookAt = OptionalString(r, "lookAt");
   c.followOffset = OptionalVec3(r, "followOffset");
@@ -83,7 +83,7 @@ CameraBlend ReadBlend(ContentReader& r) {
   if (r.Has("cut") && r.Bool("cut")) return b;  // duration 0: a cut
   const std::string ease = r.String("ease");
   if (auto e = EaseByName(ease)) b.ease = *e;
-  else if (!ease.empty()) r.Error("ease", Format("expected an ease name such as InOutSine or OutQuad, got \"{}\"", ease));
+  else if (!ease.empty()) r.Error("ease", fmt::format("expected an ease name such as InOutSine or OutQuad, got \"{}\"", ease));
   b.duration = r.Float("duration", Positive);
   return b;
 }
@@ -107,7 +107,7 @@ void ReadShake(ContentReader& r, ImpulseEmitterDef& e) {
   d.attack = OptionalFloat(r, "attack", 0.0f, NonNegative);
   d.decay = r.Float("decay", NonNegative);
   if (d.attack + d.decay > d.duration)
-    r.Error("decay", Format("attack ({}) and decay ({}) must fit in the duration ({})", d.attack, d.decay, d.duration));
+    r.Error("decay", fmt::format("attack ({}) and decay ({}) must fit in the duration ({})", d.attack, d.decay, d.duration));
 }
 
 // Cross references, once everything is read.
@@ -116,10 +116,10 @@ void CheckMixChildren(ContentReader& r, const CameraRigContent& c) {
   for (size_t i = 0; i < c.mixingCameras.size(); ++i)
     for (size_t k = 0; k < 2; ++k) {
       const std::string& child = c.mixingCameras[i].children[k];
-      const std::string field = Format("mixingCameras[{}].children[{}]", i, k);
+      const std::string field = fmt::format("mixingCameras[{}].children[{}]", i, k);
       if (child.empty()) continue;
-      if (!c.FindCamera(child)) r.Error(field, Format("no camera named \"{}\" in cameras", child));
-      else if (!taken.insert(child).second) r.Error(field, Format("\"{}\" is already a child of a mixing camera", child));
+      if (!c.FindCamera(child)) r.Error(field, fmt::format("no camera named \"{}\" in cameras", child));
+      else if (!taken.insert(child).second) r.Error(field, fmt::format("\"{}\" is already a child of a mixing camera", child));
     }
 }
 
@@ -131,11 +131,11 @@ bool IsMixChild(const CameraRigContent& c, std::string_view name) {
 
 void CheckBlendEnd(ContentReader& r, const CameraRigContent& c, size_t i, const char* end, const std::string& name) {
   if (name == "*" || name.empty()) return;
-  const std::string field = Format("blends[{}].{}", i, end);
+  const std::string field = fmt::format("blends[{}].{}", i, end);
   if (!c.FindCamera(name) && !c.FindMixingCamera(name))
-    r.Error(field, Format("no camera named \"{}\" (cameras and mixingCameras give the names; \"*\" is any)", name));
+    r.Error(field, fmt::format("no camera named \"{}\" (cameras and mixingCameras give the names; \"*\" is any)", name));
   else if (IsMixChild(c, name))
-    r.Error(field, Format("\"{}\" is a child of a mixing camera and never live on its own", name));
+    r.Error(field, fmt::format("\"{}\" is a child of a mixing camera and never live on its own", name));
 }
 
 void CheckShakes(ContentReader& r, const CameraRigContent& c) {
@@ -143,9 +143,9 @@ void CheckShakes(ContentReader& r, const CameraRigContent& c) {
   for (size_t i = 0; i < c.shakes.size(); ++i) {
     const ImpulseEmitterDef& s = c.shakes[i];
     if (!s.name.empty() && !names.insert(s.name).second)
-      r.Error(Format("shakes[{}].name", i), Format("\"{}\" is the name of another shake; names must be unique", s.name));
+      r.Error(fmt::format("shakes[{}].name", i), fmt::format("\"{}\" is the name of another shake; names must be unique", s.name));
     if (!s.signal.empty() && !c.FindSignal(s.signal))
-      r.Error(Format("shakes[{}].signal", i), Format("no signal named \"{}\" in signals", s.signal));
+      r.Error(fmt::format("shakes[{}].signal", i), fmt::format("no signal named \"{}\" in signals", s.signal));
   }
 }
 
@@ -193,7 +193,7 @@ void ReadCameraRigContent(ContentReader& r, CameraRigContent& out) {
     auto signal = std::make_shared<ImpulseSignal>();
     ReadSignal(s, *signal);
     if (!signal->name.empty() && !signalNames.insert(signal->name).second)
-      s.Error("name", Format("\"{}\" is the name of another signal; names must be unique", signal->name));
+      s.Error("name", fmt::format("\"{}\" is the name of another signal; names must be unique", signal->name));
     out.signals.push_back(std::move(signal));
   });
   r.Items("shakes", 0, [&](ContentReader& s, size_t) { ReadShake(s, out.shakes.emplace_back()); });

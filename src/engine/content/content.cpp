@@ -53,7 +53,7 @@ AssetsDirResult FindAssetsDir(const std::optional<fs::path>& givenDir, const cha
       r.dir = dir;
       r.how = how;
     } else {
-      r.error = Format("{} names \"{}\", which is not an assets folder (it needs the file {})", how,
+      r.error = fmt::format("{} names \"{}\", which is not an assets folder (it needs the file {})", how,
                        dir.string(), kAssetsMarker);
     }
     return r;
@@ -83,7 +83,7 @@ AssetsDirResult FindAssetsDir(const std::optional<fs::path>& givenDir, const cha
     return r;
   }
 #endif
-  r.error = Format("no assets folder found: give --assets DIR or set BR_ASSETS_DIR (the folder holds {})",
+  r.error = fmt::format("no assets folder found: give --assets DIR or set BR_ASSETS_DIR (the folder holds {})",
                    kAssetsMarker);
   return r;
 }

@@ -70,15 +70,11 @@ Finger* TouchInput::FindFinger(int id) {
   return nullptr;
 }
 
-namespace {
-
 template <class Receiver>
-void NotifyReceivers(Scene& scene, const Finger& f) {
-  for (Receiver* r : scene.FindAll<Receiver>())
-    if (r->IsActiveAndEnabled()) r->onFinger.Invoke(f);
+void TouchInput::NotifyReceivers(const Finger& f) {
+  for (Receiver* r : GetScene().FindAll<Receiver>())
+    if (r->IsActiveAndEnabled()) r->onFinger_.Invoke(f);
 }
-
-}  // namespace
 
 void TouchInput::Deliver(TouchPhase phase, const Finger& finger) {
   // Copy: a handler may end this finger (or all of them) while others still listen.
@@ -87,15 +83,15 @@ void TouchInput::Deliver(TouchPhase phase, const Finger& finger) {
   switch (phase) {
     case TouchPhase::Down:
       down_.Invoke(f);
-      NotifyReceivers<FingerDownReceiver>(GetScene(), f);
+      NotifyReceivers<FingerDownReceiver>(f);
       break;
     case TouchPhase::Move:
       update_.Invoke(f);
-      NotifyReceivers<FingerUpdateReceiver>(GetScene(), f);
+      NotifyReceivers<FingerUpdateReceiver>(f);
       break;
     case TouchPhase::Up:
       up_.Invoke(f);
-      NotifyReceivers<FingerUpReceiver>(GetScene(), f);
+      NotifyReceivers<FingerUpReceiver>(f);
       break;
     case TouchPhase::Back:
       break;

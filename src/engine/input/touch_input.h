@@ -2,7 +2,8 @@
 // pixels (origin at the bottom-left corner, y up), the back key, and the screen's size and
 // dots per inch. The platform layer (or a test, or the autopilot) injects raw events; they are
 // delivered in the input phase, the first phase of the next frame.
-// Includes the scene headers and glm. State: one service per scene, events live one frame.
+// May include the engine core (scene, value) and glm; never game/. State: one service per
+// scene, events live one frame.
 //
 // Delivery rules:
 // - Events are delivered in the order they were injected. Several moves of one finger within a
@@ -23,6 +24,7 @@
 
 #include "engine/scene/component.h"
 #include "engine/scene/scene.h"
+#include "engine/value/event.h"
 
 namespace engine {
 
@@ -36,53 +38,12 @@ struct Finger {
   glm::vec2 ScreenDelta() const { return screenPosition - lastScreenPosition; }
 };
 
-using FingerHandler = std::function<void(const Finger&)>;
-
-// An ordered list of handlers. Add returns an id for Remove; handlers added or removed while
-// the list is being invoked take effect from the next invocation.
-template <class... Args>
-class HandlerList {
- public:
-  using Handler = std::function<void(Args...)>;
-  int Add(Handler h) {
-    if (!h) return 0;
-    entries_.push_back({++lastId_, std::move(h)});
-    return lastId_;
-  }
-  void Remove(int id) {
-    for (auto& e : entries_)
-      if (e.id == id) e.id = 0;  // compacted by the next Invoke
-  }
-  void Invoke(Args... args) {
-    // Compact only at the outermost call, so indices stay valid for a nested one.
-    if (depth_ == 0) std::erase_if(entries_, [](const Entry& e) { return e.id == 0; });
-    ++depth_;
-    const size_t n = entries_.size();
-    for (size_t i = 0; i < n; ++i) {
-      if (entries_[i].id == 0) continue;  // removed by an earlier handler
-      Handler h = entries_[i].handler;    // copy: a handler may add to the list
-      h(args...);
-    }
-    --depth_;
-  }
-  size_t Count() const {
-    size_t n = 0;
-    for (auto& e : entries_) n += e.id != 0;
-    return n;
-  }
-
- private:
-  struct Entry {
-    int id;
-    Handler handler;
-  };
-  std::vector<Entry> entries_;
-  int lastId_ = 0;
-  int depth_ = 0;
-};
-
-using FingerEvent = HandlerList<const Finger&>;
-using BackEvent = HandlerList<>;
+// Subscribers hold the Connection that Connect returns (or add a receiver's method); handlers
+// added or removed while an event is delivered take effect from the next one.
+using FingerEvent = Event<const Finger&>;
+using FingerSink = Sink<const Finger&>;
+using BackEvent = Event<>;
+using BackSink = Sink<>;
 
 enum class TouchPhase : uint8_t { Down, Move, Up, Back };
 
@@ -112,10 +73,10 @@ class TouchInput : public Component, public SceneSystem {
   glm::vec2 ScreenSize() const;
 
   // Subscriptions. Handlers run in the input phase.
-  FingerEvent& OnFingerDown() { return down_; }
-  FingerEvent& OnFingerUpdate() { return update_; }
-  FingerEvent& OnFingerUp() { return up_; }
-  BackEvent& OnBack() { return back_; }
+  FingerSink& OnFingerDown() { return down_; }
+  FingerSink& OnFingerUpdate() { return update_; }
+  FingerSink& OnFingerUp() { return up_; }
+  BackSink& OnBack() { return back_; }
 
   // Fingers currently held, in the order they went down.
   const std::vector<Finger>& Fingers() const { return fingers_; }
@@ -141,6 +102,8 @@ class TouchInput : public Component, public SceneSystem {
   void FlushUpdate(size_t index);
   void Deliver(TouchPhase phase, const Finger& f);
   void Process(const RawEvent& e);
+  template <class Receiver>
+  void NotifyReceivers(const Finger& f);
 
   std::vector<RawEvent> queue_;
   std::vector<Finger> fingers_;
@@ -155,17 +118,17 @@ class TouchInput : public Component, public SceneSystem {
 // Per-object receivers: a component adds one to its object and registers handlers with it;
 // every active receiver in the scene hears every finger event after the service's own
 // subscribers.
-class FingerDownReceiver : public Component {
+template <TouchPhase Phase>
+class FingerReceiver : public Component {
  public:
-  FingerEvent onFinger;
+  FingerSink& OnFinger() { return onFinger_; }
+
+ private:
+  friend class TouchInput;
+  FingerEvent onFinger_;
 };
-class FingerUpdateReceiver : public Component {
- public:
-  FingerEvent onFinger;
-};
-class FingerUpReceiver : public Component {
- public:
-  FingerEvent onFinger;
-};
+using FingerDownReceiver = FingerReceiver<TouchPhase::Down>;
+using FingerUpdateReceiver = FingerReceiver<TouchPhase::Move>;
+using FingerUpReceiver = FingerReceiver<TouchPhase::Up>;
 
 }  // namespace engine

@@ -1,34 +1,27 @@
-// A small text formatter: "{}" takes the next argument, "{N}" the N-th; "{{" and "}}" are
-// literal braces. Arguments are printed with operator<<. (g++ 12 has no <format>.)
-// Includes only the standard library. Stateless.
+// Text formatting is fmt's (the library <format> came from): call fmt::format with a literal
+// pattern, which is checked when the code is compiled ("{}" the next argument, "{0}" the first).
+// A pattern that comes from data (a game text such as "Cannot buy item {0}") goes through
+// FormatText, which never throws: a broken pattern is logged once per call and shown as written.
+// May include fmt and the standard library. Stateless.
 #pragma once
 
-#include <sstream>
 #include <string>
 #include <string_view>
+
+#include <fmt/core.h>
 
 namespace engine {
 
 namespace detail {
-using Printer = void (*)(std::ostream&, const void*);
-template <class T>
-void PrintOne(std::ostream& os, const void* p) {
-  if constexpr (std::is_same_v<T, bool>) os << (*static_cast<const T*>(p) ? "true" : "false");
-  else os << *static_cast<const T*>(p);
-}
-std::string FormatImpl(std::string_view fmt, const Printer* printers, const void* const* args, size_t count);
+std::string FormatTextArgs(std::string_view pattern, fmt::format_args args);
 }  // namespace detail
 
+// Formats a pattern read from data. On a broken pattern (an unknown argument number, an
+// unclosed brace, a spec that does not suit the argument) it logs a warning and returns the
+// pattern unchanged, so a player sees the text rather than a crash.
 template <class... A>
-std::string Format(std::string_view fmt, const A&... args) {
-  if constexpr (sizeof...(A) == 0) {
-    return detail::FormatImpl(fmt, nullptr, nullptr, 0);
-  } else {
-    // remove_cvref, not decay: an array argument (a string literal) must print as the array it is.
-    const detail::Printer printers[] = {&detail::PrintOne<std::remove_cvref_t<A>>...};
-    const void* ptrs[] = {static_cast<const void*>(&args)...};
-    return detail::FormatImpl(fmt, printers, ptrs, sizeof...(A));
-  }
+std::string FormatText(std::string_view pattern, const A&... args) {
+  return detail::FormatTextArgs(pattern, fmt::make_format_args(args...));
 }
 
 }  // namespace engine

@@ -2,14 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace engine {
 namespace {
-struct Entry { int id; LogListener fn; };
 struct LogState {
-  std::vector<Entry> listeners;
-  int nextId = 1;
+  Event<LogLevel, std::string_view> listeners;
   LogLevel printLevel = LogLevel::Info;
   bool printing = true;
   bool dispatching = false;
@@ -35,21 +32,11 @@ void Write(LogLevel level, std::string_view message) {
   // A listener that logs would recurse forever; its lines are printed but not re-dispatched.
   if (s.dispatching) return;
   s.dispatching = true;
-  auto copy = s.listeners;  // listeners may remove themselves while called
-  for (auto& e : copy) e.fn(level, message);
+  s.listeners.Invoke(level, message);
   s.dispatching = false;
 }
 
-int AddListener(LogListener listener) {
-  LogState& s = State();
-  s.listeners.push_back({s.nextId, std::move(listener)});
-  return s.nextId++;
-}
-
-void RemoveListener(int id) {
-  auto& v = State().listeners;
-  std::erase_if(v, [id](const Entry& e) { return e.id == id; });
-}
+Connection AddListener(LogListener listener) { return State().listeners.Connect(std::move(listener)); }
 
 void SetPrintLevel(LogLevel level) { State().printLevel = level; }
 void SetPrinting(bool on) { State().printing = on; }

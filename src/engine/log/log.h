@@ -1,14 +1,18 @@
 // The platform log: information, warning and error lines, with listeners so that other
 // services (the channel bridge, tests) can see every line.
-// Includes only the standard library. State: process-wide, main thread only.
+// May include the standard library, fmt and engine/value's events. State: process-wide, main
+// thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "engine/log/assert.h"
 #include "engine/log/format.h"
+#include "engine/value/event.h"
 
 namespace engine {
 
@@ -25,16 +29,16 @@ inline void Info(std::string_view m) { Write(LogLevel::Info, m); }
 inline void Warning(std::string_view m) { Write(LogLevel::Warning, m); }
 inline void Error(std::string_view m) { Write(LogLevel::Error, m); }
 
-template <class A0, class... A>
-void Info(std::string_view f, const A0& a0, const A&... a) { Write(LogLevel::Info, Format(f, a0, a...)); }
-template <class A0, class... A>
-void Warning(std::string_view f, const A0& a0, const A&... a) { Write(LogLevel::Warning, Format(f, a0, a...)); }
-template <class A0, class... A>
-void Error(std::string_view f, const A0& a0, const A&... a) { Write(LogLevel::Error, Format(f, a0, a...)); }
+// Formatted lines: the pattern is a literal, checked by fmt when the code is compiled.
+template <class... A>
+void Info(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A>
+void Warning(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...)); }
+template <class... A>
+void Error(fmt::format_string<A...> f, A&&... a) { Write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...)); }
 
-// Returns an id for RemoveListener.
-int AddListener(LogListener listener);
-void RemoveListener(int id);
+// Every line goes to fn until the returned connection is dropped.
+[[nodiscard]] Connection AddListener(LogListener listener);
 
 // Lines below this level are not printed (listeners still get them). Default: Info.
 void SetPrintLevel(LogLevel level);
@@ -45,10 +49,4 @@ const char* LevelName(LogLevel level);
 
 }  // namespace log
 
-// A broken contract: prints how to fix it and aborts. For programming errors only.
-[[noreturn]] void ContractFailed(const char* condition, const char* how, const char* file, int line);
-
 }  // namespace engine
-
-#define BR_ASSERT(cond, how) \
-  do { if (!(cond)) ::engine::ContractFailed(#cond, how, __FILE__, __LINE__); } while (0)

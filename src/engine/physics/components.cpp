@@ -192,7 +192,7 @@ bool LayerCollisionMatrix::FromJson(const nlohmann::json& data, LayerCollisionMa
       if (ok) m.Set(static_cast<int>(a), static_cast<int>(b), false);
     }
     if (!ok) {
-      error = Format("layer collision matrix: \"ignore\"[{}] must be a pair of layer numbers 0..31, got {}", i,
+      error = fmt::format("layer collision matrix: \"ignore\"[{}] must be a pair of layer numbers 0..31, got {}", i,
                      pair.dump());
       return false;
     }

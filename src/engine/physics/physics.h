@@ -246,20 +246,22 @@ class PhysicsWorld : public SceneSystem {
   std::unique_ptr<Impl> impl_;
 };
 
-// Queries on the current scene's world; without a world they find nothing (logged once).
+// Queries on a scene's world (pass the asking component's GetScene(): with two scenes alive,
+// "the newest scene" is not the asker's); without a world they find nothing (logged once).
 struct Physics {
-  static std::optional<RaycastHit> Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                           uint32_t layerMask = kAllLayers,
+  static std::optional<RaycastHit> Raycast(const Scene& scene, const glm::vec3& origin, const glm::vec3& direction,
+                                           float maxDistance, uint32_t layerMask = kAllLayers,
                                            QueryTriggers triggers = QueryTriggers::Collide);
-  static std::optional<RaycastHit> SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
-                                              float maxDistance, uint32_t layerMask = kAllLayers,
-                                              QueryTriggers triggers = QueryTriggers::Collide);
-  static std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
+  static std::optional<RaycastHit> SphereCast(const Scene& scene, const glm::vec3& origin, float radius,
+                                              const glm::vec3& direction, float maxDistance,
                                               uint32_t layerMask = kAllLayers,
                                               QueryTriggers triggers = QueryTriggers::Collide);
-  static bool CheckSphere(const glm::vec3& center, float radius, uint32_t layerMask = kAllLayers,
+  static std::vector<Collider*> OverlapSphere(const Scene& scene, const glm::vec3& center, float radius,
+                                              uint32_t layerMask = kAllLayers,
+                                              QueryTriggers triggers = QueryTriggers::Collide);
+  static bool CheckSphere(const Scene& scene, const glm::vec3& center, float radius, uint32_t layerMask = kAllLayers,
                           QueryTriggers triggers = QueryTriggers::Collide);
-  static PhysicsWorld* World();
+  static PhysicsWorld* World(const Scene& scene);
 };
 
 }  // namespace engine

@@ -144,39 +144,40 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
 size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
 size_t PhysicsWorld::BodyCount() const { return impl_->bodies.size(); }
 
-// ---- Physics (current scene) ----
+// ---- Physics (a given scene's world) ----
 
-PhysicsWorld* Physics::World() {
-  Scene* scene = Scene::Current();
-  PhysicsWorld* w = scene ? PhysicsWorld::Of(*scene) : nullptr;
+PhysicsWorld* Physics::World(const Scene& scene) {
+  PhysicsWorld* w = PhysicsWorld::Of(scene);
   static bool warned = false;
   if (!w && !warned) {
     warned = true;
-    log::Warning("Physics query without a physics world in the current scene; create a PhysicsWorld for it");
+    log::Warning("Physics query on a scene without a physics world; create a PhysicsWorld for it");
   }
   return w;
 }
 
-std::optional<RaycastHit> Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                                           uint32_t layerMask, QueryTriggers triggers) {
-  PhysicsWorld* w = World();
+std::optional<RaycastHit> Physics::Raycast(const Scene& scene, const glm::vec3& origin, const glm::vec3& direction,
+                                           float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
+  PhysicsWorld* w = World(scene);
   return w ? w->Raycast(origin, direction, maxDistance, layerMask, triggers) : std::nullopt;
 }
 
-std::optional<RaycastHit> Physics::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
-                                              float maxDistance, uint32_t layerMask, QueryTriggers triggers) {
-  PhysicsWorld* w = World();
+std::optional<RaycastHit> Physics::SphereCast(const Scene& scene, const glm::vec3& origin, float radius,
+                                              const glm::vec3& direction, float maxDistance, uint32_t layerMask,
+                                              QueryTriggers triggers) {
+  PhysicsWorld* w = World(scene);
   return w ? w->SphereCast(origin, radius, direction, maxDistance, layerMask, triggers) : std::nullopt;
 }
 
-std::vector<Collider*> Physics::OverlapSphere(const glm::vec3& center, float radius, uint32_t layerMask,
-                                              QueryTriggers triggers) {
-  PhysicsWorld* w = World();
+std::vector<Collider*> Physics::OverlapSphere(const Scene& scene, const glm::vec3& center, float radius,
+                                              uint32_t layerMask, QueryTriggers triggers) {
+  PhysicsWorld* w = World(scene);
   return w ? w->OverlapSphere(center, radius, layerMask, triggers) : std::vector<Collider*>{};
 }
 
-bool Physics::CheckSphere(const glm::vec3& center, float radius, uint32_t layerMask, QueryTriggers triggers) {
-  PhysicsWorld* w = World();
+bool Physics::CheckSphere(const Scene& scene, const glm::vec3& center, float radius, uint32_t layerMask,
+                          QueryTriggers triggers) {
+  PhysicsWorld* w = World(scene);
   return w && w->CheckSphere(center, radius, layerMask, triggers);
 }
 

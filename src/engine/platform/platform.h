@@ -37,6 +37,8 @@ class Window {
   // one), focus loss and regain as application pause, closing as application quit. Returns
   // false once the window has been closed.
   bool PumpEvents(Scene& scene);
+  // Shows the frame. When vsync is not in effect, sleeps so frames come at most at the
+  // display's refresh (60 when unknown).
   void SwapBuffers();
   void SetTitle(const std::string& title);
 

@@ -1,11 +1,15 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/input/sdl_input.h"
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
+#include "engine/time/frame_pacer.h"
 
 namespace engine {
 
@@ -18,8 +22,23 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
   SdlInputTranslator translator;
+  FramePacer pacer{FramePacer::kFallbackRefreshHz};
   bool focused = true;
 };
+
+namespace {
+// The refresh of the display the window is on; 0 when SDL does not know it.
+double RefreshRateOf(SDL_Window* window) {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0.0;
+  return mode.refresh_rate;
+}
+
+double SecondsNow() {
+  return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+}  // namespace
 
 Window::Window() : impl_(std::make_unique<Impl>()) {}
 
@@ -72,6 +91,7 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& o, std::string& erro
   }
   SDL_GL_MakeCurrent(w->impl_->window, w->impl_->gl);
   SDL_GL_SetSwapInterval(1);
+  w->impl_->pacer = FramePacer(RefreshRateOf(w->impl_->window));
   return w;
 }
 
@@ -102,7 +122,12 @@ float Window::Dpi() const {
 
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
 
-void Window::SwapBuffers() { SDL_GL_SwapWindow(impl_->window); }
+void Window::SwapBuffers() {
+  SDL_GL_SwapWindow(impl_->window);
+  // The swap interval is only a request (Xvfb ignores it): frames that come back early sleep.
+  const double wait = impl_->pacer.AfterSwap(SecondsNow());
+  if (wait > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+}
 
 void Window::UpdateMetrics(Scene& scene) {
   const glm::ivec2 win = WindowSize(), px = DrawableSize();

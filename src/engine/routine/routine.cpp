@@ -145,25 +145,27 @@ void RoutineScheduler::Tick(bool endOfFrame) {
 
 namespace {
 Routine::promise_type& P(Routine::Handle h) { return h.promise(); }
-Scene& CurScene() {
-  Scene* s = Scene::Current();
-  BR_ASSERT(s, "a routine waited with no scene; routines run only inside a scene's frame");
-  return *s;
+// The clock of the scene that is resuming the routine (its owner's scene), never another one
+// that happens to be alive.
+const Clock& OwnClock() {
+  RoutineScheduler* s = RoutineScheduler::CurrentScheduler();
+  BR_ASSERT(s, "a routine awaited outside its scheduler; start it with StartRoutine on its owner");
+  return s->GetScene().GetClock();
 }
 }  // namespace
 
 void NextFrame::await_suspend(Routine::Handle h) const noexcept {
   P(h).wait = WaitKind::NextFrame;
-  P(h).frame = CurScene().GetClock().frameCount;
+  P(h).frame = OwnClock().frameCount;
 }
 void EndOfFrame::await_suspend(Routine::Handle h) const noexcept { P(h).wait = WaitKind::EndOfFrame; }
 void WaitSeconds::await_suspend(Routine::Handle h) const noexcept {
   P(h).wait = WaitKind::GameTime;
-  P(h).until = CurScene().GetClock().time + seconds;
+  P(h).until = OwnClock().time + seconds;
 }
 void WaitRealSeconds::await_suspend(Routine::Handle h) const noexcept {
   P(h).wait = WaitKind::RealTime;
-  P(h).until = CurScene().GetClock().realTime + seconds;
+  P(h).until = OwnClock().realTime + seconds;
 }
 void WaitUntil::await_suspend(Routine::Handle h) {
   P(h).wait = WaitKind::Until;

@@ -85,6 +85,8 @@ class RoutineScheduler {
   // The routine being resumed right now (used by child awaiting).
   static RoutineScheduler* CurrentScheduler();
   uint64_t CurrentId() const { return current_; }
+  // The scene this scheduler belongs to: waits take their clock from it.
+  Scene& GetScene() const { return scene_; }
   Ref<Component> CurrentOwner() const;
 
  private:

@@ -37,7 +37,7 @@ std::vector<std::string> Templates::Names() {
   return out;
 }
 
-Scene* Scene::Current() { return SceneStack().empty() ? nullptr : SceneStack().back(); }
+const std::vector<Scene*>& Scene::Live() { return SceneStack(); }
 
 Scene::Scene()
     : routines_(std::make_unique<RoutineScheduler>(*this)), tweens_(std::make_unique<TweenRunner>(*this)) {

@@ -53,8 +53,9 @@ class Scene {
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
-  // The most recently constructed live scene (the game has one).
-  static Scene* Current();
+  // Every live scene, oldest first. There is no "current" scene: with a loading scene and the
+  // main scene alive at once, code asks the scene its component or routine belongs to.
+  static const std::vector<Scene*>& Live();
 
   Object& CreateObject(std::string name, Object* parent = nullptr);
   // Runs a recipe into a new object named after the template. Awake and OnEnable of the

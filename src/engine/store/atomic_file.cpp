@@ -33,7 +33,7 @@ IoResult WriteAll(int fd, std::string_view bytes, const std::string& path) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Fail(Format("cannot write {}: {}", path, ErrnoText(errno)));
+      return Fail(fmt::format("cannot write {}: {}", path, ErrnoText(errno)));
     }
     p += n;
     left -= static_cast<size_t>(n);
@@ -43,20 +43,20 @@ IoResult WriteAll(int fd, std::string_view bytes, const std::string& path) {
 
 IoResult SyncFolder(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Fail(Format("cannot open folder {}: {}", dir, ErrnoText(errno)));
+  if (fd < 0) return Fail(fmt::format("cannot open folder {}: {}", dir, ErrnoText(errno)));
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);
   // Some file systems refuse fsync on folders; the rename itself has happened.
   if (rc != 0 && err != EINVAL && err != ENOTSUP)
-    return Fail(Format("cannot sync folder {}: {}", dir, ErrnoText(err)));
+    return Fail(fmt::format("cannot sync folder {}: {}", dir, ErrnoText(err)));
   return {};
 }
 
 // A name no other write of this process (or another) can be using right now.
 std::string NewTempName(const std::string& path) {
   static std::atomic<unsigned> counter{0};
-  std::string name = Format("{}{}-{}", TempPrefix(path), static_cast<long>(::getpid()), counter.fetch_add(1));
+  std::string name = fmt::format("{}{}-{}", TempPrefix(path), static_cast<long>(::getpid()), counter.fetch_add(1));
   // Only a dead process that had our pid can have left this name behind.
   ::unlink(name.c_str());
   return name;
@@ -64,10 +64,10 @@ std::string NewTempName(const std::string& path) {
 
 IoResult WriteTemp(const std::string& tmp, std::string_view bytes) {
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(Format("cannot create {}: {}", tmp, ErrnoText(errno)));
+  if (fd < 0) return Fail(fmt::format("cannot create {}: {}", tmp, ErrnoText(errno)));
   IoResult r = WriteAll(fd, bytes, tmp);
-  if (r.ok && ::fsync(fd) != 0) r = Fail(Format("cannot sync {}: {}", tmp, ErrnoText(errno)));
-  if (::close(fd) != 0 && r.ok) r = Fail(Format("cannot close {}: {}", tmp, ErrnoText(errno)));
+  if (r.ok && ::fsync(fd) != 0) r = Fail(fmt::format("cannot sync {}: {}", tmp, ErrnoText(errno)));
+  if (::close(fd) != 0 && r.ok) r = Fail(fmt::format("cannot close {}: {}", tmp, ErrnoText(errno)));
   if (!r.ok) ::unlink(tmp.c_str());
   return r;
 }
@@ -81,12 +81,12 @@ IoResult RefreshBackup(const std::string& path) {
   if (::link(path.c_str(), tmp.c_str()) != 0) {
     std::string bytes, error;
     if (ReadWholeFile(path, bytes, error) != ReadStatus::Ok)
-      return Fail(Format("cannot read {} for its backup: {}", path, error));
+      return Fail(fmt::format("cannot read {} for its backup: {}", path, error));
     IoResult r = WriteTemp(tmp, bytes);
     if (!r.ok) return r;
   }
   if (::rename(tmp.c_str(), backup.c_str()) != 0) {
-    IoResult r = Fail(Format("cannot rename {} to {}: {}", tmp, backup, ErrnoText(errno)));
+    IoResult r = Fail(fmt::format("cannot rename {} to {}: {}", tmp, backup, ErrnoText(errno)));
     ::unlink(tmp.c_str());
     return r;
   }
@@ -96,9 +96,9 @@ IoResult RefreshBackup(const std::string& path) {
 // Why a file that is there is not read: only regular files hold data; reading a FIFO or a
 // device could block the game for good.
 std::string NotARegularFile(const std::string& path, mode_t mode) {
-  if (S_ISDIR(mode)) return Format("{} is a folder, not a file", path);
-  if (S_ISFIFO(mode)) return Format("{} is a FIFO (named pipe), not a regular file", path);
-  return Format("{} is not a regular file", path);
+  if (S_ISDIR(mode)) return fmt::format("{} is a folder, not a file", path);
+  if (S_ISFIFO(mode)) return fmt::format("{} is a FIFO (named pipe), not a regular file", path);
+  return fmt::format("{} is not a regular file", path);
 }
 
 // The folder locks this process holds; a store on an already locked folder shares its lock.
@@ -130,12 +130,12 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string&
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return ReadStatus::Missing;
-    error = Format("cannot open {}: {}", path, ErrnoText(errno));
+    error = fmt::format("cannot open {}: {}", path, ErrnoText(errno));
     return ReadStatus::Failed;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    error = Format("cannot inspect {}: {}", path, ErrnoText(errno));
+    error = fmt::format("cannot inspect {}: {}", path, ErrnoText(errno));
     ::close(fd);
     return ReadStatus::Failed;
   }
@@ -150,7 +150,7 @@ ReadStatus ReadWholeFile(const std::string& path, std::string& out, std::string&
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error = Format("cannot read {}: {}", path, ErrnoText(errno));
+      error = fmt::format("cannot read {}: {}", path, ErrnoText(errno));
       ::close(fd);
       return ReadStatus::Failed;
     }
@@ -166,12 +166,12 @@ IoResult MakeDirectories(const std::string& dir) {
   struct stat st;
   if (::stat(dir.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {};
-    return Fail(Format("{} exists and is not a folder", dir));
+    return Fail(fmt::format("{} exists and is not a folder", dir));
   }
   IoResult parent = MakeDirectories(FolderOf(dir));
   if (!parent.ok) return parent;
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
-    return Fail(Format("cannot create folder {}: {}", dir, ErrnoText(errno)));
+    return Fail(fmt::format("cannot create folder {}: {}", dir, ErrnoText(errno)));
   return {};
 }
 
@@ -194,7 +194,7 @@ IoResult WriteFileAtomic(const std::string& path, std::string_view bytes, const 
   if (options.hooks && options.hooks->beforeRename) options.hooks->beforeRename();
 
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    IoResult r = Fail(Format("cannot rename {} to {}: {}", tmp, path, ErrnoText(errno)));
+    IoResult r = Fail(fmt::format("cannot rename {} to {}: {}", tmp, path, ErrnoText(errno)));
     ::unlink(tmp.c_str());
     return r;
   }
@@ -207,8 +207,8 @@ std::string KeepAside(const std::string& path) {
   localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::string target = Format("{}.broken-{}", path, stamp);
-  for (int n = 1; FileExists(target); ++n) target = Format("{}.broken-{}-{}", path, stamp, n);
+  std::string target = fmt::format("{}.broken-{}", path, stamp);
+  for (int n = 1; FileExists(target); ++n) target = fmt::format("{}.broken-{}-{}", path, stamp, n);
   if (::rename(path.c_str(), target.c_str()) != 0) return "";
   SyncFolder(FolderOf(path));
   return target;
@@ -245,12 +245,12 @@ std::shared_ptr<FolderLock> FolderLock::Acquire(const std::string& dir, std::str
   // Read-only is enough for flock, and lets a lock file made by another user be shared.
   int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = Format("cannot open the lock file {}: {}", path, ErrnoText(errno));
+    error = fmt::format("cannot open the lock file {}: {}", path, ErrnoText(errno));
     return nullptr;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = Format("the lock file {} is not a regular file", path);
+    error = fmt::format("the lock file {} is not a regular file", path);
     ::close(fd);
     return nullptr;
   }
@@ -266,8 +266,8 @@ std::shared_ptr<FolderLock> FolderLock::Acquire(const std::string& dir, std::str
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
-    error = err == EWOULDBLOCK ? Format("the folder {} is in use by another process", dir)
-                               : Format("cannot lock the folder {}: {}", dir, ErrnoText(err));
+    error = err == EWOULDBLOCK ? fmt::format("the folder {} is in use by another process", dir)
+                               : fmt::format("cannot lock the folder {}: {}", dir, ErrnoText(err));
     return nullptr;
   }
   std::shared_ptr<FolderLock> lock(new FolderLock(fd, st.st_dev, st.st_ino, ::getpid()));

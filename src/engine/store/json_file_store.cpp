@@ -47,7 +47,7 @@ JsonFileStore::Attempt JsonFileStore::TryLoad(const std::string& file, const Val
       bool tooDeep = false;
       Json parsed = ParseBounded(bytes, tooDeep);
       if (tooDeep) {
-        error = engine::Format("the file nests deeper than {} levels", kMaxJsonDepth);
+        error = fmt::format("the file nests deeper than {} levels", kMaxJsonDepth);
       } else if (parsed.is_discarded()) {
         error = bytes.empty() ? "the file is empty" : "the file is not valid JSON";
       } else if (!parsed.is_object()) {

@@ -3,7 +3,10 @@
 // compared by value, or an explicit key for free functions and lambdas), never by the identity
 // of a listener object. A listener whose receiver is a scene entity that has been destroyed is
 // skipped. Calls go in the order of adding; an Invoke from inside a listener runs at once.
-// Includes only the scene entity header and the standard library.
+// Publishing and subscribing are different types: an owner keeps an Event (Invoke) and hands
+// out its Sink (AddListener, RemoveListener, Connect). Connect returns a Connection, a
+// move-only token that removes its registration when dropped.
+// May include the scene entity header and the standard library; never game/.
 // State: each event lives as long as its owner; listeners live until removed or their receiver dies.
 #pragma once
 
@@ -15,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/log/assert.h"
 #include "engine/scene/entity.h"
 
 namespace engine {
@@ -46,6 +50,7 @@ class Handler {
     static_assert(sizeof(method) <= detail::kMethodBytes, "member function pointer larger than expected");
     Handler h;
     h.template SetReceiver<R, C>(receiver);
+    h.nullReceiver_ = receiver == nullptr;
     h.tag_ = &detail::HandlerTag<C, M>::id;
     std::memcpy(h.method_, &method, sizeof(method));
     h.call_ = [](const Handler& self, void* target, Args... args) {
@@ -84,6 +89,8 @@ class Handler {
   }
 
   bool IsNull() const { return call_ == nullptr; }
+  // A member handler made without a receiver: calling it would dereference null.
+  bool LacksReceiver() const { return nullReceiver_; }
   // False once an entity receiver was destroyed (other receivers are always alive).
   bool Alive() const { return Target() != nullptr || (!entity_ && !receiver_ && call_); }
 
@@ -144,6 +151,7 @@ class Handler {
   }
 
   bool entity_ = false;
+  bool nullReceiver_ = false;
   uint32_t index_ = 0;
   uint32_t generation_ = 0;
   void* receiver_ = nullptr;
@@ -154,55 +162,94 @@ class Handler {
   std::shared_ptr<std::function<void(Args...)>> fn_;
 };
 
-// A list of handlers called with Args. Not copyable (listeners refer to it by address).
+class Connection;
+
+namespace detail {
+// What a Connection reaches its sink through; the sink drops it when it dies, so a connection
+// that outlives its event does nothing.
+struct SinkAnchor {
+  void* sink;
+  void (*disconnect)(void* sink, uint64_t id);
+};
+}  // namespace detail
+
+// A registration made by Connect: removes it when dropped (or on Disconnect). Move-only.
+class [[nodiscard]] Connection {
+ public:
+  Connection() = default;
+  Connection(std::weak_ptr<detail::SinkAnchor> anchor, uint64_t id) : anchor_(std::move(anchor)), id_(id) {}
+  Connection(Connection&& o) noexcept : anchor_(std::move(o.anchor_)), id_(std::exchange(o.id_, 0)) {}
+  Connection& operator=(Connection&& o) noexcept {
+    if (this != &o) {
+      Disconnect();
+      anchor_ = std::move(o.anchor_);
+      id_ = std::exchange(o.id_, 0);
+    }
+    return *this;
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection() { Disconnect(); }
+
+  void Disconnect() {
+    if (auto a = anchor_.lock()) a->disconnect(a->sink, id_);
+    anchor_.reset();
+    id_ = 0;
+  }
+  // Holds a registration of an event that still exists.
+  explicit operator bool() const { return id_ != 0 && !anchor_.expired(); }
+
+ private:
+  std::weak_ptr<detail::SinkAnchor> anchor_;
+  uint64_t id_ = 0;
+};
+
+// The subscribing side of an event: a list of handlers. Not copyable or movable (listeners
+// and connections refer to it by address).
 template <class... Args>
-class Event {
+class Sink {
  public:
   using HandlerType = Handler<Args...>;
 
-  Event() = default;
-  Event(const Event&) = delete;
-  Event& operator=(const Event&) = delete;
+  Sink() = default;
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+  ~Sink() { if (anchor_) anchor_->sink = nullptr; }
 
-  // Appends; adding the same handler twice registers it twice.
+  // Appends; adding the same handler twice registers it twice. A member handler without a
+  // receiver is a broken contract.
   void AddListener(HandlerType h) {
-    if (h.IsNull()) return;
-    if (depth_ == 0) PruneDead();
-    slots_.push_back(Slot{std::move(h), false});
+    BR_ASSERT(!h.LacksReceiver(),
+              "AddListener was given a null receiver; pass the object whose method handles the event");
+    Append(std::move(h));
   }
   template <class R, class C, class M>
   void AddListener(R* receiver, M C::*method) { AddListener(HandlerType::Member(receiver, method)); }
 
+  // Registers fn until the returned connection is dropped.
+  Connection Connect(std::function<void(Args...)> fn) {
+    if (!fn) return {};
+    const uint64_t id = Append(HandlerType::Keyed(&anchor_, std::move(fn)));
+    return Connection(Anchor(), id);
+  }
+  template <class R, class C, class M>
+  Connection Connect(R* receiver, M C::*method) {
+    BR_ASSERT(receiver, "Connect was given a null receiver; pass the object whose method handles the event");
+    const uint64_t id = Append(HandlerType::Member(receiver, method));
+    return Connection(Anchor(), id);
+  }
+
   // Removes every registration of the same receiver and handler; unknown handlers are ignored.
   void RemoveListener(const HandlerType& h) {
     for (Slot& s : slots_)
-      if (!s.removed && s.handler == h) {
-        s.removed = true;
-        dirty_ = true;
-      }
+      if (!s.removed && s.handler == h) MarkRemoved(s);
     if (depth_ == 0) Compact();
   }
   template <class R, class C, class M>
   void RemoveListener(R* receiver, M C::*method) { RemoveListener(HandlerType::Member(receiver, method)); }
 
   void RemoveAllListeners() {
-    for (Slot& s : slots_) s.removed = true;
-    dirty_ = true;
-    if (depth_ == 0) Compact();
-  }
-
-  // Calls every handler registered when the call began, in order of adding. Handlers removed
-  // meanwhile are not called; handlers added meanwhile wait for the next Invoke. No allocation.
-  void Invoke(Args... args) {
-    const size_t n = slots_.size();
-    ++depth_;
-    for (size_t i = 0; i < n; ++i) {
-      if (slots_[i].removed) continue;
-      if (!slots_[i].handler.Alive()) continue;
-      // Copy the callable's parts before the call: the list may grow (and move) inside it.
-      slots_[i].handler(args...);
-    }
-    --depth_;
+    for (Slot& s : slots_) MarkRemoved(s);
     if (depth_ == 0) Compact();
   }
 
@@ -218,18 +265,55 @@ class Event {
     return false;
   }
 
+ protected:
+  // Calls every handler registered when the call began, in order of adding. Handlers removed
+  // meanwhile are not called; handlers added meanwhile wait for the next call. No allocation.
+  void Publish(Args... args) {
+    const size_t n = slots_.size();
+    ++depth_;
+    for (size_t i = 0; i < n; ++i) {
+      if (slots_[i].removed) continue;
+      if (!slots_[i].handler.Alive()) continue;
+      // The handler copies its parts before the call: the list may grow (and move) inside it.
+      slots_[i].handler(args...);
+    }
+    --depth_;
+    if (depth_ == 0) Compact();
+  }
+
  private:
   struct Slot {
     HandlerType handler;
+    uint64_t id;
     bool removed;
   };
+  uint64_t Append(HandlerType h) {
+    if (h.IsNull()) return 0;
+    if (depth_ == 0) PruneDead();
+    slots_.push_back(Slot{std::move(h), ++lastId_, false});
+    return lastId_;
+  }
+  void MarkRemoved(Slot& s) {
+    s.removed = true;
+    dirty_ = true;
+  }
+  void Disconnect(uint64_t id) {
+    for (Slot& s : slots_)
+      if (s.id == id && !s.removed) MarkRemoved(s);
+    if (depth_ == 0) Compact();
+  }
+  std::weak_ptr<detail::SinkAnchor> Anchor() {
+    if (!anchor_) {
+      anchor_ = std::make_shared<detail::SinkAnchor>(detail::SinkAnchor{this, [](void* sink, uint64_t id) {
+        if (sink) static_cast<Sink*>(sink)->Disconnect(id);
+      }});
+    }
+    return anchor_;
+  }
   // A destroyed entity never comes back (handles are generation-checked), so its entries can go.
   void PruneDead() {
     for (Slot& s : slots_)
-      if (!s.removed && !s.handler.Alive()) {
-        s.removed = true;
-        dirty_ = true;
-      }
+      if (!s.removed && !s.handler.Alive()) MarkRemoved(s);
     Compact();
   }
   void Compact() {
@@ -239,8 +323,18 @@ class Event {
   }
 
   std::vector<Slot> slots_;
+  std::shared_ptr<detail::SinkAnchor> anchor_;
+  uint64_t lastId_ = 0;
   int depth_ = 0;
   bool dirty_ = false;
+};
+
+// The publishing side: an owner keeps the Event and hands out Listeners() to subscribers.
+template <class... Args>
+class Event : public Sink<Args...> {
+ public:
+  void Invoke(Args... args) { this->Publish(std::forward<Args>(args)...); }
+  Sink<Args...>& Listeners() { return *this; }
 };
 
 }  // namespace engine

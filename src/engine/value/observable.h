@@ -2,11 +2,14 @@
 // with the new value (no equality test), in order of adding. Listeners are receiver + handler
 // pairs (see event.h); the list is created on first use by AddListener, RemoveListener or
 // SetAndInvoke, so a value nobody listens to costs nothing.
-// Includes engine/value/event.h. State: lives as long as its owner (the game's values live
-// for the process). Set and SetAndInvoke never allocate for trivially copyable T.
+// May include engine/value/event.h and the standard library; never game/. State: lives as long
+// as its owner (the game's values live for the process). Set and SetAndInvoke never allocate
+// for trivially copyable T.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/value/event.h"
@@ -34,17 +37,32 @@ class Observable {
     e.Invoke(v);
   }
 
-  void AddListener(HandlerType h) { List().AddListener(std::move(h)); }
+  // A member handler without a receiver is a broken contract (asserted, naming the value).
+  void AddListener(HandlerType h) {
+    if (h.LacksReceiver()) NullReceiverAdded();
+    List().AddListener(std::move(h));
+  }
   template <class R, class C, class M>
-  void AddListener(R* receiver, M C::*method) { List().AddListener(receiver, method); }
+  void AddListener(R* receiver, M C::*method) { AddListener(HandlerType::Member(receiver, method)); }
+  // Registers fn until the returned connection is dropped.
+  Connection Connect(std::function<void(const T&)> fn) { return List().Connect(std::move(fn)); }
   void RemoveListener(const HandlerType& h) { List().RemoveListener(h); }
   template <class R, class C, class M>
   void RemoveListener(R* receiver, M C::*method) { List().RemoveListener(receiver, method); }
+
+  // The value's name in logs and asserts (the game's values name their asset).
+  virtual std::string_view Name() const { return "an unnamed value"; }
 
   size_t ListenerCount() const { return listeners_ ? listeners_->ListenerCount() : 0; }
   bool HasListenerList() const { return listeners_ != nullptr; }
 
  private:
+  [[noreturn]] void NullReceiverAdded() const {
+    const std::string how = "AddListener on " + std::string(Name()) +
+                            " was given a null receiver; pass the component whose method handles the change";
+    ContractFailed("receiver != nullptr", how.c_str(), __FILE__, __LINE__);
+  }
+
   EventType& List() {
     if (!listeners_) listeners_ = std::make_unique<EventType>();
     return *listeners_;

@@ -61,7 +61,7 @@ void CheckCameraContent(const std::filesystem::path& assetsDir, engine::ContentE
   if (!read) return;
   for (std::string_view name : CameraShakeManager::kGameShakes)
     if (!content.FindShake(name))
-      errors.Add(shown, "shakes", engine::Format("no shake named \"{}\"; the game fires it by that name", name));
+      errors.Add(shown, "shakes", fmt::format("no shake named \"{}\"; the game fires it by that name", name));
 }
 
 void RegisterCameraContentCheck() { engine::ContentChecks::Register("camera", CheckCameraContent); }

@@ -16,6 +16,8 @@ engine::TouchInput* Main::TouchInput() const { return touchInput.Get(); }
 
 void Main::OnAwake() {
   KovraBase::Singleton<Main>::OnAwake();
+  // Haptic pulses are throttled on this scene's game clock.
+  VibrationManager::UseGameClockOf(*this);
   kovraAds_ = std::make_unique<KovraBase::KovraAdsDummy>();
   analytics_ = std::make_unique<KovraBase::KovraAnalyticsDummy>();
 

@@ -1,8 +1,9 @@
 // KovraBase::Singleton<T>: a scene component of which one instance is registered per type and
 // reached through T::Instance(). The first one created wins; later duplicates destroy their own
-// object in their creation step. A lookup before any creation searches the live scene.
-// Our runtime has a single scene for the whole process, so "surviving scene loads" needs
-// nothing: a registered instance stays until its object is destroyed.
+// object in their creation step. A lookup before any creation searches every live scene,
+// oldest first (a loading scene and the main scene may be alive together). Registration is
+// process-wide, so "surviving scene loads" needs nothing: a registered instance stays until its
+// object is destroyed.
 // Includes the scene and the log. State: the registration lives for the process (by handle,
 // so a destroyed instance reads as absent).
 #pragma once
@@ -31,9 +32,9 @@ class Singleton : public engine::Component {
   // after logging that none exists.
   static T* Instance() {
     if (T* t = instance_.Get()) return t;
-    engine::Scene* scene = engine::Scene::Current();
     std::vector<T*> found;
-    if (scene) found = scene->FindAll<T>(true);
+    for (engine::Scene* scene : engine::Scene::Live())
+      for (T* t : scene->FindAll<T>(true)) found.push_back(t);
     if (found.empty()) {
       detail::LogMissingSingleton(ReadableTypeName(typeid(T)));
       return nullptr;

@@ -74,6 +74,8 @@ class BaseValue : public engine::Observable<T> {
   explicit BaseValue(T initial, std::string assetName = {})
       : engine::Observable<T>(std::move(initial)), name(std::move(assetName)) {}
 
+  std::string_view Name() const override { return name.empty() ? "an unnamed value" : std::string_view(name); }
+
   std::string name;
 };
 

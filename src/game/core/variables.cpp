@@ -26,14 +26,14 @@ constexpr float kMaxStackNotes = 5000.0f;
 
 void MaxTimeAtLeast(ContentReader& r, std::string_view key, const Curve& c, float least, const char* why) {
   if (!c.Empty() && !(c.GetMaxTime() >= least))
-    r.Error(key, engine::Format("the last key's time is {}, expected {} or more ({})", c.GetMaxTime(), least, why));
+    r.Error(key, fmt::format("the last key's time is {}, expected {} or more ({})", c.GetMaxTime(), least, why));
 }
 
 // A progress curve is read from 0 to 1.
 void SpansZeroToOne(ContentReader& r, std::string_view key, const Curve& c) {
   if (c.Empty()) return;
   if (c.GetMinTime() > 0.0f || std::fabs(c.GetMaxTime() - 1.0f) > 1e-4f)
-    r.Error(key, engine::Format("keys span {} to {}, expected 0 to 1 (the input is a progress from 0 to 1)",
+    r.Error(key, fmt::format("keys span {} to {}, expected 0 to 1 (the input is a progress from 0 to 1)",
                                 c.GetMinTime(), c.GetMaxTime()));
 }
 
@@ -46,7 +46,7 @@ void AtWholeNumbers(ContentReader& r, std::string_view key, const Curve& c, int 
   for (int i = from; i <= to; ++i) {
     const float v = c(static_cast<float>(i));
     if (!ok(v)) {
-      r.Error(key, engine::Format("gives {} at {} {}, expected {}", v, input, i, expected));
+      r.Error(key, fmt::format("gives {} at {} {}, expected {}", v, input, i, expected));
       return;
     }
   }
@@ -61,7 +61,7 @@ void WithinOverKeys(ContentReader& r, std::string_view key, const Curve& c, floa
     const float t = t0 + span * static_cast<float>(i) / 200.0f;
     const float v = c(t);
     if (!(v >= lo && v <= hi)) {
-      r.Error(key, engine::Format("gives {} at {}, expected values from {} to {}", v, t, lo, hi));
+      r.Error(key, fmt::format("gives {} at {}, expected values from {} to {}", v, t, lo, hi));
       return;
     }
   }
@@ -95,7 +95,7 @@ void ReadPlayer(ContentReader& r, PlayerVars& v) {
   SpansZeroToOne(r, "upgradeRotation", v.upgradeRotation);
   v.crashJump = r.ReadCurve("crashJump");
   if (!v.crashJump.Empty() && !(v.crashJump.GetMaxTime() > 0.0f))
-    r.Error("crashJump", engine::Format("the last key's time is {}, expected above 0 (it is the hop's duration)",
+    r.Error("crashJump", fmt::format("the last key's time is {}, expected above 0 (it is the hop's duration)",
                                         v.crashJump.GetMaxTime()));
   v.jumpPadJump = r.ReadCurve("jumpPadJump");
   SpansZeroToOne(r, "jumpPadJump", v.jumpPadJump);
@@ -112,14 +112,14 @@ void ReadMoneyStack(ContentReader& r, MoneyStackVars& v) {
   if (!c.Empty()) {
     MaxTimeAtLeast(r, "indexToValue", c, 1.0f, "the stack samples one note value per whole number below it");
     if (c.GetMaxTime() > kMaxStackNotes) {
-      r.Error("indexToValue", engine::Format("the last key's time is {}, expected at most {} notes", c.GetMaxTime(),
+      r.Error("indexToValue", fmt::format("the last key's time is {}, expected at most {} notes", c.GetMaxTime(),
                                              kMaxStackNotes));
     } else if (c.GetMaxTime() >= 1.0f) {
       // Every sampled note must be worth something, or counting notes for a wealth never ends.
       const int n = static_cast<int>(std::nearbyint(c.GetMaxTime()));
       for (int i = 0; i < n; ++i)
         if (!(c(static_cast<float>(i)) > 0.0f)) {
-          r.Error("indexToValue", engine::Format("gives {} for note {}, expected every note to be worth above 0",
+          r.Error("indexToValue", fmt::format("gives {} for note {}, expected every note to be worth above 0",
                                                  c(static_cast<float>(i)), i));
           break;
         }

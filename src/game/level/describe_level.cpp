@@ -15,7 +15,7 @@ const char* KindOf(const engine::Object& o) {
   return "track";
 }
 std::string Stock(const StockData* s) {
-  return s ? engine::Format("{} ({} to {} %)", s->company, s->percentChange.min, s->percentChange.max) : "none";
+  return s ? fmt::format("{} ({} to {} %)", s->company, s->percentChange.min, s->percentChange.max) : "none";
 }
 }  // namespace
 
@@ -32,7 +32,7 @@ std::string DescribeLevel(const LevelBase& level, const LevelGenerator& generato
     const engine::SplinePath* p = s->Spline();
     out << "  " << i++ << ". " << s->contentName << " [" << KindOf(s->GetObject()) << "] "
         << (s->isMirrored ? "mirrored" : "designed");
-    if (p) out << engine::Format(", {} m", static_cast<int>(p->Length() + 0.5f));
+    if (p) out << fmt::format(", {} m", static_cast<int>(p->Length() + 0.5f));
     out << "\n";
     if (const SegmentInvest* inv = s->GetObject().GetComponent<SegmentInvest>())
       out << "     stocks: left " << Stock(inv->left) << ", right " << Stock(inv->right) << "\n";

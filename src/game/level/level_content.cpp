@@ -293,7 +293,7 @@ void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path&
     auto need = [&](const char* kind, size_t want, const char* why) {
       const size_t n = CountKind(def.objects, kind);
       if (n != want)
-        errors.Add(def.file, "objects", engine::Format("a {} segment needs exactly {} {} ({}), found {}", ToString(def.kind), want, kind, why, n));
+        errors.Add(def.file, "objects", fmt::format("a {} segment needs exactly {} {} ({}), found {}", ToString(def.kind), want, kind, why, n));
     };
     if (def.kind == SegmentKind::Invest) need("StockGate", 1, "the two gate halves");
     if (def.kind == SegmentKind::Goal) need("GoalStairs", 1, "the staircase and the level-win anchor");
@@ -388,7 +388,7 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
         p.position = pc.Vec3("at");
         p.yaw = OptFloat(pc, "yaw", 0.0f);
         if (p.position.z < 0.0f || p.position.z > def.length)
-          pc.Error("at", engine::Format("expected a distance along the strip (z) from 0 to its length {}", def.length));
+          pc.Error("at", fmt::format("expected a distance along the strip (z) from 0 to its length {}", def.length));
         refs.emplace_back(stripsShown, pc.PathOf("prop"), "prop:" + p.prop);
         def.pieces.push_back(p);
       });

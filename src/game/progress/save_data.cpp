@@ -38,15 +38,15 @@ int32_t ReadInt(const Json& node, const char* key, int32_t def, int32_t lo, int3
     value = v.get<double>();
     if (value != std::floor(value)) {
       value = std::nearbyint(value);
-      warnings.push_back(engine::Format("{}: {} is not a whole number; rounded", key, Shown(v)));
+      warnings.push_back(fmt::format("{}: {} is not a whole number; rounded", key, Shown(v)));
     }
   } else {
-    warnings.push_back(engine::Format("{}: expected a whole number, found {}; using {}", key, Shown(v), def));
+    warnings.push_back(fmt::format("{}: expected a whole number, found {}; using {}", key, Shown(v), def));
     return def;
   }
   if (value < lo || value > hi) {
     int32_t clamped = value < lo ? lo : hi;
-    warnings.push_back(engine::Format("{}: {} is outside {}..{}; using {}", key, Shown(v), lo, hi, clamped));
+    warnings.push_back(fmt::format("{}: {} is outside {}..{}; using {}", key, Shown(v), lo, hi, clamped));
     return clamped;
   }
   return static_cast<int32_t>(value);
@@ -56,7 +56,7 @@ bool ReadBool(const Json& node, const char* key, bool def, std::vector<std::stri
   auto it = node.find(key);
   if (it == node.end()) return def;
   if (it->is_boolean()) return it->get<bool>();
-  warnings.push_back(engine::Format("{}: expected true or false, found {}; using {}", key, Shown(*it), def));
+  warnings.push_back(fmt::format("{}: expected true or false, found {}; using {}", key, Shown(*it), def));
   return def;
 }
 
@@ -64,13 +64,13 @@ float ReadFloat(const Json& node, const char* key, float def, float lo, float hi
   auto it = node.find(key);
   if (it == node.end()) return def;
   if (!it->is_number() || !std::isfinite(it->get<double>())) {
-    warnings.push_back(engine::Format("{}: expected a number, found {}; using {}", key, Shown(*it), def));
+    warnings.push_back(fmt::format("{}: expected a number, found {}; using {}", key, Shown(*it), def));
     return def;
   }
   double v = it->get<double>();
   if (v < lo || v > hi) {
     float clamped = v < lo ? lo : hi;
-    warnings.push_back(engine::Format("{}: {} is outside {}..{}; using {}", key, Shown(*it), lo, hi, clamped));
+    warnings.push_back(fmt::format("{}: {} is outside {}..{}; using {}", key, Shown(*it), lo, hi, clamped));
     return clamped;
   }
   return static_cast<float>(v);
@@ -82,7 +82,7 @@ std::vector<int32_t> ReadIndexList(const Json& node, const char* key, const std:
   auto it = node.find(key);
   if (it == node.end()) return def;
   if (!it->is_array()) {
-    warnings.push_back(engine::Format("{}: expected a list of indices, found {}; using the new-save list", key,
+    warnings.push_back(fmt::format("{}: expected a list of indices, found {}; using the new-save list", key,
                                       Shown(*it)));
     return def;
   }
@@ -99,7 +99,7 @@ std::vector<int32_t> ReadIndexList(const Json& node, const char* key, const std:
       ++dropped;
   }
   if (dropped)
-    warnings.push_back(engine::Format("{}: dropped {} entries that are not indices of 0 or more", key, dropped));
+    warnings.push_back(fmt::format("{}: dropped {} entries that are not indices of 0 or more", key, dropped));
   return out;
 }
 
@@ -113,12 +113,12 @@ DateTime ReadDate(const Json& node, const char* key, DateTime now, std::vector<s
     const char* why = problem == DateTimeProblem::TooLate    ? "in the future"
                       : problem == DateTimeProblem::TooEarly ? "before the year 2000"
                                                              : "not an ISO 8601 date-time";
-    warnings.push_back(engine::Format("{}: {} is {}; using now", key, Shown(*it), why));
+    warnings.push_back(fmt::format("{}: {} is {}; using now", key, Shown(*it), why));
     return now;
   }
   static const DateTime kEarliest = *ParseIsoDateTime("2000-01-01T00:00:00Z");
   if (*t < kEarliest || *t > now) {
-    warnings.push_back(engine::Format("{}: {} is {}; using now", key, Shown(*it),
+    warnings.push_back(fmt::format("{}: {} is {}; using now", key, Shown(*it),
                                       *t < kEarliest ? "before the year 2000" : "in the future"));
     return now;
   }
@@ -130,7 +130,7 @@ std::vector<ItemSave> ReadItems(const Json& node, std::vector<std::string>& warn
   auto it = node.find("items");
   if (it == node.end()) return out;
   if (!it->is_array()) {
-    warnings.push_back(engine::Format("items: expected a list, found {}; no items read", Shown(*it)));
+    warnings.push_back(fmt::format("items: expected a list, found {}; no items read", Shown(*it)));
     return out;
   }
   out.reserve(it->size());
@@ -147,8 +147,8 @@ std::vector<ItemSave> ReadItems(const Json& node, std::vector<std::string>& warn
     if (!quantityWarnings.empty() || !e.contains("quantity")) ++fixed;
     out.push_back({id->get<std::string>(), quantity});
   }
-  if (dropped) warnings.push_back(engine::Format("items: dropped {} entries without an item id", dropped));
-  if (fixed) warnings.push_back(engine::Format("items: {} entries had no valid quantity of 1 or more; kept them", fixed));
+  if (dropped) warnings.push_back(fmt::format("items: dropped {} entries without an item id", dropped));
+  if (fixed) warnings.push_back(fmt::format("items: {} entries had no valid quantity of 1 or more; kept them", fixed));
   return out;
 }
 
@@ -214,7 +214,7 @@ Json SaveDataToJson(const SaveData100& d) {
 SaveData100 SaveDataFromJson(const Json& node, DateTime now, std::vector<std::string>& warnings) {
   SaveData100 d = SaveData100::New(now);
   if (!node.is_object()) {
-    warnings.push_back(engine::Format("the record is {}, not an object; using a new record", Shown(node)));
+    warnings.push_back(fmt::format("the record is {}, not an object; using a new record", Shown(node)));
     return d;
   }
   using namespace SaveLimits;

@@ -37,18 +37,18 @@ int RunLevelViewer(const LevelViewerOptions& o, LevelContent& content) {
   auto build = [&](engine::Scene& scene, engine::Renderer&, engine::ViewerSetup& setup, std::string& error) {
     LevelBase* level = BuildLevel(scene, content.generator, o.level, o.bonus ? LevelType::Bonus : LevelType::Normal);
     if (!level) {
-      error = engine::Format("level {} could not be built", o.level);
+      error = fmt::format("level {} could not be built", o.level);
       return false;
     }
     // The level lays out its segments, and sets its sky, in its first frame.
     scene.Frame(1.0f / 60.0f);
     setup.track = TrackOf(*level);
     if (setup.track.size() < 2) {
-      error = engine::Format("level {} has no track to glide along", o.level);
+      error = fmt::format("level {} has no track to glide along", o.level);
       return false;
     }
     const std::string world = LevelContent::WorldName(level->World());
-    setup.title = engine::Format("Bull Run - {} {} - world {}", o.bonus ? "bonus level" : "level", o.level,
+    setup.title = fmt::format("Bull Run - {} {} - world {}", o.bonus ? "bonus level" : "level", o.level,
                                  world.empty() ? "?" : world);
     return true;
   };

@@ -44,19 +44,13 @@ void PlayerBase::AddTouch() {
   if (!touch || HasTouch()) return;
   engine::Ref<PlayerBase> self(this);
   // The virtual slots, so a subclass's overrides are called.
-  touchIds_[0] = touch->OnFingerDown().Add([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerDown(f); });
-  touchIds_[1] = touch->OnFingerUpdate().Add([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerUpdate(f); });
-  touchIds_[2] = touch->OnFingerUp().Add([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerUp(f); });
+  touch_[0] = touch->OnFingerDown().Connect([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerDown(f); });
+  touch_[1] = touch->OnFingerUpdate().Connect([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerUpdate(f); });
+  touch_[2] = touch->OnFingerUp().Connect([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerUp(f); });
 }
 
 void PlayerBase::RemoveTouch() {
-  engine::TouchInput* touch = engine::TouchInput::Find(GetScene());
-  if (touch && HasTouch()) {
-    touch->OnFingerDown().Remove(touchIds_[0]);
-    touch->OnFingerUpdate().Remove(touchIds_[1]);
-    touch->OnFingerUp().Remove(touchIds_[2]);
-  }
-  touchIds_[0] = touchIds_[1] = touchIds_[2] = 0;
+  for (engine::Connection& c : touch_) c.Disconnect();
 }
 
 // --- Creation ------------------------------------------------------------------------------
@@ -206,7 +200,7 @@ void Player::Update() {
 
 void Player::WallRule(float& move) {
   const engine::SplineSample& s = CurrentSplineSample();
-  if (!engine::Physics::CheckSphere(s.position, kWallProbeRadius, 1u << Layers::WallTrigger)) return;
+  if (!engine::Physics::CheckSphere(GetScene(), s.position, kWallProbeRadius, 1u << Layers::WallTrigger)) return;
   const float current = follower_->MotionOffset().x;
   if (std::fabs(wantedPlayerX) < kWallKeepOut || SignOf(wantedPlayerX) != SignOf(current)) {
     wantedPlayerX = SignOf(current) * kWallKeepOut;
@@ -235,8 +229,8 @@ void Player::UpdateSpeed() {
 void Player::RedFloorRule() {
   if (!variables || inJump || Now() <= lastRedLossTime + variables->player.timePrRedLoss) return;
   const glm::vec3 up = CurrentSplineSample().up;
-  const auto hit = engine::Physics::SphereCast(GetObject().Position() + up, kRedFloorProbeRadius, -up, 1.0f,
-                                               1u << Layers::RedFloor);
+  const auto hit = engine::Physics::SphereCast(GetScene(), GetObject().Position() + up, kRedFloorProbeRadius, -up,
+                                               1.0f, 1u << Layers::RedFloor);
   if (!hit) return;
   lastRedLossTime = Now();
   LoseMoney(1.0f, "RedFloor", UpdateMethod::Normal, false);

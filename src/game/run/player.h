@@ -68,12 +68,12 @@ class PlayerBase : public engine::Component {
   // Subscribes the three finger handlers to the scene's touch service (once).
   void AddTouch();
   void RemoveTouch();
-  bool HasTouch() const { return touchIds_[0] != 0; }
+  bool HasTouch() const { return static_cast<bool>(touch_[0]); }
   float Earnings() const { return earnings ? earnings->Value() : 0.0f; }
   GameState State() const { return gameState ? gameState->Value() : GameState::Start; }
 
  private:
-  int touchIds_[3] = {0, 0, 0};
+  engine::Connection touch_[3];  // finger down, update, up; dropped with the player
 };
 
 class Player : public PlayerBase {

@@ -171,7 +171,7 @@ TEST_F(SilentService, RandomPitchStaysInsideTheSpread) {
 
 TEST_F(SilentService, UnknownItemsAndUnplayableItemsAreRefusedWithAMessage) {
   std::vector<std::string> lines;
-  const int id = engine::log::AddListener([&](engine::LogLevel, std::string_view m) { lines.emplace_back(m); });
+  engine::Connection id = engine::log::AddListener([&](engine::LogLevel, std::string_view m) { lines.emplace_back(m); });
   struct Case {
     const char* label;
     std::string category;
@@ -199,7 +199,7 @@ TEST_F(SilentService, UnknownItemsAndUnplayableItemsAreRefusedWithAMessage) {
   lines.clear();
   EXPECT_FALSE(audio.Play("never_registered"));
   EXPECT_EQ(lines.size(), 1u);
-  engine::log::RemoveListener(id);
+  id.Disconnect();
 }
 
 TEST_F(SilentService, SceneLoadDiscardsOnlyFlaggedItems) {
@@ -226,10 +226,10 @@ TEST(AudioWithoutDevice, RunsSilentlyAfterOneInfoLine) {
   for (AudioDeviceOptions options : {Silent(), AudioDeviceOptions{AudioDeviceOptions::Kind::System,
                                                                   "no such audio device", 44100, 32}}) {
     std::vector<std::pair<engine::LogLevel, std::string>> lines;
-    const int id = engine::log::AddListener(
+    engine::Connection id = engine::log::AddListener(
         [&](engine::LogLevel l, std::string_view m) { lines.emplace_back(l, std::string(m)); });
     AudioService audio(options);
-    engine::log::RemoveListener(id);
+    id.Disconnect();
     EXPECT_FALSE(audio.HasDevice());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].first, engine::LogLevel::Info);

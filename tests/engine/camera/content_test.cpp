@@ -95,11 +95,11 @@ TEST(CameraContentTest, BuildsCamerasWithTheirTargetsAndMixes) {
   engine::Object& root = scene.CreateObject("Cameras");
   std::vector<std::string> logged;
   engine::log::SetPrinting(false);
-  const int id = engine::log::AddListener([&](engine::LogLevel, std::string_view m) { logged.emplace_back(m); });
+  engine::Connection id = engine::log::AddListener([&](engine::LogLevel, std::string_view m) { logged.emplace_back(m); });
   const auto built = engine::BuildVirtualCameras(root, l.content, [&](std::string_view name) -> engine::Object* {
     return name == "runner" ? &runner : nullptr;
   });
-  engine::log::RemoveListener(id);
+  id.Disconnect();
   engine::log::SetPrinting(true);
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_EQ(logged[0], "Camera 'side' has no target named 'ghost'; it stays where its object is");

@@ -100,9 +100,9 @@ TEST(ImpulseEmitterTest, FiringWithoutACameraRigWarnsAndDoesNothing) {
   auto& e = scene.CreateObject("e").AddComponent<engine::ImpulseEmitter>();
   std::vector<std::string> lines;
   engine::log::SetPrinting(false);
-  const int id = engine::log::AddListener([&](engine::LogLevel, std::string_view m) { lines.emplace_back(m); });
+  engine::Connection id = engine::log::AddListener([&](engine::LogLevel, std::string_view m) { lines.emplace_back(m); });
   e.GenerateImpulse();
-  engine::log::RemoveListener(id);
+  id.Disconnect();
   engine::log::SetPrinting(true);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("no camera rig"), std::string::npos) << lines[0];

@@ -72,7 +72,7 @@ struct Other {};
 TEST(AssetSet, OwnsByNameAndType) {
   std::vector<std::string> lines;
   log::SetPrinting(false);
-  const int listener = log::AddListener([&](LogLevel, std::string_view m) { lines.emplace_back(m); });
+  engine::Connection listener = log::AddListener([&](LogLevel, std::string_view m) { lines.emplace_back(m); });
   std::vector<int> deleted;
   {
     AssetSet set;
@@ -92,7 +92,7 @@ TEST(AssetSet, OwnsByNameAndType) {
   }
   // Torn down newest first.
   EXPECT_EQ(deleted, (std::vector<int>{2, 3, 1}));
-  log::RemoveListener(listener);
+  listener.Disconnect();
   log::SetPrinting(true);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[0].find("'speed' already exists"), std::string::npos) << lines[0];

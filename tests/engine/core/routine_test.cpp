@@ -114,6 +114,33 @@ TEST_F(RoutineTest, GameWaitsFreezeAtTimeScaleZeroButRealWaitsRun) {
   EXPECT_EQ(log, (std::vector<std::string>{"real", "game"}));
 }
 
+TEST_F(RoutineTest, WaitsUseTheClockOfTheirOwnScene) {
+  // A second scene made later (a loading scene and the main scene alive together) whose clock
+  // is far ahead must not move the first scene's deadlines.
+  Scene later;
+  later.RunFrames(100, 0.1f);
+  Host& other = later.CreateObject("other").AddComponent<Host>();
+  std::vector<std::string> log;
+  auto waits = [](std::vector<std::string>& l, const char* name) -> Routine {
+    co_await WaitSeconds(1.0f);
+    l.push_back(std::string(name) + " game");
+    co_await WaitRealSeconds(1.0f);
+    l.push_back(std::string(name) + " real");
+    co_await NextFrame{};
+    l.push_back(std::string(name) + " frame");
+  };
+  host.StartRoutine(waits(log, "first"));
+  other.StartRoutine(waits(log, "later"));
+  scene.RunFrames(10, 0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"first game"})) << "1 s of the first scene's time";
+  later.RunFrames(10, 0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"first game", "later game"}));
+  scene.RunFrames(11, 0.1f);
+  later.RunFrames(11, 0.1f);
+  EXPECT_EQ(log, (std::vector<std::string>{"first game", "later game", "first real", "first frame", "later real",
+                                           "later frame"}));
+}
+
 TEST_F(RoutineTest, WaitUntilAndWaitWhileAndStopByHandle) {
   bool flag = false;
   int after = 0;

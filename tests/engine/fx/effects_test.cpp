@@ -77,12 +77,12 @@ TEST(Effects, UnknownNameOrDyingParentSpawnsNothing) {
   engine::Scene scene;
   engine::log::SetPrinting(false);
   int errors = 0;
-  int id = engine::log::AddListener([&](engine::LogLevel l, std::string_view) { errors += l != engine::LogLevel::Info; });
+  engine::Connection id = engine::log::AddListener([&](engine::LogLevel l, std::string_view) { errors += l != engine::LogLevel::Info; });
   EXPECT_EQ(EffectTemplates::Spawn(scene, "no_such_effect", {0, 0, 0}), nullptr);
   Object& doomed = scene.CreateObject("doomed");
   scene.Destroy(&doomed);
   EXPECT_EQ(EffectTemplates::Spawn(scene, "test_puff", {0, 0, 0}, glm::quat(1, 0, 0, 0), &doomed), nullptr);
-  engine::log::RemoveListener(id);
+  id.Disconnect();
   engine::log::SetPrinting(true);
   EXPECT_EQ(errors, 2);
   EXPECT_TRUE(EffectTemplates::Has("test_puff"));

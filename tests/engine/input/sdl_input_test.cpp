@@ -54,13 +54,13 @@ class SdlInputTest : public ::testing::Test {
   SdlInputTest() : input(scene.CreateObject("input").AddComponent<engine::TouchInput>()) {
     auto add = [this](const char* what) {
       return [this, what](const Finger& f) {
-        lines.push_back(engine::Format("{} {} {},{}", what, f.id, f.screenPosition.x, f.screenPosition.y));
+        lines.push_back(fmt::format("{} {} {},{}", what, f.id, f.screenPosition.x, f.screenPosition.y));
       };
     };
-    input.OnFingerDown().Add(add("down"));
-    input.OnFingerUpdate().Add(add("update"));
-    input.OnFingerUp().Add(add("up"));
-    input.OnBack().Add([this] { lines.push_back("back"); });
+    connections.push_back(input.OnFingerDown().Connect(add("down")));
+    connections.push_back(input.OnFingerUpdate().Connect(add("update")));
+    connections.push_back(input.OnFingerUp().Connect(add("up")));
+    connections.push_back(input.OnBack().Connect([this] { lines.push_back("back"); }));
     sdl.SetWindow({500, 1000}, 2.0f);
   }
   void Feed(std::initializer_list<SDL_Event> events) {
@@ -72,6 +72,7 @@ class SdlInputTest : public ::testing::Test {
   engine::TouchInput& input;
   engine::SdlInputTranslator sdl;
   std::vector<std::string> lines;
+  std::vector<engine::Connection> connections;
 };
 
 TEST_F(SdlInputTest, MouseIsFingerZeroInPixelsFromTheBottomLeft) {

@@ -19,14 +19,15 @@ using engine::TouchInput;
 // Records every event the service hands out as one readable line.
 struct Recorder {
   std::vector<std::string> lines;
+  std::vector<engine::Connection> connections;
   void Attach(TouchInput& in) {
-    in.OnFingerDown().Add([this](const Finger& f) { Add("down", f); });
-    in.OnFingerUpdate().Add([this](const Finger& f) { Add("update", f); });
-    in.OnFingerUp().Add([this](const Finger& f) { Add("up", f); });
-    in.OnBack().Add([this] { lines.push_back("back"); });
+    connections.push_back(in.OnFingerDown().Connect([this](const Finger& f) { Add("down", f); }));
+    connections.push_back(in.OnFingerUpdate().Connect([this](const Finger& f) { Add("update", f); }));
+    connections.push_back(in.OnFingerUp().Connect([this](const Finger& f) { Add("up", f); }));
+    connections.push_back(in.OnBack().Connect([this] { lines.push_back("back"); }));
   }
   void Add(const char* what, const Finger& f) {
-    lines.push_back(engine::Format("{} {} {},{} from {},{}", what, f.id, f.screenPosition.x, f.screenPosition.y,
+    lines.push_back(fmt::format("{} {} {},{} from {},{}", what, f.id, f.screenPosition.x, f.screenPosition.y,
                                    f.lastScreenPosition.x, f.lastScreenPosition.y));
   }
 };
@@ -81,7 +82,7 @@ TEST_F(TouchInputTest, EventsWaitForTheInputPhaseOfTheNextFrame) {
     std::vector<std::string>* log = nullptr;
     int frame = 0;
     void Update() override {
-      log->push_back(engine::Format("update-phase {}", frame));
+      log->push_back(fmt::format("update-phase {}", frame));
       if (frame++ == 0) in->InjectDown(3, {1, 2});
     }
   };
@@ -118,7 +119,7 @@ TEST_F(TouchInputTest, SwitchedOffDropsTouchesAndForgetsHeldFingers) {
 }
 
 TEST_F(TouchInputTest, HandlerSwitchingInputOffStopsTheRestOfTheFrame) {
-  input.OnFingerDown().Add([this](const Finger&) { input.SetEnabled(false); });
+  engine::Connection off = input.OnFingerDown().Connect([this](const Finger&) { input.SetEnabled(false); });
   input.InjectDown(0, {1, 1});
   input.InjectMove(0, {9, 9});
   input.InjectDown(1, {2, 2});
@@ -147,14 +148,14 @@ TEST_F(TouchInputTest, ReceiversHearEventsWhileActiveAndCanUnregister) {
   auto& downs = player.AddComponent<engine::FingerDownReceiver>();
   auto& ups = player.AddComponent<engine::FingerUpReceiver>();
   std::vector<std::string> heard;
-  int downId = downs.onFinger.Add([&](const Finger& f) { heard.push_back(engine::Format("down {}", f.id)); });
-  ups.onFinger.Add([&](const Finger& f) { heard.push_back(engine::Format("up {}", f.id)); });
+  engine::Connection down = downs.OnFinger().Connect([&](const Finger& f) { heard.push_back(fmt::format("down {}", f.id)); });
+  engine::Connection up = ups.OnFinger().Connect([&](const Finger& f) { heard.push_back(fmt::format("up {}", f.id)); });
 
   input.InjectDown(0, {1, 1});
   Frame();
   EXPECT_EQ(heard, (std::vector<std::string>{"down 0"}));
 
-  downs.onFinger.Remove(downId);
+  down.Disconnect();
   input.InjectUp(0, {1, 1});
   input.InjectDown(1, {1, 1});
   Frame();
@@ -168,12 +169,12 @@ TEST_F(TouchInputTest, ReceiversHearEventsWhileActiveAndCanUnregister) {
 
 TEST_F(TouchInputTest, HandlerAddedOrRemovedDuringAnEventCountsFromTheNextOne) {
   int late = 0;
-  int selfId = 0;
   int selfCalls = 0;
-  selfId = input.OnFingerDown().Add([&](const Finger&) {
+  engine::Connection self, added;
+  self = input.OnFingerDown().Connect([&](const Finger&) {
     ++selfCalls;
-    input.OnFingerDown().Remove(selfId);
-    input.OnFingerDown().Add([&](const Finger&) { ++late; });
+    self = {};  // dropping the token removes the handler that is running now
+    added = input.OnFingerDown().Connect([&](const Finger&) { ++late; });
   });
   input.InjectDown(0, {1, 1});
   Frame();

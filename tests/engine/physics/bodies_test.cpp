@@ -155,11 +155,11 @@ TEST_F(PhysicsTest, BadMeshIsRefusedAndTheOldOneKept) {
   };
   engine::log::SetPrinting(false);
   int errors = 0;
-  int id = engine::log::AddListener([&](engine::LogLevel l, std::string_view) { errors += l == engine::LogLevel::Error; });
+  engine::Connection id = engine::log::AddListener([&](engine::LogLevel l, std::string_view) { errors += l == engine::LogLevel::Error; });
   for (const Case& c : cases) {
     EXPECT_FALSE(mesh.SetMesh(c.positions, c.indices)) << c.what;
   }
-  engine::log::RemoveListener(id);
+  id.Disconnect();
   engine::log::SetPrinting(true);
   EXPECT_EQ(errors, 3);
   EXPECT_EQ(mesh.TriangleCount(), 1u);

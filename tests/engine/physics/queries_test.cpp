@@ -98,12 +98,16 @@ TEST_F(QueryTest, OverlapSphereIsExactAtTheEdge) {
   EXPECT_FALSE(world->CheckSphere({0, 0, 4.0f}, 0.45f, Mask(3)));
 }
 
-TEST_F(QueryTest, StaticHelpersUseTheCurrentScene) {
-  auto hit = engine::Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, Mask(31));
+TEST_F(QueryTest, StaticHelpersQueryTheGivenScenesWorld) {
+  // A newer scene with a world of its own (and nothing in it) is alive meanwhile.
+  engine::Scene later;
+  engine::PhysicsWorld laterWorld(later);
+  auto hit = engine::Physics::Raycast(*scene, {0, 0, 0}, {0, 0, 1}, 100, Mask(31));
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider->GetObject().Name(), "key");
-  EXPECT_EQ(engine::Physics::OverlapSphere({0, 0, 10}, 1.0f).size(), 1u);
-  EXPECT_TRUE(engine::Physics::SphereCast({0, 0, 0}, 0.2f, {0, 0, 1}, 100, Mask(3)));
+  EXPECT_EQ(engine::Physics::OverlapSphere(*scene, {0, 0, 10}, 1.0f).size(), 1u);
+  EXPECT_TRUE(engine::Physics::SphereCast(*scene, {0, 0, 0}, 0.2f, {0, 0, 1}, 100, Mask(3)));
+  EXPECT_FALSE(engine::Physics::Raycast(later, {0, 0, 0}, {0, 0, 1}, 100, Mask(31)));
 }
 
 }  // namespace

@@ -129,12 +129,12 @@ TEST_F(GameFont, TextsWithNewCharactersGrowTheAtlas) {
 // The warning about a missing glyph names the character the way font tools and tables do.
 TEST_F(GameFont, MissingGlyphWarningNamesTheCodePointInHex) {
   std::vector<std::string> warnings;
-  const int id = log::AddListener([&](LogLevel level, std::string_view line) {
+  engine::Connection id = log::AddListener([&](LogLevel level, std::string_view line) {
     if (level == LogLevel::Warning) warnings.emplace_back(line);
   });
   font_.Ensure("\xEE\x80\x81");  // private use U+E001
   font_.Ensure("\xEE\x80\x81");
-  log::RemoveListener(id);
+  id.Disconnect();
   ASSERT_EQ(warnings.size(), 1u) << "one warning per character";
   EXPECT_NE(warnings[0].find("U+E001"), std::string::npos) << warnings[0];
 }

@@ -56,7 +56,7 @@ TEST(Window, FeedsTouchesPauseAndQuitIntoTheScene) {
   auto& input = o.AddComponent<TouchInput>();
   auto& events = o.AddComponent<AppEvents>();
   std::vector<glm::vec2> downs;
-  input.OnFingerDown().Add([&](const Finger& f) { downs.push_back(f.screenPosition); });
+  Connection down = input.OnFingerDown().Connect([&](const Finger& f) { downs.push_back(f.screenPosition); });
 
   SDL_Event click{};
   click.type = SDL_MOUSEBUTTONDOWN;

@@ -211,10 +211,10 @@ TEST_F(TwoPathsTest, RemovedNodesAndDestroyedPathsLeaveNoDanglingLinks) {
   late.AddConnection(a, 2);
   a.SetPoints(spline_test::ToPoints({{0, 0, 0}, {0, 0, 10}}));
   int errors = 0;
-  const int id = log::AddListener([&](LogLevel level, std::string_view) { errors += level == LogLevel::Error; });
+  engine::Connection id = log::AddListener([&](LogLevel level, std::string_view) { errors += level == LogLevel::Error; });
   follower.SetPercent(0.0);
   follower.Move(20.0f);
-  log::RemoveListener(id);
+  id.Disconnect();
   EXPECT_EQ(reports, 0);
   EXPECT_EQ(errors, 0);
 }

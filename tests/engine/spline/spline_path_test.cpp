@@ -279,11 +279,11 @@ TEST_F(SplinePathTest, DegenerateAndBadPointsGiveSaneAnswers) {
   EXPECT_EQ(path.Evaluate(std::nan("")).position, glm::vec3(0, 0, 0));
   log::SetPrinting(false);
   int errors = 0;
-  const int id = log::AddListener([&](LogLevel level, std::string_view) { errors += level == LogLevel::Error; });
+  engine::Connection id = log::AddListener([&](LogLevel level, std::string_view) { errors += level == LogLevel::Error; });
   path.SetPoints(spline_test::ToPoints({{0, 0, 0}, {NAN, 0, 1}}));
   path.SetPoint(5, SplinePoint{});
   EXPECT_EQ(path.GetPoint(9).position, glm::vec3(0));
-  log::RemoveListener(id);
+  id.Disconnect();
   log::SetPrinting(true);
   EXPECT_EQ(errors, 3);
   EXPECT_EQ(path.PointCount(), 2u);

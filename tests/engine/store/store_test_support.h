@@ -64,7 +64,7 @@ class LogCapture {
     });
   }
   ~LogCapture() {
-    engine::log::RemoveListener(id_);
+    id_.Disconnect();
     engine::log::SetPrinting(true);
   }
   LogCapture(const LogCapture&) = delete;
@@ -84,7 +84,7 @@ class LogCapture {
   std::vector<std::pair<engine::LogLevel, std::string>> lines;
 
  private:
-  int id_ = 0;
+  engine::Connection id_;
 };
 
 }  // namespace testsupport

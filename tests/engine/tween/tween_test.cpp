@@ -43,7 +43,7 @@ class TweenTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    log::RemoveListener(listener_);
+    listener_.Disconnect();
     log::SetPrinting(true);
   }
   void Frames(int n) { scene.RunFrames(n, kDt); }
@@ -55,7 +55,7 @@ class TweenTest : public ::testing::Test {
   std::vector<std::string> warnings;
 
  private:
-  int listener_ = 0;
+  engine::Connection listener_;
 };
 
 bool Near(const glm::vec3& a, const glm::vec3& b) { return glm::all(glm::epsilonEqual(a, b, 1e-4f)); }

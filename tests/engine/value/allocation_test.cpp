@@ -22,6 +22,8 @@ TEST(ObservableAllocationTest, SetAndInvokeDoNotAllocateOnceListenersAreAdded) {
   value.AddListener(&r, &Receiver::On);
   value.AddListener(&dead, &Receiver::On);
   value.AddListener(engine::Handler<const float&>::Keyed(&key, [&captured](const float& v) { captured = v; }));
+  float connected = 0;
+  engine::Connection connection = value.Connect([&connected](const float& v) { connected += v; });
   scene.Destroy(&dead);
 
   const long before = testsupport::AllocationCount();
@@ -32,4 +34,5 @@ TEST(ObservableAllocationTest, SetAndInvokeDoNotAllocateOnceListenersAreAdded) {
   EXPECT_EQ(testsupport::AllocationCount() - before, 0);
   EXPECT_FLOAT_EQ(r.sum, 100.0f);
   EXPECT_FLOAT_EQ(captured, 1.0f);
+  EXPECT_FLOAT_EQ(connected, 100.0f);
 }

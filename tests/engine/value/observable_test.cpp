@@ -22,6 +22,7 @@ struct Listener : Component {
 struct Plain {
   std::vector<int> got;
   void On(const int& v) { got.push_back(v); }
+  void OnByValue(int v) { got.push_back(v); }
 };
 
 class ObservableTest : public ::testing::Test {
@@ -187,4 +188,59 @@ TEST(HandlerTest, EqualityNeedsTheSameReceiverAndMethod) {
   EXPECT_FALSE(H::Member(&a, &A::V) == H::Member(&a, &A::W)) << "virtual methods differ by slot";
   EXPECT_FALSE(H::Member(&a, &A::V) == H::Member(&a, &A::On));
   EXPECT_FALSE(H::Member(&a, &A::V) == H::Member(&other, &A::V));
+}
+
+TEST(ConnectionTest, DroppingOrMovingTheTokenDecidesHowLongAHandlerStays) {
+  Event<int> event;
+  std::vector<std::string> heard;
+  Connection a = event.Listeners().Connect([&](int v) { heard.push_back("a" + std::to_string(v)); });
+  {
+    Connection b = event.Listeners().Connect([&](int v) { heard.push_back("b" + std::to_string(v)); });
+    event.Invoke(1);
+  }  // b dropped here
+  event.Invoke(2);
+  Connection moved = std::move(a);
+  EXPECT_FALSE(a) << "a moved-from token holds nothing";
+  EXPECT_TRUE(moved);
+  event.Invoke(3);
+  moved = Connection();  // assigning over a token disconnects what it held
+  event.Invoke(4);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a1", "b1", "a2", "a3"}));
+  EXPECT_EQ(event.ListenerCount(), 0u);
+}
+
+TEST(ConnectionTest, ATokenThatOutlivesItsEventDoesNothing) {
+  Connection kept;
+  {
+    Event<> event;
+    kept = event.Listeners().Connect([] {});
+    EXPECT_TRUE(kept);
+  }
+  EXPECT_FALSE(kept);
+  kept.Disconnect();  // harmless
+}
+
+TEST(ConnectionTest, DisconnectRemovesOnlyItsOwnRegistration) {
+  // The same receiver and method connected twice and added once: each token is its own.
+  Observable<int> value{0};
+  Plain p;
+  Connection first = value.Connect([&](const int& v) { p.got.push_back(v * 10); });
+  Connection second = value.Connect([&](const int& v) { p.got.push_back(v * 100); });
+  value.AddListener(&p, &Plain::On);
+  first.Disconnect();
+  value.SetAndInvoke(1);
+  EXPECT_EQ(p.got, (std::vector<int>{100, 1}));
+}
+
+TEST(ObservableDeathTest, NullReceiverIsRefusedAtTheCallNamingTheValue) {
+  struct Wealth : Observable<int> {
+    std::string_view Name() const override { return "wealth"; }
+  };
+  Wealth wealth;
+  Listener* nobody = nullptr;
+  EXPECT_DEATH(wealth.AddListener(nobody, &Listener::OnValue), "AddListener on wealth was given a null receiver");
+  EXPECT_DEATH(wealth.AddListener(Handler<const int&>::Member(nobody, &Listener::OnValue)), "wealth");
+  Event<int> plain;
+  Plain* none = nullptr;
+  EXPECT_DEATH(plain.AddListener(none, &Plain::OnByValue), "null receiver");
 }

@@ -8,13 +8,13 @@
 
 struct LogCapture {
   std::vector<std::string> lines;
-  int id;
+  engine::Connection id;
   LogCapture() {
     engine::log::SetPrinting(false);
     id = engine::log::AddListener([this](engine::LogLevel, std::string_view m) { lines.emplace_back(m); });
   }
   ~LogCapture() {
-    engine::log::RemoveListener(id);
+    id.Disconnect();
     engine::log::SetPrinting(true);
   }
   bool Contains(const std::string& needle) const {

@@ -108,6 +108,23 @@ TEST_F(ModesTest, LookupBeforeCreationLogsEveryDuplicateAndUsesTheFirst) {
   EXPECT_EQ(Service::Instance(), found);
 }
 
+TEST_F(ModesTest, LookupFindsTheInstanceInAnOlderSceneWhileANewerOneIsAlive) {
+  // The channel bridge's loading scene and the main scene are alive together; a lookup from
+  // the older one must not search only the newest.
+  LogCapture log;
+  engine::Scene later;
+  later.CreateObject("unrelated");
+  Service* found = nullptr;
+  engine::Recipe recipe = [&](engine::Object& root, const nlohmann::json&) {
+    scene.CreateObject("InOlderScene", &root).AddComponent<Service>();
+    found = Service::Instance();
+  };
+  scene.Instantiate("services", recipe, nullptr, glm::vec3(0), glm::quat(1, 0, 0, 0), {});
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->GetObject().Name(), "InOlderScene");
+  EXPECT_TRUE(log.lines.empty());
+}
+
 TEST_F(ModesTest, MissingSingletonLogsAndGivesNull) {
   LogCapture log;
   EXPECT_EQ(Service::Instance(), nullptr);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "sdk/tool_manager.h"
 
@@ -19,7 +20,8 @@ class VibrationManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VibrationManager::isOn = true;
-    VibrationManager::timer = 0.0f;
+    VibrationManager::timer = 0.0;
+    VibrationManager::UseGameClockOf(scene.CreateObject("clock").AddComponent<engine::Component>());
     sdk::ToolManager::SetDevice(&device);
   }
   void TearDown() override { sdk::ToolManager::SetDevice(nullptr); }
@@ -53,11 +55,25 @@ TEST_F(VibrationManagerTest, ThrottleKeepsPulsesAtLeastAThirdOfASecondApart) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    VibrationManager::timer = 0.0f;
+    VibrationManager::timer = 0.0;
     device.pulses = 0;
     for (double t : c.times) HapticAt(t);
     EXPECT_EQ(device.pulses, c.expectedPulses);
     EXPECT_FLOAT_EQ(VibrationManager::timer, c.expectedTimer);
+  }
+}
+
+TEST_F(VibrationManagerTest, ThrottleHoldsInLongSessions) {
+  // 20 requests 0.3 s apart, long after the start: a float clock lost pulses from about half
+  // an hour on (16 of 20 at 5,000 s, 12 at 100,000 s).
+  for (double start : {2000.0, 5000.0, 100000.0, 1.0e7}) {
+    SCOPED_TRACE(start);
+    VibrationManager::timer = 0.0;
+    device.pulses = 0;
+    for (int i = 0; i < 20; ++i) HapticAt(start + 0.3 * i);
+    EXPECT_EQ(device.pulses, 20);
+    HapticAt(start + 0.3 * 19 + 0.29);
+    EXPECT_EQ(device.pulses, 20) << "closer than 0.3 s is still dropped";
   }
 }
 
@@ -91,6 +107,16 @@ TEST_F(VibrationManagerTest, EveryKindGivesTheSamePulse) {
   HapticAt(t, HapticKind::LightImpact);
   HapticAt(t + 0.1, HapticKind::HeavyImpact);
   EXPECT_EQ(device.pulses, 9);
+}
+
+TEST_F(VibrationManagerTest, TimesOnTheBoundScenesClockWhileAnotherSceneIsAlive) {
+  HapticAt(1.0);
+  ASSERT_EQ(device.pulses, 1);
+  // A newer scene far ahead in time does not count: the bound scene is at 1.1 s.
+  engine::Scene later;
+  later.GetClock().time = 50.0;
+  HapticAt(1.1);
+  EXPECT_EQ(device.pulses, 1);
 }
 
 TEST_F(VibrationManagerTest, FollowsTheGameClockNotRealTime) {

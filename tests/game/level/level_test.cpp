@@ -190,8 +190,8 @@ TEST(LevelRandom, HeadingStaysInsideTheCone) {
   Loaded f;
   // Ends turned 30 degrees to the right.
   const float a = glm::radians(30.0f);
-  f.assets.files["segments/turn.json"] = engine::Format(
-      R"({"kind": "normal", "path": [[0,0,0],[0,0,10],[{},0,{}],[{},0,{}]]})", 10 * std::sin(a), 10 + 10 * std::cos(a),
+  f.assets.files["segments/turn.json"] = fmt::format(
+      R"({{"kind": "normal", "path": [[0,0,0],[0,0,10],[{},0,{}],[{},0,{}]]}})", 10 * std::sin(a), 10 + 10 * std::cos(a),
       20 * std::sin(a), 10 + 20 * std::cos(a));
   f.assets.SetDesignedLevels(0, R"(["turn"])");
   ASSERT_TRUE(f.Load());
