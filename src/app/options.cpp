@@ -60,7 +60,7 @@ class Parser {
     if (a == "--assets") return Folder(o_.assetsDir);
     for (const ModeFlag& m : kModeFlags)
       if (a == m.flag) return ModeOption(m);
-    return Fail(engine::Format("unknown option '{}' (see bullrun --help)", a));
+    return Fail(fmt::format("unknown option '{}' (see bullrun --help)", a));
   }
 
   bool Fail(std::string why) {
@@ -70,7 +70,7 @@ class Parser {
 
   const std::string* Value(const char* what) {
     if (i_ + 1 >= args_.size() || args_[i_ + 1].rfind("--", 0) == 0) {
-      Fail(engine::Format("{} needs {}", args_[i_], what));
+      Fail(fmt::format("{} needs {}", args_[i_], what));
       return nullptr;
     }
     return &args_[++i_];
@@ -82,20 +82,20 @@ class Parser {
     if (!v) return false;
     int n = 0;
     if (!ParseInt(*v, n) || n < lo || n > hi)
-      return Fail(engine::Format("{} expects {} from {} to {}, got '{}'", flag, what, lo, hi, *v));
+      return Fail(fmt::format("{} expects {} from {} to {}, got '{}'", flag, what, lo, hi, *v));
     out = n;
     return true;
   }
 
   // --level and --describe-level both name the level; it may be given once.
   bool LevelNumber() {
-    if (o_.level) return Fail(engine::Format("{} names a second level number; give one", args_[i_]));
+    if (o_.level) return Fail(fmt::format("{} names a second level number; give one", args_[i_]));
     return Number("a level number", 1, kMaxLevelNumber, o_.level);
   }
 
   bool ModeOption(const ModeFlag& m) {
     if (o_.mode != Mode::Window && o_.mode != m.mode)
-      return Fail(engine::Format("{} and {} are two modes; run one at a time", modeFlag_, m.flag));
+      return Fail(fmt::format("{} and {} are two modes; run one at a time", modeFlag_, m.flag));
     o_.mode = m.mode;
     modeFlag_ = m.flag;
     if (m.mode == Mode::DescribeLevel) return LevelNumber();
@@ -107,7 +107,7 @@ class Parser {
     const std::string* v = Value("a file name ending in .png");
     if (!v) return false;
     if (v->size() < 5 || v->substr(v->size() - 4) != ".png")
-      return Fail(engine::Format("--screenshot expects a file name ending in .png, got '{}'", *v));
+      return Fail(fmt::format("--screenshot expects a file name ending in .png, got '{}'", *v));
     o_.screenshot = *v;
     return true;
   }
@@ -117,7 +117,7 @@ class Parser {
     if (!v) return false;
     float s = 0;
     if (!ParseFloat(*v, s) || s < 0 || s > 3600)
-      return Fail(engine::Format("--seconds expects a number of seconds from 0 to 3600, got '{}'", *v));
+      return Fail(fmt::format("--seconds expects a number of seconds from 0 to 3600, got '{}'", *v));
     o_.seconds = s;
     return true;
   }
@@ -129,7 +129,7 @@ class Parser {
     int w = 0, h = 0;
     if (x == std::string::npos || !ParseInt(v->substr(0, x), w) || !ParseInt(v->substr(x + 1), h) || w < 16 ||
         h < 16 || w > 8192 || h > 8192)
-      return Fail(engine::Format("--size expects WIDTHxHEIGHT with each side from 16 to 8192, got '{}'", *v));
+      return Fail(fmt::format("--size expects WIDTHxHEIGHT with each side from 16 to 8192, got '{}'", *v));
     o_.size = std::make_pair(w, h);
     return true;
   }
@@ -139,7 +139,7 @@ class Parser {
     const std::string& flag = args_[i_];
     const std::string* v = Value("a folder");
     if (!v) return false;
-    if (v->empty()) return Fail(engine::Format("{} expects a folder, got an empty name", flag));
+    if (v->empty()) return Fail(fmt::format("{} expects a folder, got an empty name", flag));
     out = *v;
     return true;
   }
@@ -158,7 +158,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 }
 
 std::string HelpText() {
-  return engine::Format(R"(Bull Run - a casual 3D runner.
+  return fmt::format(R"(Bull Run - a casual 3D runner.
 
 Usage: bullrun [options]
 
