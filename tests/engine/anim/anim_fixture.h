@@ -2,13 +2,14 @@
 // a scene with an animation system, and a state behaviour that records its callbacks.
 #pragma once
 
-#include <map>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/anim/anim_content.h"
 #include "engine/anim/animator.h"
 #include "engine/anim/controller.h"
 #include "engine/anim/rig.h"
@@ -41,32 +42,15 @@ inline void RegisterRecorder() {
   engine::StateBehaviours::Register("FixtureRecorder", [] { return std::make_unique<Recorder>(); });
 }
 
-struct AnimContent {
-  std::shared_ptr<const engine::RigDef> rig;
-  std::map<std::string, std::shared_ptr<const engine::ClipDef>, std::less<>> clips;
-  std::shared_ptr<const engine::ControllerDef> controller;
-};
+using AnimContent = engine::AnimationContent;
 
-// Reads the fixture; every error line ends up in `errors`.
+// Reads the fixture; every error line ends up in `errors`, files named as "fixture/...".
 inline AnimContent LoadFixture(engine::ContentErrors& errors) {
   RegisterRecorder();
   AnimContent c;
-  engine::ReadContentFile(FixturePath("rig.json"), "rig.json", errors, [&](engine::ContentReader& r) {
-    c.rig = std::make_shared<engine::RigDef>(engine::ReadRig(r));
-  });
-  if (!c.rig) return c;
-  for (const char* name : {"idle", "run", "wave", "slide"}) {
-    std::string file = std::string("clips/") + name + ".json";
-    engine::ReadContentFile(FixturePath(file), file, errors, [&](engine::ContentReader& r) {
-      c.clips[name] = std::make_shared<engine::ClipDef>(engine::ReadClip(r, *c.rig, name));
-    });
-  }
-  engine::ReadContentFile(FixturePath("controller.json"), "controller.json", errors, [&](engine::ContentReader& r) {
-    c.controller = engine::ReadController(r, c.rig, [&](std::string_view n) -> std::shared_ptr<const engine::ClipDef> {
-      auto it = c.clips.find(n);
-      return it == c.clips.end() ? nullptr : it->second;
-    });
-  });
+  std::vector<std::filesystem::path> clips;
+  for (const char* name : {"idle", "run", "wave", "slide"}) clips.push_back(FixturePath(std::string("clips/") + name + ".json"));
+  engine::ReadAnimationContent(FixturePath("rig.json"), clips, FixturePath("controller.json"), FixturePath(""), errors, c);
   return c;
 }
 

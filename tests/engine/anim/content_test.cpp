@@ -41,10 +41,7 @@ class AnimContentTest : public ::testing::Test {
   }
   std::string ControllerErrors(const char* text) {
     return Errors("c.json", text, [&](ContentReader& r) {
-      engine::ReadController(r, fixture.rig, [&](std::string_view n) -> std::shared_ptr<const engine::ClipDef> {
-        auto it = fixture.clips.find(n);
-        return it == fixture.clips.end() ? nullptr : it->second;
-      });
+      engine::ReadController(r, fixture.rig, [&](std::string_view n) { return fixture.FindClip(n); });
     });
   }
 };
@@ -149,10 +146,27 @@ TEST_F(AnimContentTest, BadClipsAndRigsNameTheFileAndTheField) {
 
 TEST_F(AnimContentTest, AMissingFileIsAnErrorNotACrash) {
   ContentErrors errors;
-  bool ok = engine::ReadContentFile(FixturePath("nope.json"), "nope.json", errors,
-                                    [](ContentReader& r) { engine::ReadRig(r); });
-  EXPECT_FALSE(ok);
-  EXPECT_NE(errors.Text().find("nope.json"), std::string::npos);
+  AnimContent c;
+  EXPECT_FALSE(engine::ReadAnimationContent(FixturePath("rig.json"), {FixturePath("clips/nope.json")},
+                                            FixturePath("controller.json"), FixturePath(""), errors, c));
+  EXPECT_NE(errors.Text().find("clips/nope.json"), std::string::npos) << errors.Text();
+  // The controller's "run" states now name a clip that failed to load: reported, not crashed on.
+  EXPECT_NE(errors.Text().find("controller.json: layers[0].states[1].clip: there is no clip \"run\""), std::string::npos)
+      << errors.Text();
+}
+
+TEST_F(AnimContentTest, TheNameCheckListsWhatTheGameUsesAndTheControllerLacks) {
+  using Kind = engine::AnimatorName::Kind;
+  ContentErrors errors;
+  engine::CheckAnimatorNames(*fixture.controller,
+                             {{"walking", Kind::Bool}, {"ready", Kind::Trigger}, {"walk_style", Kind::Int},
+                              {"win", Kind::State}, {"walking", Kind::Trigger}, {"climb", Kind::Trigger},
+                              {"loose", Kind::State}},
+                             "controller.json", errors);
+  EXPECT_EQ(errors.Text(),
+            "controller.json: parameters: the game sets the trigger \"walking\", which the controller does not have as a trigger\n"
+            "controller.json: parameters: the game sets the trigger \"climb\", which the controller does not have as a trigger\n"
+            "controller.json: layers: the game plays the state \"loose\", which no layer has");
 }
 
 }  // namespace
