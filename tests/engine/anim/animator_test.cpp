@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "anim_fixture.h"
 #include "engine/log/log.h"
@@ -117,6 +118,29 @@ TEST_F(AnimTest, ExitTimesWaitForTheirMomentAndTheirConditions) {
   EXPECT_FALSE(animator->IsInTransition(1));
   animator->Evaluate(0.1f);
   EXPECT_EQ(Next(*animator, 1), "empty");
+}
+
+TEST_F(AnimTest, ALoopingStateReachesItsExitTimeOncePerLoop) {
+  engine::ContentErrors errors;
+  nlohmann::json root;
+  ASSERT_TRUE(engine::ParseContent(R"({
+    "parameters": [{"name": "stop", "type": "trigger"}],
+    "layers": [{"name": "base", "weight": 1, "default": "run",
+      "states": [{"name": "run", "clip": "run"}, {"name": "idle"}],
+      "transitions": [{"from": "run", "to": "idle", "duration": 0, "exitTime": 0.5,
+                       "conditions": [{"parameter": "stop", "mode": "if"}]}]}]})",
+                                   "loop.json", root, errors));
+  engine::ContentReader reader(root, "loop.json", errors);
+  animator->SetController(engine::ReadController(reader, content.rig, [&](std::string_view n) { return content.FindClip(n); }));
+  ASSERT_TRUE(errors.Empty()) << errors.Text();
+  const float loop = Clip("run").length;
+
+  animator->Evaluate(0.6f * loop);  // past this loop's exit time
+  animator->SetTrigger("stop");
+  animator->Evaluate(0.3f * loop);  // later in the same loop: not again
+  EXPECT_EQ(Current(*animator), "run");
+  animator->Evaluate(0.65f * loop);  // crosses 1.5 loops
+  EXPECT_EQ(Current(*animator), "idle");
 }
 
 TEST_F(AnimTest, IntegerConditionsPickTheWalkStyle) {
