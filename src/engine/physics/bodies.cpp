@@ -189,6 +189,7 @@ void PhysicsWorld::Impl::AddOwnObject(ColliderState& s) {
 
 void PhysicsWorld::Impl::DestroyBodyObject(BodyState& b) {
   if (b.body) {
+    joints.BodyGoing(b.body.get());
     world.removeRigidBody(b.body.get());
     b.body.reset();
   }

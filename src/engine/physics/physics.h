@@ -23,6 +23,7 @@ namespace engine {
 
 class Rigidbody;
 class PhysicsWorld;
+class JointSet;
 
 // Axis-aligned box in world space.
 struct Bounds {
@@ -234,6 +235,8 @@ class PhysicsWorld : public SceneSystem {
   void Unregister(Collider& c);
   void Register(Rigidbody& b);
   void Unregister(Rigidbody& b);
+  // The joints of this world (engine/physics/joint.h).
+  JointSet& Joints();
 
   // Colliders and bodies in the simulation (tests, benchmarks).
   size_t ColliderCount() const;

@@ -68,6 +68,8 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(scene), impl_(std::make_unique
     if (b->IsActiveAndEnabled()) Register(*b);
   for (Collider* c : scene.FindAll<Collider>())
     if (c->IsActiveAndEnabled()) Register(*c);
+  for (Joint* j : scene.FindAll<Joint>())
+    if (j->IsActiveAndEnabled()) impl_->joints.Register(*j);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -140,6 +142,8 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
   auto it = m.bodyIndex.find(&b);
   if (it != m.bodyIndex.end()) m.RemoveBody(it->second);
 }
+
+JointSet& PhysicsWorld::Joints() { return impl_->joints; }
 
 size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
 size_t PhysicsWorld::BodyCount() const { return impl_->bodies.size(); }

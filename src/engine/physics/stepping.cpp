@@ -23,6 +23,7 @@ float DampingFor(float drag, float dt) {
 
 void PhysicsWorld::Impl::Step(float dt) {
   Prepare();
+  joints.Sync(&Impl::SimulatedBody, this);
   PushBodyState(dt);
   world.stepSimulation(dt, 0, dt);
   WriteBack();

@@ -14,6 +14,7 @@
 //   contacts.cpp      new contacts of a step and the trigger / collision callbacks
 //   layers.cpp        which pairs may touch: the layer matrix as Bullet's filters
 //   queries.cpp       ray cast, sphere cast, sphere overlap
+//   joints.cpp        the joints' constraints (joint_set.h), kept in step with the bodies
 // Bullet's headers stay inside these files; physics.h never sees them.
 #pragma once
 
@@ -25,6 +26,7 @@
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "engine/physics/joint_set.h"
 #include "engine/physics/physics.h"
 
 namespace engine {
@@ -173,6 +175,7 @@ struct PhysicsWorld::Impl {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  JointSet joints{world};  // after the world: its constraints leave before the world goes
   LayerCollisionMatrix matrix;
   LayerFilter filter{matrix};
   glm::vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -221,6 +224,8 @@ struct PhysicsWorld::Impl {
   void SyncBody(BodyState& b);
   void PushBodyState(float dt);
   void WriteBack();
+  // The joints' view of the bodies (joints.cpp): the Bullet body of a simulated one, or null.
+  static btRigidBody* SimulatedBody(const void* self, const Rigidbody& rb);
 };
 
 }  // namespace engine

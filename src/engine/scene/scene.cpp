@@ -275,6 +275,7 @@ void Scene::Frame(float realDelta) {
   }
   routines_->Tick(false);
   tweens_->Tick();
+  ForEachSystem([](SceneSystem& s) { s.OnAnimate(); });
   n = live_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* comp = live_[i];

@@ -1,5 +1,5 @@
 // The scene: root objects, templates, the frame loop and deferred destruction.
-// Frame order: input, fixed physics steps, Start, Update, routines, tweens, LateUpdate,
+// Frame order: input, fixed physics steps, Start, Update, routines, tweens, animation, LateUpdate,
 // camera rig, render, end-of-frame routines, deferred destroys.
 // Includes the scene entity headers and json_fwd. State: one scene lives for the process in
 // the game; tests make their own. Main thread only.
@@ -40,6 +40,8 @@ class SceneSystem {
   virtual ~SceneSystem() = default;
   virtual void OnInput() {}
   virtual void OnFixedStep(float /*dt*/) {}
+  // After Update, routines and tweens, before LateUpdate (animation poses the rigs here).
+  virtual void OnAnimate() {}
   virtual void OnCameraRig() {}
   virtual void OnRender() {}
   // Called when a component is about to be deleted (for indexes that hold raw pointers).
