@@ -19,6 +19,7 @@
 #include "game/meta/catalogue_loader.h"
 #include "game/meta/meta_data.h"
 #include "game/progress/save_game_manager.h"
+#include "game/run/track_kinds.h"
 #include "sdk/callback_pump.h"
 
 namespace app {
@@ -72,6 +73,7 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
     auto meta = std::make_unique<MetaData>();
     if (LoadMetaData(assetsDir, *meta, errors)) assets.Add("MetaData", std::move(meta));
   }
+  RegisterTrackKinds();
   if (!assets.Has("LevelContent") && assets.Has("Variables"))
     LoadLevelAssets(assetsDir, assets, assets.Get<Variables>("Variables"), errors);
   if (!assets.Has("LayerCollisionMatrix")) {

@@ -12,6 +12,7 @@
 #include "game/level/describe_level.h"
 #include "game/level/level_content.h"
 #include "game/render/level_viewer.h"
+#include "game/run/track_kinds.h"
 #include "game/progress/save_game_manager.h"
 
 namespace app {
@@ -23,6 +24,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterSfxContentCheck();
   RegisterCameraContentCheck();
   RegisterPhysicsContentCheck();
+  RegisterTrackKinds();
   return engine::RunCheckContent(where);
 }
 

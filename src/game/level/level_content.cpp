@@ -8,6 +8,7 @@
 
 #include "engine/log/log.h"
 #include "game/core/variables.h"
+#include "game/level/track_kind.h"
 
 using nlohmann::json;
 
@@ -33,6 +34,19 @@ float OptFloat(engine::ContentReader& r, std::string_view key, float fallback, e
 }
 bool OptBool(engine::ContentReader& r, std::string_view key, bool fallback) { return r.Has(key) ? r.Bool(key) : fallback; }
 
+const engine::NumberRule kCoordinate = engine::Between(-content_limits::kCoordinate, content_limits::kCoordinate);
+
+// A point or size whose parts all lie within `limit` either side of 0.
+glm::vec3 BoundedVec3(engine::ContentReader& r, std::string_view key, float limit = content_limits::kCoordinate) {
+  const size_t before = r.Errors().Count();
+  const glm::vec3 v = r.Vec3(key);
+  if (r.Errors().Count() == before && glm::any(glm::greaterThan(glm::abs(v), glm::vec3(limit)))) {
+    r.Error(key, engine::Format("expected a vector with parts from -{} to {}, got [{}, {}, {}]", limit, limit, v.x, v.y, v.z));
+    return glm::vec3(0.0f);
+  }
+  return v;
+}
+
 std::vector<std::string> Names(engine::ContentReader& r, std::string_view key, bool required) {
   std::vector<std::string> out;
   if (!r.Has(key)) {
@@ -41,8 +55,9 @@ std::vector<std::string> Names(engine::ContentReader& r, std::string_view key, b
   }
   r.Accept(key);
   const json& v = r.Node()[std::string(key)];
-  if (!v.is_array()) {
-    r.Error(key, "expected a list of names, got " + engine::DescribeJson(v));
+  if (!v.is_array() || v.size() > static_cast<size_t>(content_limits::kListEntries)) {
+    r.Error(key, engine::Format("expected a list of at most {} names, got {}", content_limits::kListEntries,
+                                v.is_array() ? std::to_string(v.size()) + " entries" : engine::DescribeJson(v)));
     return out;
   }
   for (size_t i = 0; i < v.size(); ++i) {
@@ -78,66 +93,6 @@ engine::Primitive ReadShape(engine::ContentReader& r) {
   return p;
 }
 
-// The fields of each track-object kind (besides placement). Reading them marks them known, so
-// a misspelt field is an error.
-using KindReader = std::function<void(engine::ContentReader&)>;
-const std::map<std::string, KindReader, std::less<>>& KindReaders() {
-  static const std::map<std::string, KindReader, std::less<>> kinds = {
-      {"Money", [](engine::ContentReader& r) { r.OptionalInt("value", 1, engine::AtLeast(1)); }},
-      {"Negative", [](engine::ContentReader& r) { r.OptionalInt("value", 1, engine::AtLeast(1)); }},
-      {"Key", [](engine::ContentReader&) {}},
-      {"RedFloor", [](engine::ContentReader& r) { r.Float("length", engine::Positive); r.Float("width", engine::Positive); }},
-      {"Wall",
-       [](engine::ContentReader& r) {
-         r.Float("length", engine::Positive);
-         r.Float("width", engine::Positive);
-         OptFloat(r, "height", 1.5f, engine::Positive);
-       }},
-      {"Multiplier", [](engine::ContentReader&) {}},
-      {"TaxGate",
-       [](engine::ContentReader& r) {
-         OptFloat(r, "tax", -20.0f, engine::Between(-100.0, 0.0));
-         OptFloat(r, "width", 8.0f, engine::Positive);
-       }},
-      {"Enemy",
-       [](engine::ContentReader& r) {
-         if (r.Has("animation")) {
-           const std::string a = r.String("animation");
-           if (a != "Idle" && a != "WalkCircle" && a != "WalkStraight")
-             r.Error("animation", "expected Idle, WalkCircle or WalkStraight, got \"" + a + "\"");
-         }
-         OptFloat(r, "speed", 1.0f, engine::Positive);
-         OptFloat(r, "offset", 0.0f, engine::Between(0.0, 1.0));
-         OptFloat(r, "walk", 0.0f, engine::NonNegative);
-       }},
-      {"SlotMachine",
-       [](engine::ContentReader& r) {
-         r.Accept("values");
-         const json* v = r.Has("values") ? &r.Node()["values"] : nullptr;
-         bool ok = v && v->is_array() && !v->empty();
-         for (size_t i = 0; ok && i < v->size(); ++i) ok = (*v)[i].is_number_integer();
-         if (!ok) r.Error("values", "expected a non-empty list of whole amounts (the possible prizes and losses)");
-       }},
-      {"Surfboard", [](engine::ContentReader& r) { r.OptionalInt("value", -1); }},
-      {"MoneyBag", [](engine::ContentReader&) {}},
-      {"JumpPad", [](engine::ContentReader& r) { OptFloat(r, "distance", 6.0f, engine::Positive); }},
-      {"Checkpoint", [](engine::ContentReader& r) { OptFloat(r, "width", 8.0f, engine::Positive); }},
-      {"CrashCheckpoint", [](engine::ContentReader& r) { OptFloat(r, "width", 8.0f, engine::Positive); }},
-      {"Prop", [](engine::ContentReader& r) { r.String("prop"); }},
-      {"StockGate", [](engine::ContentReader& r) { OptFloat(r, "width", 8.0f, engine::Positive); }},
-      {"BonusStartGate", [](engine::ContentReader& r) { OptFloat(r, "width", 8.0f, engine::Positive); }},
-      {"GoalStairs",
-       [](engine::ContentReader& r) {
-         r.Int("steps", engine::AtLeast(kMinGoalSteps));
-         OptFloat(r, "stepHeight", 0.6f, engine::Positive);
-         OptFloat(r, "stepDepth", 2.0f, engine::Positive);
-         OptFloat(r, "width", 8.0f, engine::Positive);
-         OptBool(r, "levelWin", true);
-       }},
-  };
-  return kinds;
-}
-
 void ReadObjects(engine::ContentReader& r, std::string_view key, std::vector<PlacedObject>& out, bool allowGroups,
                  std::vector<std::pair<std::string, std::string>>& propRefs, std::vector<std::pair<std::string, std::string>>& worldRefs);
 
@@ -148,14 +103,14 @@ void ReadObject(engine::ContentReader& o, std::vector<PlacedObject>& out, bool a
   PlacedObject base;
   if (o.Has("pos")) {
     base.byPath = false;
-    base.position = o.Vec3("pos");
-    base.yaw = OptFloat(o, "yaw", 0.0f);
+    base.position = BoundedVec3(o, "pos");
+    base.yaw = OptFloat(o, "yaw", 0.0f, engine::Between(-360.0, 360.0));
     if (o.Has("at")) o.Error("at", "give either \"at\" (along the path) or \"pos\" (segment space), not both");
   } else if (kind != "RandomElements") {
-    base.at = o.Float("at", engine::NonNegative);
-    base.x = OptFloat(o, "x", 0.0f);
-    base.y = OptFloat(o, "y", 0.0f);
-    base.yaw = OptFloat(o, "yaw", 0.0f);
+    base.at = o.Float("at", engine::Between(0.0, content_limits::kCoordinate));
+    base.x = OptFloat(o, "x", 0.0f, kCoordinate);
+    base.y = OptFloat(o, "y", 0.0f, kCoordinate);
+    base.yaw = OptFloat(o, "yaw", 0.0f, engine::Between(-360.0, 360.0));
   }
   base.onlyInWorlds = Names(o, "onlyInWorlds", false);
   for (const std::string& w : base.onlyInWorlds) worldRefs.emplace_back(o.PathOf("onlyInWorlds"), w);
@@ -168,8 +123,9 @@ void ReadObject(engine::ContentReader& o, std::vector<PlacedObject>& out, bool a
     base.recipe = engine::TemplateRef("RandomElements");
     o.Accept("variations");
     const json* v = o.Has("variations") ? &o.Node()["variations"] : nullptr;
-    if (!v || !v->is_array()) {
-      o.Error("variations", "expected a list of variations, each a list of objects");
+    if (!v || !v->is_array() || v->size() > static_cast<size_t>(content_limits::kVariations)) {
+      o.Error("variations", engine::Format("expected a list of at most {} variations, each a list of objects",
+                                           content_limits::kVariations));
       return;
     }
     for (size_t i = 0; i < v->size(); ++i) {
@@ -188,19 +144,20 @@ void ReadObject(engine::ContentReader& o, std::vector<PlacedObject>& out, bool a
     out.push_back(std::move(base));
     return;
   }
-  const auto& kinds = KindReaders();
-  auto it = kinds.find(kind);
-  if (it == kinds.end()) {
+  if (kind == "Prop") {
+    // A prop of the world dressing placed by hand: the level's own kind.
+    const std::string prop = o.String("prop");
+    if (!prop.empty()) propRefs.emplace_back(o.PathOf("prop"), prop);
+  } else if (const TrackKind* k = track_kinds::Find(kind)) {
+    k->check(o);
+  } else {
     if (!kind.empty()) {
       std::string all;
-      for (const auto& [k, _] : kinds) all += (all.empty() ? "" : ", ") + k;
-      o.Error("kind", "expected a track-object kind (" + all + ", RandomElements), got \"" + kind + "\"");
+      for (const std::string& k : track_kinds::Names()) all += k + ", ";
+      o.Error("kind", "expected a track-object kind (" + all + "Prop, RandomElements), got \"" + kind + "\"");
     }
     return;
   }
-  it->second(o);
-  if (kind == "Prop" && o.Node().contains("prop") && o.Node()["prop"].is_string())
-    propRefs.emplace_back(o.PathOf("prop"), o.Node()["prop"].get<std::string>());
 
   // The recipe gets the object's own fields.
   json params = o.Node();
@@ -211,21 +168,24 @@ void ReadObject(engine::ContentReader& o, std::vector<PlacedObject>& out, bool a
   int count = 1;
   float step = 0.0f, amplitude = 0.0f;
   int waves = 0;
+  const engine::NumberRule kRepeat = engine::Between(1, content_limits::kRepeat);
+  const engine::NumberRule kStep = engine::Between(0.1, content_limits::kLength);
   if (o.Has("line")) {
     o.Child("line", [&](engine::ContentReader& l) {
-      count = l.Int("count", engine::AtLeast(1));
-      step = l.Float("step", engine::Positive);
+      count = l.Int("count", kRepeat);
+      step = l.Float("step", kStep);
     });
   } else if (o.Has("curve")) {
     o.Child("curve", [&](engine::ContentReader& c) {
-      count = c.Int("count", engine::AtLeast(2));
-      step = c.Float("step", engine::Positive);
-      amplitude = c.Float("amplitude", engine::NonZero);
-      waves = c.OptionalInt("waves", 1, engine::AtLeast(1));
+      count = c.Int("count", engine::Between(2, content_limits::kRepeat));
+      step = c.Float("step", kStep);
+      amplitude = c.Float("amplitude", engine::Between(-content_limits::kFloorWidth, content_limits::kFloorWidth));
+      if (c.Has("amplitude") && amplitude == 0.0f) c.Error("amplitude", "expected a sideways swing other than 0 (use a line)");
+      waves = c.OptionalInt("waves", 1, engine::Between(1, 50));
     });
   }
   if ((o.Has("line") || o.Has("curve")) && !base.byPath) o.Error("pos", "lines and curves are laid along the path: use \"at\"");
-  count = std::max(count, 1);
+  count = std::clamp(count, 1, content_limits::kRepeat);
   for (int k = 0; k < count; ++k) {
     PlacedObject p = base;
     p.at = base.at + step * static_cast<float>(k);
@@ -242,7 +202,16 @@ void ReadObjects(engine::ContentReader& r, std::string_view key, std::vector<Pla
     r.Accept(key);
     return;
   }
-  r.Items(key, 0, [&](engine::ContentReader& o, size_t) { ReadObject(o, out, allowGroups, propRefs, worldRefs); });
+  bool full = false;
+  r.Items(key, 0, [&](engine::ContentReader& o, size_t) {
+    // Stop laying out once over the limit: the count is reported below, and memory stays small.
+    full = full || out.size() > static_cast<size_t>(content_limits::kObjectsPerSegment);
+    if (!full) ReadObject(o, out, allowGroups, propRefs, worldRefs);
+    else
+      for (auto it = o.Node().begin(); it != o.Node().end(); ++it) o.Accept(it.key());
+  });
+  if (full)
+    r.Error(key, engine::Format("expected at most {} objects once lines and curves are laid out", content_limits::kObjectsPerSegment));
 }
 
 SegmentKind ReadKind(engine::ContentReader& r) {
@@ -253,6 +222,13 @@ SegmentKind ReadKind(engine::ContentReader& r) {
   if (k == "goal") return SegmentKind::Goal;
   if (!k.empty()) r.Error("kind", "expected start, normal, invest or goal, got \"" + k + "\"");
   return SegmentKind::Normal;
+}
+
+size_t CountObjects(const std::vector<PlacedObject>& objs) {
+  size_t n = objs.size();
+  for (const PlacedObject& o : objs)
+    for (const auto& v : o.variations) n += CountObjects(v);
+  return n;
 }
 
 size_t CountKind(const std::vector<PlacedObject>& objs, const std::string& kind) {
@@ -273,10 +249,11 @@ void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path&
     std::vector<std::pair<std::string, std::string>> propRefs, worldRefs;
     engine::ReadContentFile(file, def.file, errors, [&](engine::ContentReader& r) {
       def.kind = ReadKind(r);
-      def.floorWidth = OptFloat(r, "floorWidth", 8.0f, engine::Between(2.0, 40.0));
+      def.floorWidth = OptFloat(r, "floorWidth", kTrackWidth, engine::Between(2.0, content_limits::kFloorWidth));
       r.Accept("path");
-      if (!r.Node().contains("path") || !r.Node()["path"].is_array() || r.Node()["path"].size() < 2) {
-        r.Error("path", "expected a list of at least two control points [x, y, z]");
+      if (!r.Node().contains("path") || !r.Node()["path"].is_array() || r.Node()["path"].size() < 2 ||
+          r.Node()["path"].size() > static_cast<size_t>(content_limits::kPathPoints)) {
+        r.Error("path", engine::Format("expected a list of 2 to {} control points [x, y, z]", content_limits::kPathPoints));
       } else {
         const json& pts = r.Node()["path"];
         if (!pts.empty() && pts[0] != json::array({0, 0, 0}) && pts[0] != json::array({0.0, 0.0, 0.0}))
@@ -285,7 +262,7 @@ void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path&
           json w = json::object();
           w["p"] = pts[i];
           engine::ContentReader pr(w, def.file, errors, "path[" + std::to_string(i) + "]");
-          def.points.push_back(pr.Vec3("p"));
+          def.points.push_back(BoundedVec3(pr, "p"));
         }
       }
       ReadObjects(r, "objects", def.objects, true, propRefs, worldRefs);
@@ -295,6 +272,9 @@ void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path&
       if (n != want)
         errors.Add(def.file, "objects", fmt::format("a {} segment needs exactly {} {} ({}), found {}", ToString(def.kind), want, kind, why, n));
     };
+    if (const size_t n = CountObjects(def.objects); n > static_cast<size_t>(content_limits::kObjectsPerSegment))
+      errors.Add(def.file, "objects", engine::Format("expected at most {} objects once lines and curves are laid out, got {}",
+                                                     content_limits::kObjectsPerSegment, n));
     if (def.kind == SegmentKind::Invest) need("StockGate", 1, "the two gate halves");
     if (def.kind == SegmentKind::Goal) need("GoalStairs", 1, "the staircase and the level-win anchor");
     for (size_t i = 1; i < def.points.size(); ++i)
@@ -306,36 +286,20 @@ void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path&
   }
 }
 
-}  // namespace
+// What one load is working on: the folder, the content being filled, the errors, and the
+// names given in one file for another ("kind:name" with the file and field that gave them).
+struct Loading {
+  const std::filesystem::path& assetsDir;
+  LevelContent& out;
+  engine::ContentErrors& errors;
+  std::vector<std::tuple<std::string, std::string, std::string>> refs;
+};
 
-std::string TemplateName(const engine::TemplateRef& t) {
-  const json& p = t.Params();
-  for (const char* k : {"segment", "level", "prop", "strip"})
-    if (p.contains(k) && p[k].is_string()) return p[k].get<std::string>();
-  return t.Recipe();
-}
-
-const SegmentDef* LevelContent::FindSegment(std::string_view name) const {
-  auto it = segments.find(name);
-  return it == segments.end() ? nullptr : &it->second;
-}
-
-const WorldData* LevelContent::FindWorld(std::string_view name) const {
-  auto it = worldData.find(name);
-  return it == worldData.end() ? nullptr : it->second.get();
-}
-
-const std::string& LevelContent::WorldName(const WorldData* world) {
-  static const std::string none;
-  return world ? world->name : none;
-}
-
-bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out, engine::ContentErrors& errors) {
-  const size_t before = errors.Count();
-  std::vector<std::tuple<std::string, std::string, std::string>> refs;  // file, path, "kind:name"
-  LoadSegments(assetsDir / "segments", assetsDir, out, errors, refs);
-
-  // Props and strips.
+// assets/worlds/props.json: the props by name.
+void LoadProps(Loading& l) {
+  const std::filesystem::path& assetsDir = l.assetsDir;
+  LevelContent& out = l.out;
+  engine::ContentErrors& errors = l.errors;
   const std::filesystem::path propsFile = assetsDir / "worlds" / "props.json";
   const std::string propsShown = engine::ContentDisplayName(assetsDir, propsFile);
   engine::ReadContentFile(propsFile, propsShown, errors, [&](engine::ContentReader& r) {
@@ -355,8 +319,8 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
         PropPart p;
         p.shape = ReadShape(part);
         p.color = part.Colour("color");
-        p.offset = part.Has("at") ? part.Vec3("at") : glm::vec3(0.0f);
-        p.size = part.Vec3("size");
+        p.offset = part.Has("at") ? BoundedVec3(part, "at", content_limits::kLength) : glm::vec3(0.0f);
+        p.size = BoundedVec3(part, "size", content_limits::kLength);
         p.euler = part.Has("rot") ? part.Vec3("rot") : glm::vec3(0.0f);
         p.emission = OptFloat(part, "glow", 0.0f, engine::Between(0.0, 1.0));
         def.parts.push_back(p);
@@ -365,6 +329,14 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
       out.props[name] = std::move(def);
     }
   });
+}
+
+// assets/worlds/strips.json: the environment strips by name.
+void LoadStrips(Loading& l) {
+  const std::filesystem::path& assetsDir = l.assetsDir;
+  LevelContent& out = l.out;
+  engine::ContentErrors& errors = l.errors;
+  auto& refs = l.refs;
   const std::filesystem::path stripsFile = assetsDir / "worlds" / "strips.json";
   const std::string stripsShown = engine::ContentDisplayName(assetsDir, stripsFile);
   engine::ReadContentFile(stripsFile, stripsShown, errors, [&](engine::ContentReader& r) {
@@ -381,11 +353,11 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
       }
       StripDef def;
       // A strip must move the walk on, or the dressing would never reach the goal.
-      def.length = sr.Float("length", engine::Positive);
+      def.length = sr.Float("length", engine::Between(0.1, content_limits::kStripLength));
       sr.Items("pieces", 0, [&](engine::ContentReader& pc, size_t) {
         StripPiece p;
         p.prop = pc.String("prop");
-        p.position = pc.Vec3("at");
+        p.position = BoundedVec3(pc, "at", content_limits::kStripLength);
         p.yaw = OptFloat(pc, "yaw", 0.0f);
         if (p.position.z < 0.0f || p.position.z > def.length)
           pc.Error("at", fmt::format("expected a distance along the strip (z) from 0 to its length {}", def.length));
@@ -397,19 +369,44 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
     }
   });
 
-  // Worlds.
-  const std::filesystem::path worldsFile = assetsDir / "worlds" / "worlds.json";
-  const std::string worldsShown = engine::ContentDisplayName(assetsDir, worldsFile);
-  std::vector<std::string> worldOrder;
-  std::string bonusName;
-  engine::ReadContentFile(worldsFile, worldsShown, errors, [&](engine::ContentReader& r) {
-    worldOrder = Names(r, "worlds", true);
-    if (worldOrder.empty()) r.Error("worlds", "expected at least one world");
+}
+
+// assets/worlds/worlds.json and one file per world it names.
+// The world files worlds.json names, in order, with the bonus world last. A name without its
+// file is blamed on worlds.json, where the mistake is.
+std::vector<std::string> ReadWorldList(Loading& l, std::vector<std::string>& order, std::string& bonusName) {
+  const std::filesystem::path worldsFile = l.assetsDir / "worlds" / "worlds.json";
+  const std::string worldsShown = engine::ContentDisplayName(l.assetsDir, worldsFile);
+  std::vector<std::string> all;
+  engine::ReadContentFile(worldsFile, worldsShown, l.errors, [&](engine::ContentReader& r) {
+    order = Names(r, "worlds", true);
+    if (order.empty()) r.Error("worlds", "expected at least one world");
     bonusName = r.String("bonusWorld");
+    std::vector<std::pair<std::string, std::string>> named;  // field, name
+    for (size_t i = 0; i < order.size(); ++i) named.emplace_back("worlds[" + std::to_string(i) + "]", order[i]);
+    if (!bonusName.empty()) named.emplace_back("bonusWorld", bonusName);
+    for (const auto& [field, name] : named) {
+      std::error_code ec;
+      const bool plain = name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+      if (!plain || !std::filesystem::is_regular_file(l.assetsDir / "worlds" / (name + ".json"), ec))
+        l.errors.Add(worldsShown, field, "expected the name of a world file in assets/worlds, got \"" + name + "\" (there is no assets/worlds/" + name + ".json)");
+      else if (std::find(all.begin(), all.end(), name) == all.end())
+        all.push_back(name);
+    }
   });
-  std::vector<std::string> allWorlds = worldOrder;
-  if (!bonusName.empty() && std::find(allWorlds.begin(), allWorlds.end(), bonusName) == allWorlds.end())
-    allWorlds.push_back(bonusName);
+  std::erase_if(order, [&](const std::string& n) { return std::find(all.begin(), all.end(), n) == all.end(); });
+  if (std::find(all.begin(), all.end(), bonusName) == all.end()) bonusName.clear();
+  return all;
+}
+
+void LoadWorlds(Loading& l) {
+  const std::filesystem::path& assetsDir = l.assetsDir;
+  LevelContent& out = l.out;
+  engine::ContentErrors& errors = l.errors;
+  auto& refs = l.refs;
+  std::string bonusName;
+  std::vector<std::string> worldOrder;
+  const std::vector<std::string> allWorlds = ReadWorldList(l, worldOrder, bonusName);
   for (const std::string& name : allWorlds) {
     auto w = std::make_unique<WorldData>();
     w->name = name;
@@ -452,7 +449,13 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
     if (const WorldData* w = out.FindWorld(n)) out.worlds.worlds.push_back(w);
   out.worlds.bonusWorld = out.FindWorld(bonusName);
 
-  // Stocks.
+}
+
+// assets/stocks/stocks.json: the companies and their pairs.
+void LoadStocks(Loading& l) {
+  const std::filesystem::path& assetsDir = l.assetsDir;
+  LevelContent& out = l.out;
+  engine::ContentErrors& errors = l.errors;
   const std::filesystem::path stocksFile = assetsDir / "stocks" / "stocks.json";
   const std::string stocksShown = engine::ContentDisplayName(assetsDir, stocksFile);
   engine::ReadContentFile(stocksFile, stocksShown, errors, [&](engine::ContentReader& r) {
@@ -516,7 +519,13 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
   if (out.stockPairs.GetPairsByGroups({StockGroup::Base}).empty())
     errors.Add(stocksShown, "pairs", "expected at least one pair of group Base (every investment stop needs one)");
 
-  // Levels and the catalogue.
+}
+
+// assets/levels: one file per designed level (the catalogue aside).
+void LoadLevels(Loading& l) {
+  const std::filesystem::path& assetsDir = l.assetsDir;
+  LevelContent& out = l.out;
+  engine::ContentErrors& errors = l.errors;
   const std::filesystem::path levelsDir = assetsDir / "levels";
   for (const std::filesystem::path& file : engine::ListContentFiles(levelsDir)) {
     if (file.filename() == "catalogue.json") continue;
@@ -527,8 +536,9 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
       def.bonus = OptBool(r, "bonus", false);
       r.Accept("segments");
       const json* v = r.Has("segments") ? &r.Node()["segments"] : nullptr;
-      if (!v || !v->is_array() || v->size() < 2) {
-        r.Error("segments", "expected a list of at least two segments (the start and the goal)");
+      if (!v || !v->is_array() || v->size() < 2 || v->size() > static_cast<size_t>(content_limits::kSegmentsPerLevel)) {
+        r.Error("segments", engine::Format("expected a list of 2 to {} segments (the start, the goal and what lies between)",
+                                           content_limits::kSegmentsPerLevel));
         return;
       }
       for (size_t i = 0; i < v->size(); ++i) {
@@ -579,7 +589,15 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
     });
     out.levels[def.name] = std::move(def);
   }
-  const std::filesystem::path catFile = levelsDir / "catalogue.json";
+}
+
+// assets/levels/catalogue.json: the play order and the random level's segments.
+void LoadCatalogue(Loading& l) {
+  const std::filesystem::path& assetsDir = l.assetsDir;
+  LevelContent& out = l.out;
+  engine::ContentErrors& errors = l.errors;
+  auto& refs = l.refs;
+  const std::filesystem::path catFile = assetsDir / "levels" / "catalogue.json";
   const std::string catShown = engine::ContentDisplayName(assetsDir, catFile);
   engine::ReadContentFile(catFile, catShown, errors, [&](engine::ContentReader& r) {
     LevelGenerator& g = out.generator;
@@ -615,7 +633,13 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
     }
   });
 
-  // Cross references.
+}
+
+// Names given in one file must exist in another (and segments be of the kind asked for).
+void CheckReferences(Loading& l) {
+  LevelContent& out = l.out;
+  engine::ContentErrors& errors = l.errors;
+  auto& refs = l.refs;
   for (const auto& [file, path, ref] : refs) {
     const size_t colon = ref.find(':');
     const std::string kind = ref.substr(0, colon);
@@ -637,6 +661,44 @@ bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out,
         errors.Add(file, path, "expected a " + wantKind + " segment, got the " + ToString(s->kind) + " segment \"" + name + "\"");
     }
   }
+}
+
+}  // namespace
+
+std::string TemplateName(const engine::TemplateRef& t) {
+  const json& p = t.Params();
+  for (const char* k : {"segment", "level", "prop", "strip"})
+    if (p.contains(k) && p[k].is_string()) return p[k].get<std::string>();
+  return t.Recipe();
+}
+
+const SegmentDef* LevelContent::FindSegment(std::string_view name) const {
+  auto it = segments.find(name);
+  return it == segments.end() ? nullptr : &it->second;
+}
+
+const WorldData* LevelContent::FindWorld(std::string_view name) const {
+  auto it = worldData.find(name);
+  return it == worldData.end() ? nullptr : it->second.get();
+}
+
+const std::string& LevelContent::WorldName(const WorldData* world) {
+  static const std::string none;
+  return world ? world->name : none;
+}
+
+bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out, engine::ContentErrors& errors) {
+  BR_ASSERT(!track_kinds::Empty(), "Register the track-object kinds (RegisterTrackKinds in game/run) before loading level content.");
+  const size_t before = errors.Count();
+  Loading l{assetsDir, out, errors, {}};
+  LoadSegments(assetsDir / "segments", assetsDir, out, errors, l.refs);
+  LoadProps(l);
+  LoadStrips(l);
+  LoadWorlds(l);
+  LoadStocks(l);
+  LoadLevels(l);
+  LoadCatalogue(l);
+  CheckReferences(l);
   return errors.Count() == before;
 }
 

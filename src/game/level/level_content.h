@@ -26,6 +26,30 @@
 
 struct Variables;
 
+// The width of a segment's floor when its file gives none, and of everything that spans the
+// track (gates, checkpoints, stairs) unless it says otherwise.
+inline constexpr float kTrackWidth = 8.0f;
+
+// Upper bounds of what content may ask for: a typo of a few zeros must give an error naming the
+// field, not a level of millions of objects. Generous next to the game's own content.
+namespace content_limits {
+inline constexpr int kRepeat = 200;          // objects in one line or curve
+inline constexpr int kObjectsPerSegment = 2000;  // after lines and curves are laid out
+inline constexpr int kVariations = 32;       // variations of one random-element group
+inline constexpr int kPathPoints = 512;
+inline constexpr float kCoordinate = 5000.0f;  // path points, placements and offsets
+inline constexpr float kLength = 200.0f;       // lengths and distances of one object
+inline constexpr float kFloorWidth = 40.0f;
+inline constexpr float kHeight = 20.0f;
+inline constexpr int kGoalSteps = 100;
+inline constexpr int kMoneyValue = 1000;     // one pickup or obstacle prize
+inline constexpr int kListEntries = 256;     // names and values in one list (worlds, prizes...)
+inline constexpr int kSegmentsPerLevel = 64;
+inline constexpr int kPartsPerProp = 64;
+inline constexpr int kPiecesPerStrip = 256;
+inline constexpr float kStripLength = 1000.0f;
+}  // namespace content_limits
+
 enum class SegmentKind { Start, Normal, Invest, Goal };
 const char* ToString(SegmentKind k);
 
@@ -47,7 +71,7 @@ struct SegmentDef {
   std::string file;
   SegmentKind kind = SegmentKind::Normal;
   std::vector<glm::vec3> points;
-  float floorWidth = 8.0f;
+  float floorWidth = kTrackWidth;
   std::vector<PlacedObject> objects;
 };
 

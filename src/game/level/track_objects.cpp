@@ -8,15 +8,6 @@
 #include "game/core/variables.h"
 #include "game/level/segment.h"
 
-const char* ToString(BaseAnimation a) {
-  switch (a) {
-    case BaseAnimation::Idle: return "Idle";
-    case BaseAnimation::WalkCircle: return "WalkCircle";
-    case BaseAnimation::WalkStraight: return "WalkStraight";
-  }
-  return "?";
-}
-
 void GatePart::SetData(const StockData* data, bool isGood) {
   data_ = data;
   isGood_ = isGood;

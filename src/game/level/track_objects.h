@@ -1,10 +1,10 @@
-// Track objects as the level builds them: the components that mark what a trigger volume is
-// and carry its data fields (values, tax, jump distance, enemy animation...). How each one
-// reacts when the player touches it comes with the run's contact handling (docs/levels.md
-// lists which reactions are still to come); the level code needs them to find, mirror, hide
-// and fill them.
-// Includes the scene core, render types and the stock records. State: components live with
-// their level.
+// The track objects the level's own rules touch: collectibles (re-set when a segment is
+// adapted), keys (a random level keeps one), checkpoints (the second segment hides its own),
+// the stock gate of an investment segment and the goal segment's stairs. Every other kind,
+// and how each one is read from content and built, lives with the run's behaviours in
+// game/run/ (track_kinds.h).
+// May include the engine and game/core; never a game folder above level. State: components
+// live with their level.
 #pragma once
 
 #include <cstdint>
@@ -35,63 +35,10 @@ class Collectible : public Pickup {
   bool hidden = false;
   int32_t cachedCollectibleIndex = -1;
 };
-class MoneyPickup : public Collectible {};
-class NegativePickup : public Collectible {};
-class PickupOther : public Pickup {};
 class Key : public Pickup {};
-
-class ObstacleBase : public engine::Component {
- public:
-  int32_t value = -1;
-};
-class ObstacleSlotMachine : public ObstacleBase {
- public:
-  std::vector<int32_t> possibleValues;
-};
-class ObstacleSurfboard : public ObstacleBase {};
-
-class MoneyBag : public engine::Component {
- public:
-  static constexpr int32_t MAX_SPAWN = 8;
-  static constexpr float FORCE = 30.0f;
-};
-
-class JumpPad : public engine::Component {
- public:
-  engine::Ref<engine::Object> jumpEndMarker;
-  float jumpDistance = 6.0f;
-  float JumpDistance() const { return jumpDistance; }
-};
-
-enum class BaseAnimation : int32_t { Idle = 0, WalkCircle = 1, WalkStraight = 2 };
-const char* ToString(BaseAnimation a);
-
-class Enemy : public engine::Component {
- public:
-  BaseAnimation baseAnimation = BaseAnimation::Idle;
-  float normalizedAnimatonOffset = 0.0f;
-  float speed = 1.0f;
-};
 
 class Checkpoint : public engine::Component {};
 class CrashCheckpoint : public engine::Component {};
-
-class Multiplier : public engine::Component {
- public:
-  std::vector<float> sfxPitches{0.0f, 1.0f, 2.0f, 3.0f};
-};
-
-class TaxGate : public engine::Component {
- public:
-  engine::Ref<engine::Object> visuals;
-  float tax = -20.0f;
-  float Tax() const { return tax; }
-};
-
-// Marks a red floor (its box sits on the RedFloor layer) and a wall (WallTrigger); the player
-// probes them every frame.
-class RedFloorArea : public engine::Component {};
-class Wall : public engine::Component {};
 
 // One half of the stock gate.
 class GatePart : public engine::Component {
@@ -166,8 +113,6 @@ class Goal : public engine::Component {
  public:
   engine::Ref<engine::Object> confettiHat;
 };
-
-class BonusStartGate : public engine::Component {};
 
 // A prop of the world dressing (for level descriptions).
 class PropTag : public engine::Component {

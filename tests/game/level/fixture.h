@@ -13,8 +13,15 @@
 
 #include "engine/scene/scene.h"
 #include "game/level/level.h"
+#include "game/run/track_kinds.h"
 
 namespace fixture {
+
+// The level's recipes and the track-object kinds its segments place.
+inline void RegisterRecipes() {
+  RegisterTrackKinds();
+  RegisterLevelRecipes();
+}
 
 inline std::string Straight(const char* kind, const std::string& objects, float length = 30.0f) {
   return std::string("{\"kind\": \"") + kind + "\", \"path\": [[0,0,0],[0,0," + std::to_string(length / 2) + "],[0,0," +
@@ -91,6 +98,7 @@ class Assets {
   // Writes the files and loads them; the test fails when the content has errors.
   bool Load(LevelContent& content, engine::ContentErrors& errors) const {
     Write();
+    RegisterRecipes();
     return LoadLevelContent(dir, content, errors);
   }
 
@@ -104,7 +112,7 @@ struct Built {
   LevelBase* level = nullptr;
 
   Built(LevelContent& content, int levelNr, LevelType type = LevelType::Normal) {
-    RegisterLevelRecipes();
+    RegisterRecipes();
     ScopedLevelContent active(content);
     level = BuildLevel(scene, content.generator, levelNr, type);
     scene.Frame(1.0f / 60.0f);

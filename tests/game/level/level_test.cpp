@@ -195,7 +195,7 @@ TEST(LevelRandom, HeadingStaysInsideTheCone) {
       20 * std::sin(a), 10 + 20 * std::cos(a));
   f.assets.SetDesignedLevels(0, R"(["turn"])");
   ASSERT_TRUE(f.Load());
-  RegisterLevelRecipes();
+  fixture::RegisterRecipes();
   ScopedLevelContent active(f.content);
   engine::Scene scene;
   const engine::TemplateRef turn("Segment", nlohmann::json{{"segment", "turn"}});
@@ -254,7 +254,7 @@ TEST(Gate, GoodHalfHasTheStrictlyHigherBestCase) {
     bool leftGood;
   };
   const Case cases[] = {{&hi, &lo, true}, {&lo, &hi, false}, {&hi, &same, false}, {&hi, nullptr, true}, {nullptr, &lo, true}};
-  RegisterLevelRecipes();
+  fixture::RegisterRecipes();
   for (const Case& c : cases) {
     engine::Scene scene;
     engine::Object* o = scene.Instantiate("StockGate");
@@ -273,7 +273,7 @@ TEST(Gate, GoodHalfHasTheStrictlyHigherBestCase) {
 
 // Recipes may be called with any arguments: wrong types fall back to the defaults.
 TEST(TrackObjects, OddArgumentsFallBackToDefaults) {
-  RegisterLevelRecipes();
+  fixture::RegisterRecipes();
   engine::Scene scene;
   struct Case {
     const char* recipe;
@@ -304,7 +304,7 @@ TEST(Segment, MirroringTwiceRestoresAndLeavesFloorAndPathInPlace) {
       {"kind": "Wall", "pos": [2, 0, 15], "length": 3, "width": 1},
       {"kind": "RandomElements", "variations": [[{"kind": "Money", "at": 20, "x": 2}], [{"kind": "Negative", "at": 20, "x": -2}]]}]})";
   ASSERT_TRUE(f.Load());
-  RegisterLevelRecipes();
+  fixture::RegisterRecipes();
   ScopedLevelContent active(f.content);
   engine::Scene scene;
   engine::Object* o = scene.Instantiate("Segment", nullptr, glm::vec3(0), glm::quat(1, 0, 0, 0), nlohmann::json{{"segment", "busy"}});
@@ -363,7 +363,7 @@ TEST(Segment, HideCheckpointAndDownwardSlope) {
       {"kind": "Checkpoint", "at": 2}, {"kind": "CrashCheckpoint", "at": 4}]})";
   f.assets.files["segments/steep.json"] = R"({"kind": "normal", "path": [[0,0,0],[0,-2.5,20]], "objects": [{"kind": "Checkpoint", "at": 2}]})";
   ASSERT_TRUE(f.Load());
-  RegisterLevelRecipes();
+  fixture::RegisterRecipes();
   ScopedLevelContent active(f.content);
   engine::Scene scene;
   struct Case {
@@ -383,7 +383,7 @@ TEST(Segment, HideCheckpointAndDownwardSlope) {
 
 // A chain of two joined paths: pieces continue across the join, stop before the end path.
 TEST(WorldEnvironment, PlacesAcrossJoinsAndHidesWhatRunsPastTheTrack) {
-  RegisterLevelRecipes();
+  fixture::RegisterRecipes();
   engine::Scene scene;
   auto path = [&](const char* name, float z0) -> engine::SplinePath& {
     auto& p = scene.CreateObject(name).AddComponent<engine::SplinePath>();
@@ -552,6 +552,7 @@ TEST(LevelContent, BadContentIsReportedWithFileAndField) {
 struct GameContent : ::testing::Test {
   static void SetUpTestSuite() {
     content = new LevelContent;
+    fixture::RegisterRecipes();
     engine::ContentErrors errors;
     ok = LoadLevelContent(std::filesystem::path(BR_SOURCE_DIR) / "assets", *content, errors);
     text = errors.Text();
@@ -560,7 +561,7 @@ struct GameContent : ::testing::Test {
   // Builds each of the game's segments on its own, as designed.
   template <class Fn>
   static void ForEachSegment(Fn fn) {
-    RegisterLevelRecipes();
+    fixture::RegisterRecipes();
     ScopedLevelContent active(*content);
     engine::Scene scene;
     for (const auto& [name, def] : content->segments)
@@ -595,7 +596,7 @@ TEST_F(GameContent, LoadsWithoutErrorsAndHasEnoughOfEverything) {
 // the renderer uses the first active look, so a rebuilt level must not leave the old one behind.
 TEST_F(GameContent, TheLevelOwnsItsWorldsSky) {
   ASSERT_TRUE(ok) << text;
-  RegisterLevelRecipes();
+  fixture::RegisterRecipes();
   ScopedLevelContent active(*content);
   engine::Scene scene;
   std::set<const WorldData*> worldsSeen;
@@ -669,7 +670,7 @@ float LowestPoint(const engine::Object& root) {
 // into it, whatever shape its parts have (a rock may bed in a little).
 TEST_F(GameContent, TrackObjectsAndPropsStandOnTheFloor) {
   ASSERT_TRUE(ok) << text;
-  RegisterLevelRecipes();
+  fixture::RegisterRecipes();
   ScopedLevelContent active(*content);
   engine::Scene scene;
   std::vector<engine::TemplateRef> things;
@@ -832,7 +833,7 @@ namespace {
 // The numbers --describe-level refuses are the command line's (tests/app).
 TEST_F(GameContent, DescribeLevelPrintsTheSameLevelTwice) {
   ASSERT_TRUE(ok) << text;
-  RegisterLevelRecipes();
+  fixture::RegisterRecipes();
   ScopedLevelContent active(*content);
   auto run = [&](int level, LevelType type, int& rc) {
     testing::internal::CaptureStdout();

@@ -1,0 +1,441 @@
+#include "game/run/track_kinds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log/log.h"
+#include "engine/physics/physics.h"
+#include "engine/render/renderable.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "engine/spline/spline.h"
+#include "game/core/layers.h"
+#include "game/level/build_parts.h"
+#include "game/level/track_kind.h"
+
+using nlohmann::json;
+
+const char* ToString(BaseAnimation a) {
+  switch (a) {
+    case BaseAnimation::Idle: return "Idle";
+    case BaseAnimation::WalkCircle: return "WalkCircle";
+    case BaseAnimation::WalkStraight: return "WalkStraight";
+  }
+  return "?";
+}
+
+namespace {
+
+using namespace build_parts;
+namespace limits = content_limits;
+
+// --- Readers -------------------------------------------------------------------------------
+// A missing optional field keeps its default; so does a bad one, after its error is added, so
+// a build from odd arguments still gives the default object while content checks fail.
+
+void Opt(engine::ContentReader& r, const char* key, float& field, engine::NumberRule rule) {
+  r.Accept(key);
+  if (!r.Has(key)) return;
+  const size_t before = r.Errors().Count();
+  const float v = r.Float(key, rule);
+  if (r.Errors().Count() == before) field = v;
+}
+void Opt(engine::ContentReader& r, const char* key, int32_t& field, engine::NumberRule rule) {
+  r.Accept(key);
+  if (!r.Has(key)) return;
+  const size_t before = r.Errors().Count();
+  const int32_t v = r.Int(key, rule);
+  if (r.Errors().Count() == before) field = v;
+}
+void Opt(engine::ContentReader& r, const char* key, bool& field) {
+  r.Accept(key);
+  if (!r.Has(key)) return;
+  const size_t before = r.Errors().Count();
+  const bool v = r.Bool(key);
+  if (r.Errors().Count() == before) field = v;
+}
+// Required fields: missing is an error too.
+void Need(engine::ContentReader& r, const char* key, float& field, engine::NumberRule rule) {
+  if (!r.Has(key)) {
+    r.Float(key, rule);  // adds "missing"
+    return;
+  }
+  Opt(r, key, field, rule);
+}
+void Need(engine::ContentReader& r, const char* key, int32_t& field, engine::NumberRule rule) {
+  if (!r.Has(key)) {
+    r.Int(key, rule);
+    return;
+  }
+  Opt(r, key, field, rule);
+}
+
+const engine::NumberRule kWidth = engine::Between(0.1, limits::kFloorWidth);
+const engine::NumberRule kLength = engine::Between(0.1, limits::kLength);
+
+void ReadPickup(engine::ContentReader& r, PickupParams& p) { Opt(r, "value", p.value, engine::Between(1, limits::kMoneyValue)); }
+void ReadNothing(engine::ContentReader&, NoParams&) {}
+void ReadRedFloor(engine::ContentReader& r, AreaParams& p) {
+  Need(r, "length", p.length, kLength);
+  Need(r, "width", p.width, kWidth);
+}
+void ReadWall(engine::ContentReader& r, AreaParams& p) {
+  ReadRedFloor(r, p);
+  Opt(r, "height", p.height, engine::Between(0.1, limits::kHeight));
+}
+void ReadTaxGate(engine::ContentReader& r, TaxGateParams& p) {
+  Opt(r, "tax", p.tax, engine::Between(-100.0, 0.0));
+  Opt(r, "width", p.width, kWidth);
+}
+void ReadEnemy(engine::ContentReader& r, EnemyParams& p) {
+  r.Accept("animation");
+  if (r.Has("animation")) {
+    const std::string a = r.Node()["animation"].is_string() ? r.Node()["animation"].get<std::string>() : "";
+    if (a == "Idle") p.animation = BaseAnimation::Idle;
+    else if (a == "WalkCircle") p.animation = BaseAnimation::WalkCircle;
+    else if (a == "WalkStraight") p.animation = BaseAnimation::WalkStraight;
+    else r.Error("animation", "expected Idle, WalkCircle or WalkStraight, got " + engine::DescribeJson(r.Node()["animation"]));
+  }
+  Opt(r, "speed", p.speed, engine::Between(0.05, 20.0));
+  Opt(r, "offset", p.offset, engine::Between(0.0, 1.0));
+  // Shorter walks than half a unit would only make the gold digger shiver on the spot.
+  Opt(r, "walk", p.walk, engine::Between(0.5, 20.0));
+}
+void ReadSlotMachine(engine::ContentReader& r, SlotMachineParams& p) {
+  r.Accept("values");
+  const json* v = r.Has("values") ? &r.Node()["values"] : nullptr;
+  const bool list = v && v->is_array() && !v->empty() && v->size() <= static_cast<size_t>(limits::kListEntries);
+  bool whole = list;
+  for (size_t i = 0; list && i < v->size(); ++i) {
+    const json& e = (*v)[i];
+    if (e.is_number_integer() && std::llabs(e.get<long long>()) <= limits::kMoneyValue)
+      p.values.push_back(e.get<int32_t>());
+    else
+      whole = false;
+  }
+  if (!whole)
+    r.Error("values", engine::Format("expected a list of 1 to {} whole amounts from -{} to {} (the possible prizes and losses)",
+                                     limits::kListEntries, limits::kMoneyValue, limits::kMoneyValue));
+}
+void ReadSurfboard(engine::ContentReader& r, SurfboardParams& p) {
+  Opt(r, "value", p.value, engine::Between(-limits::kMoneyValue, limits::kMoneyValue));
+}
+void ReadJumpPad(engine::ContentReader& r, JumpPadParams& p) { Opt(r, "distance", p.distance, engine::Between(0.5, 50.0)); }
+void ReadWidth(engine::ContentReader& r, WidthParams& p) { Opt(r, "width", p.width, kWidth); }
+void ReadGoalStairs(engine::ContentReader& r, GoalStairsParams& p) {
+  Need(r, "steps", p.steps, engine::Between(kMinGoalSteps, limits::kGoalSteps));
+  Opt(r, "stepHeight", p.stepHeight, engine::Between(0.05, 5.0));
+  Opt(r, "stepDepth", p.stepDepth, engine::Between(0.1, 10.0));
+  Opt(r, "width", p.width, kWidth);
+  Opt(r, "levelWin", p.levelWin);
+}
+
+// --- Builders ------------------------------------------------------------------------------
+
+void BanknoteLook(engine::Object& root, const glm::vec4& note, const glm::vec4& band, int value) {
+  engine::Object& look = Child(root, "Look", glm::vec3(0, 0.6f, 0));
+  // A bigger value is a thicker bundle.
+  const float h = value > 1 ? 0.12f + 0.04f * std::min(value, 8) : 0.1f;
+  Part(look, engine::Primitive::Box, note, glm::vec3(0), glm::vec3(0.9f, h, 0.45f), 0.25f);
+  Part(look, engine::Primitive::Box, band, glm::vec3(0), glm::vec3(0.18f, h + 0.02f, 0.47f), 0.25f);
+}
+
+void BuildMoney(engine::Object& root, const PickupParams& a) {
+  auto& p = root.AddComponent<MoneyPickup>();
+  p.value = a.value;
+  p.pickupSfx = "money_pickup";
+  TriggerSphere(root, Layers::MoneyTrigger, glm::vec3(0, 0.6f, 0), 0.6f);
+  BanknoteLook(root, Hex("#2ECC71"), Hex("#F4F1DE"), p.value);
+}
+
+void BuildNegative(engine::Object& root, const PickupParams& a) {
+  auto& p = root.AddComponent<NegativePickup>();
+  p.value = a.value;
+  p.pickupSfx = "negative_pickup";
+  TriggerSphere(root, Layers::NegativeTrigger, glm::vec3(0, 0.6f, 0), 0.6f);
+  BanknoteLook(root, Hex("#E74C3C"), Hex("#2C2C2C"), 1);
+}
+
+void BuildKey(engine::Object& root, const NoParams&) {
+  auto& k = root.AddComponent<Key>();
+  k.pickupSfx = "key";
+  TriggerSphere(root, Layers::KeyTrigger, glm::vec3(0, 0.8f, 0), 0.7f);
+  engine::Object& look = Child(root, "Look", glm::vec3(0, 0.8f, 0));
+  const glm::vec4 gold = Hex("#FFC400");
+  Part(look, engine::Primitive::Cylinder, gold, glm::vec3(0, 0.3f, 0), glm::vec3(0.45f, 0.1f, 0.45f), 0.5f);
+  Part(look, engine::Primitive::Box, gold, glm::vec3(0, -0.1f, 0), glm::vec3(0.1f, 0.6f, 0.1f), 0.5f);
+  Part(look, engine::Primitive::Box, gold, glm::vec3(0.1f, -0.3f, 0), glm::vec3(0.2f, 0.08f, 0.1f), 0.5f);
+}
+
+void BuildRedFloor(engine::Object& root, const AreaParams& a) {
+  root.AddComponent<RedFloorArea>();
+  const float l = a.length, w = a.width;
+  TriggerBox(root, Layers::RedFloor, glm::vec3(0, 0.1f, l * 0.5f), glm::vec3(w, 0.3f, l));
+  Part(root, engine::Primitive::Box, Hex("#E53935"), glm::vec3(0, 0.03f, l * 0.5f), glm::vec3(w, 0.06f, l), 0.15f);
+}
+
+void BuildWall(engine::Object& root, const AreaParams& a) {
+  root.AddComponent<Wall>();
+  const float l = a.length, w = a.width, h = a.height;
+  TriggerBox(root, Layers::WallTrigger, glm::vec3(0, h * 0.5f, l * 0.5f), glm::vec3(w, h, l));
+  Part(root, engine::Primitive::Box, Hex("#5D6D7E"), glm::vec3(0, h * 0.5f, l * 0.5f), glm::vec3(w, h, l));
+  Part(root, engine::Primitive::Box, Hex("#F4D03F"), glm::vec3(0, h + 0.05f, l * 0.5f), glm::vec3(w + 0.05f, 0.1f, l + 0.05f));
+}
+
+void BuildMultiplier(engine::Object& root, const NoParams&) {
+  root.AddComponent<Multiplier>();
+  TriggerSphere(root, Layers::MultiplierTrigger, glm::vec3(0, 1.2f, 0), 0.9f);
+  // Model k shows what the end multiplier becomes with this pickup after k others.
+  for (int k = 0; k < 5; ++k) {
+    engine::Object& m = Child(root, "Model", glm::vec3(0, 1.2f, 0));
+    Part(m, engine::Primitive::Cylinder, Hex("#F1C40F"), glm::vec3(0), glm::vec3(1.2f, 0.15f, 1.2f), 0.6f);
+    auto& t = m.AddComponent<engine::TextRenderer3D>();
+    t.text = "x" + std::to_string(k + 2);
+    t.color = Hex("#7B3F00");
+    t.height = 0.6f;
+    t.billboard = true;
+    m.SetActive(k == 0);
+  }
+}
+
+void BuildTaxGate(engine::Object& root, const TaxGateParams& a) {
+  auto& g = root.AddComponent<TaxGate>();
+  g.tax = a.tax;
+  const float w = a.width;
+  engine::Object& visuals = Child(root, "Visuals");
+  g.visuals = engine::Ref<engine::Object>(&visuals);
+  const glm::vec4 red = Hex("#C0392B");
+  Part(visuals, engine::Primitive::Box, red, glm::vec3(-w * 0.5f, 1.5f, 0), glm::vec3(0.3f, 3.0f, 0.3f));
+  Part(visuals, engine::Primitive::Box, red, glm::vec3(w * 0.5f, 1.5f, 0), glm::vec3(0.3f, 3.0f, 0.3f));
+  Part(visuals, engine::Primitive::Box, Hex("#E74C3C"), glm::vec3(0, 3.0f, 0), glm::vec3(w, 0.8f, 0.2f), 0.3f);
+  Part(visuals, engine::Primitive::Box, Hex("#F5B7B1"), glm::vec3(0, 1.4f, 0), glm::vec3(w, 2.6f, 0.05f)).material.transparent = true;
+  auto& t = visuals.AddComponent<engine::TextRenderer3D>();
+  t.text = std::to_string(static_cast<int>(std::lround(g.tax))) + "%";
+  t.color = glm::vec4(1.0f);
+  t.height = 0.6f;
+  TriggerBox(Child(root, "GateTrigger"), Layers::TaxGateTrigger, glm::vec3(0, 1, -0.3f), glm::vec3(w, 2, 0.4f));
+  TriggerBox(Child(root, "TaxTrigger"), Layers::TaxTrigger, glm::vec3(0, 1, 0.6f), glm::vec3(w, 2, 0.4f));
+}
+
+void GoldDiggerLook(engine::Object& o) {
+  Part(o, engine::Primitive::Capsule, Hex("#D63031"), glm::vec3(0, 0.9f, 0), glm::vec3(0.7f, 1.8f, 0.7f));
+  Part(o, engine::Primitive::Sphere, Hex("#FAD7A0"), glm::vec3(0, 1.95f, 0), glm::vec3(0.5f));
+  Part(o, engine::Primitive::Box, Hex("#FFD700"), glm::vec3(0, 1.1f, 0.36f), glm::vec3(0.4f, 0.3f, 0.05f), 0.4f);
+}
+
+void BuildEnemy(engine::Object& root, const EnemyParams& a) {
+  const BaseAnimation base = a.animation;
+  engine::Object* body = &root;
+  if (base != BaseAnimation::Idle) {
+    // A walking enemy follows a path of its own, a sibling of its body.
+    const float walk = a.walk;
+    engine::Object& pathObject = Child(root, "WalkPath");
+    auto& path = pathObject.AddComponent<engine::SplinePath>();
+    std::vector<engine::SplinePoint> pts;
+    if (base == BaseAnimation::WalkStraight) {
+      pts = {{glm::vec3(-walk, 0, 0)}, {glm::vec3(walk, 0, 0)}};
+    } else {
+      for (int i = 0; i <= 8; ++i) {
+        const float t = 6.2831853f * static_cast<float>(i) / 8.0f;
+        pts.push_back({glm::vec3(walk * std::sin(t), 0, walk * std::cos(t))});
+      }
+    }
+    path.SetPoints(std::move(pts));
+    body = &Child(root, "Body");
+    auto& f = body->AddComponent<engine::SplineFollower>();
+    f.SetPath(&path);
+    f.followSpeed = a.speed * 2.0f;
+    f.wrap = base == BaseAnimation::WalkStraight ? engine::FollowWrap::PingPong : engine::FollowWrap::Loop;
+    f.following = false;  // the enemy starts walking with its behaviour
+  }
+  auto& e = body->AddComponent<Enemy>();
+  e.baseAnimation = base;
+  e.speed = a.speed;
+  e.normalizedAnimatonOffset = a.offset;
+  engine::Object& col = Child(*body, "Collider");
+  col.SetLayer(Layers::EnemyTrigger);
+  auto& c = col.AddComponent<engine::CapsuleCollider>();
+  c.isTrigger = true;
+  c.center = glm::vec3(0, 1, 0);
+  c.radius = 0.5f;
+  c.height = 2.0f;
+  GoldDiggerLook(*body);
+}
+
+void BuildSlotMachine(engine::Object& root, const SlotMachineParams& a) {
+  auto& s = root.AddComponent<ObstacleSlotMachine>();
+  s.possibleValues = a.values;
+  TriggerBox(root, Layers::ObstacleTrigger, glm::vec3(0, 1, 0), glm::vec3(1.6f, 2, 1.0f));
+  Part(root, engine::Primitive::Box, Hex("#8E44AD"), glm::vec3(0, 1.1f, 0), glm::vec3(1.6f, 2.2f, 1.0f));
+  Part(root, engine::Primitive::Box, Hex("#FDFEFE"), glm::vec3(0, 1.4f, -0.51f), glm::vec3(1.2f, 0.5f, 0.02f), 0.6f);
+  Part(root, engine::Primitive::Sphere, Hex("#F1C40F"), glm::vec3(0.95f, 1.9f, 0), glm::vec3(0.3f), 0.5f);
+}
+
+void BuildSurfboard(engine::Object& root, const SurfboardParams& a) {
+  auto& s = root.AddComponent<ObstacleSurfboard>();
+  s.value = a.value;
+  engine::Object& model = Child(root, "Model");
+  TriggerBox(model, Layers::ObstacleTrigger, glm::vec3(0, 0.4f, 0), glm::vec3(1.0f, 0.8f, 2.6f));
+  Part(model, engine::Primitive::Capsule, Hex("#00B8D4"), glm::vec3(0, 0.15f, 0), glm::vec3(0.8f, 0.12f, 2.6f));
+  Part(model, engine::Primitive::Box, Hex("#FF6F00"), glm::vec3(0, 0.22f, 0), glm::vec3(0.1f, 0.02f, 2.2f));
+}
+
+void BuildMoneyBag(engine::Object& root, const NoParams&) {
+  root.AddComponent<MoneyBag>();
+  auto& body = root.AddComponent<engine::Rigidbody>();
+  body.isKinematic = true;
+  TriggerSphere(root, Layers::MoneyBagTrigger, glm::vec3(0, 0.7f, 0), 0.9f);
+  engine::Object& solid = Child(root, "Body");
+  solid.SetLayer(Layers::DefaultNotPlayer);
+  auto& c = solid.AddComponent<engine::SphereCollider>();
+  c.center = glm::vec3(0, 0.7f, 0);
+  c.radius = 0.7f;
+  Part(root, engine::Primitive::Sphere, Hex("#C8A165"), glm::vec3(0, 0.7f, 0), glm::vec3(1.4f, 1.3f, 1.4f));
+  Part(root, engine::Primitive::Cylinder, Hex("#8D6E63"), glm::vec3(0, 1.45f, 0), glm::vec3(0.5f, 0.25f, 0.5f));
+  Part(root, engine::Primitive::Box, Hex("#2ECC71"), glm::vec3(0, 0.8f, -0.68f), glm::vec3(0.5f, 0.5f, 0.04f), 0.4f);
+}
+
+void BuildJumpPad(engine::Object& root, const JumpPadParams& a) {
+  auto& j = root.AddComponent<JumpPad>();
+  j.jumpDistance = a.distance;
+  TriggerBox(root, Layers::JumpPadTrigger, glm::vec3(0, 0.3f, 0), glm::vec3(2.4f, 0.6f, 1.6f));
+  Part(root, engine::Primitive::Box, Hex("#FF9800"), glm::vec3(0, 0.1f, 0), glm::vec3(2.4f, 0.2f, 1.6f));
+  Part(root, engine::Primitive::Cone, Hex("#FFEB3B"), glm::vec3(0, 0.35f, 0), glm::vec3(0.8f, 0.3f, 0.8f), 0.5f);
+  engine::Object& end = Child(root, "JumpEnd", glm::vec3(0, 0, j.jumpDistance));
+  Part(end, engine::Primitive::Cylinder, Hex("#FFEB3B"), glm::vec3(0), glm::vec3(1.0f, 0.02f, 1.0f));
+  j.jumpEndMarker = engine::Ref<engine::Object>(&end);
+  end.SetActive(false);  // shown only while authoring
+}
+
+// An arch across the track with a trigger under it, marked by the component T.
+template <class T>
+void ArchGate(engine::Object& root, const WidthParams& a, int layer, const char* posts, const char* banner) {
+  root.AddComponent<T>();
+  const float w = a.width;
+  TriggerBox(root, layer, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
+  ArchLook(root, w, Hex(posts), Hex(banner));
+}
+
+void BuildCheckpoint(engine::Object& root, const WidthParams& a) {
+  ArchGate<Checkpoint>(root, a, Layers::CheckpointTrigger, "#ECF0F1", "#3498DB");
+}
+void BuildCrashCheckpoint(engine::Object& root, const WidthParams& a) {
+  ArchGate<CrashCheckpoint>(root, a, Layers::CrashTrigger, "#2C3E50", "#FF7043");
+}
+void BuildBonusStartGate(engine::Object& root, const WidthParams& a) {
+  ArchGate<BonusStartGate>(root, a, Layers::BonusStartTrigger, "#F1C40F", "#9B59B6");
+}
+
+void BuildStockGate(engine::Object& root, const WidthParams& a) {
+  auto& gate = root.AddComponent<Gate>();
+  const float w = a.width;
+  engine::Material neutral;
+  neutral.color = Hex("#ECF0F1");
+  for (int side = 0; side < 2; ++side) {
+    const float cx = (side == 0 ? -0.25f : 0.25f) * w;
+    engine::Object& half = Child(root, side == 0 ? "Left" : "Right", glm::vec3(cx, 0, 0));
+    auto& part = half.AddComponent<GatePart>();
+    part.poleNeutral = neutral;
+    part.poleGood.color = Hex("#2ECC71");
+    part.poleBad.color = Hex("#E74C3C");
+    engine::Object& bg = Child(half, "Background");
+    auto& panel = Part(bg, engine::Primitive::Box, glm::vec4(0.8f, 0.8f, 0.8f, 0.85f), glm::vec3(0, 1.7f, 0),
+                       glm::vec3(w * 0.5f - 0.3f, 3.0f, 0.1f), 0.2f);
+    panel.material.transparent = true;
+    part.background = engine::Ref<engine::MeshRenderer>(&panel);
+    engine::Object& pl = Child(half, "PoleLeft");
+    part.poleLeft = engine::Ref<engine::MeshRenderer>(
+        &Part(pl, engine::Primitive::Cylinder, neutral.color, glm::vec3(-w * 0.25f, 1.75f, 0), glm::vec3(0.3f, 3.5f, 0.3f)));
+    engine::Object& pr = Child(half, "PoleRight");
+    part.poleRight = engine::Ref<engine::MeshRenderer>(
+        &Part(pr, engine::Primitive::Cylinder, neutral.color, glm::vec3(w * 0.25f, 1.75f, 0), glm::vec3(0.3f, 3.5f, 0.3f)));
+    engine::Object& logo = Child(half, "Logo", glm::vec3(0, 2.0f, -0.08f));
+    part.logo = engine::Ref<engine::Object>(&logo);
+    (side == 0 ? gate.leftPart : gate.rightPart) = engine::Ref<GatePart>(&part);
+  }
+  TriggerBox(Child(root, "Trigger"), Layers::GateTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
+  // The player slows down a few units before the pick.
+  TriggerBox(Child(root, "PreStock"), Layers::PreStockTrigger, glm::vec3(0, 1, -8.0f), glm::vec3(w, 2, 0.5f));
+}
+
+void BuildGoalStairs(engine::Object& root, const GoalStairsParams& a) {
+  const int steps = std::max(1, a.steps);
+  const float h = a.stepHeight, d = a.stepDepth, w = a.width;
+  engine::Object& entry = Child(root, "GoalEntry");
+  auto& goal = entry.AddComponent<Goal>();
+  TriggerBox(entry, Layers::GoalTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
+  ArchLook(entry, w, Hex("#FFFFFF"), Hex("#27AE60"));
+  engine::Object& confetti = Child(entry, "Confetti", glm::vec3(0, 3.5f, 0));
+  confetti.SetActive(false);
+  goal.confettiHat = engine::Ref<engine::Object>(&confetti);
+  for (int i = 0; i < steps; ++i) {
+    engine::Object& step = Child(root, "Step", glm::vec3(0, h * static_cast<float>(i + 1), 2.0f + d * static_cast<float>(i)));
+    step.SetLayer(Layers::GoalFloorTrigger);
+    auto& floor = step.AddComponent<GoalFloor>();
+    floor.baseTransform = engine::Ref<engine::Object>(&step);
+    auto& c = step.AddComponent<engine::BoxCollider>();
+    c.center = glm::vec3(0, -h * 0.5f, d * 0.5f);
+    c.size = glm::vec3(w, h, d);
+    // From cool to warm colours as the stairs climb: richer players stop higher.
+    const float t = static_cast<float>(i) / static_cast<float>(std::max(1, steps - 1));
+    const glm::vec4 col = glm::mix(Hex("#4FC3F7"), Hex("#FFD54F"), t);
+    Part(step, engine::Primitive::Box, col, glm::vec3(0, -h * 0.5f * (i + 1), d * 0.5f), glm::vec3(w, h * (i + 1), d));
+  }
+  if (a.levelWin) {
+    engine::Object& spawn = Child(root, "LevelWinSpawn", glm::vec3(0, h * steps, 2.0f + d * steps + 2.0f));
+    Part(spawn, engine::Primitive::Cylinder, Hex("#F1C40F"), glm::vec3(0, 0.05f, 0), glm::vec3(4.0f, 0.1f, 4.0f), 0.3f);
+  }
+}
+
+
+// --- Rows ----------------------------------------------------------------------------------
+
+// One row: the reader fills the kind's record for both the content check and the build.
+template <class P>
+TrackKind Row(const char* name, void (*read)(engine::ContentReader&, P&), void (*build)(engine::Object&, const P&)) {
+  TrackKind k;
+  k.name = name;
+  k.check = [read](engine::ContentReader& r) {
+    P ignored;
+    read(r, ignored);
+  };
+  k.build = [name, read, build](engine::Object& root, const json& args) {
+    static const json kNone = json::object();
+    // Content was checked when loaded; code may pass anything, which logs and keeps defaults.
+    engine::ContentErrors errors;
+    engine::ContentReader r(args.is_object() ? args : kNone, std::string("track object ") + name, errors);
+    P params;
+    read(r, params);
+    for (const engine::ContentError& e : errors.All()) engine::log::Warning("{}", e.Line());
+    build(root, params);
+  };
+  return k;
+}
+
+}  // namespace
+
+void RegisterTrackKinds() {
+  const TrackKind rows[] = {
+      Row<PickupParams>("Money", ReadPickup, BuildMoney),
+      Row<PickupParams>("Negative", ReadPickup, BuildNegative),
+      Row<NoParams>("Key", ReadNothing, BuildKey),
+      Row<AreaParams>("RedFloor", ReadRedFloor, BuildRedFloor),
+      Row<AreaParams>("Wall", ReadWall, BuildWall),
+      Row<NoParams>("Multiplier", ReadNothing, BuildMultiplier),
+      Row<TaxGateParams>("TaxGate", ReadTaxGate, BuildTaxGate),
+      Row<EnemyParams>("Enemy", ReadEnemy, BuildEnemy),
+      Row<SlotMachineParams>("SlotMachine", ReadSlotMachine, BuildSlotMachine),
+      Row<SurfboardParams>("Surfboard", ReadSurfboard, BuildSurfboard),
+      Row<NoParams>("MoneyBag", ReadNothing, BuildMoneyBag),
+      Row<JumpPadParams>("JumpPad", ReadJumpPad, BuildJumpPad),
+      Row<WidthParams>("Checkpoint", ReadWidth, BuildCheckpoint),
+      Row<WidthParams>("CrashCheckpoint", ReadWidth, BuildCrashCheckpoint),
+      Row<WidthParams>("BonusStartGate", ReadWidth, BuildBonusStartGate),
+      Row<WidthParams>("StockGate", ReadWidth, BuildStockGate),
+      Row<GoalStairsParams>("GoalStairs", ReadGoalStairs, BuildGoalStairs),
+  };
+  for (const TrackKind& k : rows) track_kinds::Register(k);
+}
