@@ -53,6 +53,17 @@ void RegisterPhysicsContentCheck() {
   });
 }
 
+void RegisterTemplateContentCheck() {
+  engine::ContentChecks::Register("templates", [](const std::filesystem::path& dir, engine::ContentErrors& errors) {
+    // The other checks report what does not load; this one only looks at what did.
+    engine::ContentErrors ignored;
+    Variables variables;
+    if (LoadVariables(dir, variables, ignored)) CheckVariablesTemplates(variables, errors);
+    MetaData catalogue;
+    if (LoadMetaData(dir, catalogue, ignored)) CheckCatalogueTemplates(catalogue, errors);
+  });
+}
+
 engine::AssetsDirResult ResolveAssetsDir(const Options& options, int& exitCode) {
   std::optional<std::filesystem::path> given;
   if (options.assetsDir) given = *options.assetsDir;

@@ -48,6 +48,9 @@ bool LoadLayerMatrix(const std::filesystem::path& assetsDir, engine::LayerCollis
                      engine::ContentErrors& errors);
 // Registers the "physics" content check.
 void RegisterPhysicsContentCheck();
+// Registers the "templates" content check: every template the tuning and the catalogue name
+// must have a recipe (or be listed as not built yet). Register every recipe first.
+void RegisterTemplateContentCheck();
 
 // Builds the main scene from content LoadGameContent has put into `assets`.
 std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir,

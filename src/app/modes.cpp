@@ -12,8 +12,8 @@
 #include "game/level/describe_level.h"
 #include "game/level/level_content.h"
 #include "game/render/level_viewer.h"
-#include "game/run/track_kinds.h"
 #include "game/progress/save_game_manager.h"
+#include "game/run/track_kinds.h"
 
 namespace app {
 namespace {
@@ -25,6 +25,8 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterCameraContentCheck();
   RegisterPhysicsContentCheck();
   RegisterTrackKinds();
+  RegisterLevelRecipes();
+  RegisterTemplateContentCheck();
   return engine::RunCheckContent(where);
 }
 

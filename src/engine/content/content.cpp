@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -116,16 +117,64 @@ std::vector<std::string> ContentChecks::Names() {
   return out;
 }
 
-std::vector<fs::path> ListContentFiles(const fs::path& dir) {
+std::vector<fs::path> ListContentFiles(const fs::path& dir, std::string_view extension) {
   std::vector<fs::path> out;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
        !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file(ec) && it->path().extension() == ".json") out.push_back(it->path());
+    if (it->is_regular_file(ec) && it->path().extension() == extension) out.push_back(it->path());
   }
   std::sort(out.begin(), out.end());
   return out;
 }
+
+namespace {
+
+// Length of the UTF-8 sequence starting at text[i], or 0 when it is not valid UTF-8 (overlong
+// forms, surrogates and code points past U+10FFFF included).
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = b(i);
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  uint32_t cp = 0, least = 0;
+  if ((c & 0xE0) == 0xC0) n = 2, cp = c & 0x1F, least = 0x80;
+  else if ((c & 0xF0) == 0xE0) n = 3, cp = c & 0x0F, least = 0x800;
+  else if ((c & 0xF8) == 0xF0) n = 4, cp = c & 0x07, least = 0x10000;
+  else return 0;
+  if (i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i + k) & 0x3F);
+  }
+  if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+// Text files (one text a line) must be UTF-8: the first bad byte of each line is reported.
+void CheckTextFile(const fs::path& path, const std::string& shown, ContentErrors& errors) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    errors.Add(shown, "", "cannot be opened (missing file, or no permission to read it)");
+    return;
+  }
+  std::string line;
+  for (size_t number = 1; std::getline(in, line); ++number) {
+    for (size_t i = 0; i < line.size();) {
+      const size_t n = Utf8SequenceLength(line, i);
+      if (n == 0) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(line[i])));
+        errors.Add(shown, Format("line {}", number),
+                   Format("not valid UTF-8 (byte {} at column {}); save the file as UTF-8", byte, i + 1));
+        break;
+      }
+      i += n;
+    }
+  }
+}
+
+}  // namespace
 
 size_t ContentChecks::RunAll(const fs::path& assetsDir, ContentErrors& errors) {
   const auto files = ListContentFiles(assetsDir);
@@ -133,6 +182,7 @@ size_t ContentChecks::RunAll(const fs::path& assetsDir, ContentErrors& errors) {
     nlohmann::json ignored;
     LoadContentFile(f, ContentDisplayName(assetsDir, f), ignored, errors);
   }
+  for (const fs::path& f : ListContentFiles(assetsDir, ".txt")) CheckTextFile(f, ContentDisplayName(assetsDir, f), errors);
   for (const auto& [name, check] : Registry()) {
     // Checks come from every module; whatever one of them throws must not end the run.
     try {
@@ -154,6 +204,7 @@ int RunCheckContent(const AssetsDirResult& where) {
   ContentErrors errors;
   const size_t files = ContentChecks::RunAll(*where.dir, errors);
   for (const ContentError& e : errors.All()) std::fprintf(stderr, "%s\n", e.Line().c_str());
+  for (const ContentError& n : errors.Notes()) std::printf("note: %s\n", n.Line().c_str());
   std::string names;
   for (const std::string& n : ContentChecks::Names()) names += (names.empty() ? "" : ", ") + n;
   if (!errors.Empty()) {
@@ -161,8 +212,9 @@ int RunCheckContent(const AssetsDirResult& where) {
                 where.how.c_str());
     return 1;
   }
-  std::printf("content OK: %zu file(s) in %s (%s); checks: %s\n", files, where.dir->string().c_str(),
-              where.how.c_str(), names.empty() ? "none" : names.c_str());
+  std::printf("content OK: %zu file(s) in %s (%s); checks: %s%s\n", files, where.dir->string().c_str(),
+              where.how.c_str(), names.empty() ? "none" : names.c_str(),
+              errors.Notes().empty() ? "" : Format("; {} note(s) above", errors.Notes().size()).c_str());
   return 0;
 }
 

@@ -50,13 +50,14 @@ class ContentChecks {
   static void Unregister(std::string_view name);
   static bool Has(std::string_view name);
   static std::vector<std::string> Names();
-  // Runs every check in name order. Before them, every .json file under the folder must parse.
+  // Runs every check in name order. Before them, every .json file under the folder must parse
+  // and every .txt file (texts, one a line) must be UTF-8.
   // Returns the number of files parsed.
   static size_t RunAll(const std::filesystem::path& assetsDir, ContentErrors& errors);
 };
 
-// Every .json file under `assetsDir` (sorted), for checks that look at a whole folder.
-std::vector<std::filesystem::path> ListContentFiles(const std::filesystem::path& dir);
+// Every file with the extension under `dir` (sorted), for checks that look at a whole folder.
+std::vector<std::filesystem::path> ListContentFiles(const std::filesystem::path& dir, std::string_view extension = ".json");
 
 // `bullrun --check-content [--assets DIR]`: runs every content check on the folder found,
 // prints one line per problem on stderr and a summary on stdout. Returns 0 when all content is

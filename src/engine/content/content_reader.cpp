@@ -19,7 +19,17 @@ std::string ContentError::Line() const {
 }
 
 void ContentErrors::Add(std::string file, std::string path, std::string message) {
-  errors_.push_back({std::move(file), std::move(path), std::move(message)});
+  ContentError e{std::move(file), std::move(path), std::move(message)};
+  // A file read by two checks would report the same fault twice; once says it all.
+  if (!lines_.insert(e.Line()).second) return;
+  errors_.push_back(std::move(e));
+}
+
+void ContentErrors::Note(std::string file, std::string path, std::string message) {
+  // The first place that says it is enough.
+  for (const ContentError& n : notes_)
+    if (n.message == message) return;
+  notes_.push_back({std::move(file), std::move(path), std::move(message)});
 }
 
 std::string ContentErrors::Text() const {
@@ -127,10 +137,26 @@ bool ReadFiniteFloat(const json& v, double& out) {
 
 }  // namespace
 
+// ", which is out of range (too large: the limit is 3.402823466e+38)" for a number its type
+// cannot hold; empty otherwise.
+std::string OutOfRange(const json& v, double lowest, double highest) {
+  if (!v.is_number()) return {};
+  const double d = v.get<double>();
+  if (std::isfinite(d) && d >= lowest && d <= highest) return {};
+  std::ostringstream limit;
+  limit.precision(10);
+  limit << (d < 0 ? lowest : highest);
+  return std::string(", which is out of range (too ") + (d < 0 ? "small" : "large") + ": the limit is " + limit.str() + ")";
+}
+
 float ContentReader::Float(std::string_view key, NumberRule rule) {
   const std::string expected = rule.Describe(false);
   const json* v = Field(key, expected.c_str());
   if (!v) return 0.0f;
+  if (std::string range = OutOfRange(*v, -FLT_MAX, FLT_MAX); !range.empty()) {
+    Error(key, "expected " + expected + ", got " + DescribeJson(*v) + range);
+    return 0.0f;
+  }
   double d = 0.0;
   if (!ReadFiniteFloat(*v, d) || !rule.Accepts(d)) {
     Error(key, "expected " + expected + ", got " + DescribeJson(*v));
@@ -143,6 +169,11 @@ int32_t ContentReader::Int(std::string_view key, NumberRule rule) {
   const std::string expected = rule.Describe(true);
   const json* v = Field(key, expected.c_str());
   if (!v) return 0;
+  if (std::string range = OutOfRange(*v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+      !range.empty()) {
+    Error(key, "expected " + expected + ", got " + DescribeJson(*v) + range);
+    return 0;
+  }
   double d = 0.0;
   const bool whole = ReadFiniteFloat(*v, d) && d == std::floor(d) &&
                      d >= std::numeric_limits<int32_t>::min() && d <= std::numeric_limits<int32_t>::max();

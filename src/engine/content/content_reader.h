@@ -39,9 +39,15 @@ class ContentErrors {
   const std::vector<ContentError>& All() const { return errors_; }
   // Every error, one line each.
   std::string Text() const;
+  // Something worth saying that is not a fault (a reference to what is still to be built);
+  // a message already noted is not noted again.
+  void Note(std::string file, std::string path, std::string message);
+  const std::vector<ContentError>& Notes() const { return notes_; }
 
  private:
   std::vector<ContentError> errors_;
+  std::vector<ContentError> notes_;
+  std::set<std::string, std::less<>> lines_;  // of errors_, so a repeat is not added
 };
 
 // What a number must be. Every number must also be finite and fit its type.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/log/format.h"
+#include "game/core/template_check.h"
 
 namespace {
 
@@ -280,9 +281,7 @@ void CheckVariablesTemplates(const Variables& v, ContentErrors& errors) {
   for (size_t i = 0; i < v.level.levelWins.size(); ++i)
     sites.push_back({"level.json", "levelWins[" + std::to_string(i) + "]", &v.level.levelWins[i]});
   for (const Site& s : sites)
-    if (!s.ref->HasRecipe())
-      errors.Add(std::string("assets/") + kTuningFolder + "/" + s.file, s.path,
-                 "no template recipe named \"" + s.ref->Recipe() + "\" is registered");
+    CheckTemplateRef(*s.ref, std::string("assets/") + kTuningFolder + "/" + s.file, s.path, errors);
 }
 
 void RegisterTuningContentCheck() { engine::ContentChecks::Register("tuning", CheckTuning); }

@@ -130,8 +130,9 @@ bool LoadTestVariables(const std::filesystem::path& assetsDir, TestVariables& ou
 bool LoadTuningAssets(const std::filesystem::path& assetsDir, engine::AssetSet& assets,
                       engine::ContentErrors& errors);
 
-// Adds an error for every template of the record whose recipe is not registered. Run it once
-// every module has registered its recipes.
+// Adds an error for every template of the record whose recipe is not registered (a note for
+// those not built yet, game/core/template_check.h). Run it once every module has registered
+// its recipes.
 void CheckVariablesTemplates(const Variables& variables, engine::ContentErrors& errors);
 
 // Registers the tuning's content check ("tuning") with engine::ContentChecks (also done at

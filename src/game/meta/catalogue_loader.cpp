@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
+#include "game/core/template_check.h"
 
 bool ReadMetaData(const nlohmann::json& root, const std::string& file, MetaData& out, engine::ContentErrors& errors) {
   ParsedCatalogue parsed;
@@ -24,6 +25,14 @@ bool LoadMetaData(const std::filesystem::path& assetsDir, MetaData& out, engine:
   nlohmann::json root;
   if (!engine::LoadContentFile(path, shown, root, errors)) return false;
   return ReadMetaData(root, shown, out, errors);
+}
+
+void CheckCatalogueTemplates(const MetaData& catalogue, engine::ContentErrors& errors) {
+  const std::string file = std::string("assets/") + kCatalogueFile;
+  CheckTemplateRef(catalogue.giftMoneyIcon, file, "giftMoneyIcon", errors);
+  const auto& items = catalogue.BuyableItems();
+  for (size_t i = 0; i < items.size(); ++i)
+    CheckTemplateRef(items[i]->Icon(), file, "buyableItems[" + std::to_string(i) + "].icon", errors);
 }
 
 BR_CONTENT_CHECK("catalogue", [](const std::filesystem::path& assetsDir, engine::ContentErrors& errors) {

@@ -36,3 +36,5 @@ bool ParseCatalogue(const nlohmann::json& root, const std::string& file, ParsedC
 bool ReadMetaData(const nlohmann::json& root, const std::string& file, MetaData& out, engine::ContentErrors& errors);
 // Loads <assetsDir>/catalogue/items.json.
 bool LoadMetaData(const std::filesystem::path& assetsDir, MetaData& out, engine::ContentErrors& errors);
+// Checks the icon templates against the registered recipes (game/core/template_check.h).
+void CheckCatalogueTemplates(const MetaData& catalogue, engine::ContentErrors& errors);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
 #include "support/temp_dir.h"
@@ -120,6 +121,49 @@ TEST(ContentChecks, EveryFileParsesAndEveryCheckRuns) {
   EXPECT_EQ(errors.All()[0].file, "assets/levels/bad.json");
   EXPECT_EQ(errors.All()[1].Line(), "assets/tuning/good.json: a: expected 2, got 1");
   EXPECT_EQ(errors.All()[2].Line(), "content check \"test-throws\": failed: boom");
+}
+
+// A file that two checks read (the parse of every file, then its loader) has one fault, told once.
+TEST(ContentChecks, ABrokenFileIsReportedOnce) {
+  TempDir tmp;
+  tmp.Write("manifest.json", "{}");
+  tmp.Write("tuning/camera.json", "{\"a\": 1,, }");
+  ContentChecks::Register("test-reads-camera", [](const fs::path& dir, ContentErrors& errors) {
+    nlohmann::json ignored;
+    LoadContentFile(dir / "tuning/camera.json", ContentDisplayName(dir, dir / "tuning/camera.json"), ignored, errors);
+  });
+  ContentErrors errors;
+  ContentChecks::RunAll(tmp.path(), errors);
+  ContentChecks::Unregister("test-reads-camera");
+  ASSERT_EQ(errors.Count(), 1u) << errors.Text();
+  EXPECT_NE(errors.All()[0].Line().find("assets/tuning/camera.json: not valid JSON"), std::string::npos) << errors.Text();
+}
+
+// Texts (one a line) must be UTF-8; each bad line is named with its first bad byte.
+TEST(ContentChecks, TextFilesMustBeUtf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* expected;  // the whole error text; empty when the file is sound
+  };
+  const Case cases[] = {
+      {"Chinese and ASCII", "\u5b58\u6b3e\u4e0d\u8db3!\nOK\n", ""},
+      {"a stray byte", "fine\nab\xff\n", "assets/text/strings.txt: line 2: not valid UTF-8 (byte 0xFF at column 3); save the file as UTF-8"},
+      {"an overlong slash", "\xc0\xaf", "assets/text/strings.txt: line 1: not valid UTF-8 (byte 0xC0 at column 1); save the file as UTF-8"},
+      {"a surrogate", "x\xed\xa0\x80", "assets/text/strings.txt: line 1: not valid UTF-8 (byte 0xED at column 2); save the file as UTF-8"},
+      {"cut short at the end", "ok\n\xe4\xb8", "assets/text/strings.txt: line 2: not valid UTF-8 (byte 0xE4 at column 1); save the file as UTF-8"},
+      {"Latin-1, two lines", "caf\xe9\nna\xefve",
+       "assets/text/strings.txt: line 1: not valid UTF-8 (byte 0xE9 at column 4); save the file as UTF-8\n"
+       "assets/text/strings.txt: line 2: not valid UTF-8 (byte 0xEF at column 3); save the file as UTF-8"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    tmp.Write("manifest.json", "{}");
+    tmp.Write("text/strings.txt", c.text);
+    ContentErrors errors;
+    ContentChecks::RunAll(tmp.path(), errors);
+    EXPECT_EQ(errors.Text(), c.expected) << c.name;
+  }
 }
 
 TEST(ContentChecks, CheckContentExitCode) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/scene/scene.h"
+#include "game/core/template_check.h"
 #include "game/core/variables.h"
 
 namespace {
@@ -216,12 +217,15 @@ TEST(Tuning, TemplateReferencesAreCheckedAgainstTheRecipes) {
   Variables v;
   engine::ContentErrors loadErrors;
   ASSERT_TRUE(LoadVariables(kShippedAssets, v, loadErrors)) << loadErrors.Text();
-  const std::string missing = "assets/tuning/bonus.json: playerTemplate: no template recipe named \"" +
-                              v.bonus.playerTemplate.Recipe() + "\" is registered";
+  // The shipped bonus runner is still to be built: listed, so a note rather than an error.
+  const std::string missing = "assets/tuning/bonus.json: playerTemplate: template \"" + v.bonus.playerTemplate.Recipe() +
+                              "\" is not built yet";
   auto lines = [&] {
     engine::ContentErrors errors;
     CheckVariablesTemplates(v, errors);
-    return "\n" + errors.Text() + "\n";
+    std::string notes;
+    for (const engine::ContentError& n : errors.Notes()) notes += n.Line() + "\n";
+    return "\n" + errors.Text() + "\n" + notes;
   };
   if (!v.bonus.playerTemplate.HasRecipe()) {
     EXPECT_NE(lines().find("\n" + missing + "\n"), std::string::npos) << lines();
@@ -233,6 +237,38 @@ TEST(Tuning, TemplateReferencesAreCheckedAgainstTheRecipes) {
   const std::string last = "levelWins[" + std::to_string(v.level.levelWins.size() - 1) + "]: no template recipe named "
                            "\"NoSuchLevelWin\" is registered";
   EXPECT_NE(lines().find(last), std::string::npos) << lines();
+}
+
+// Every template content names resolves, or is listed as not built yet; a listed name that is
+// built must leave the list, so the list only shrinks.
+TEST(Tuning, NotBuiltYetListOnlyShrinks) {
+  struct Case {
+    const char* recipe;
+    bool registered;
+    const char* expectedError;  // "" when none
+    const char* expectedNote;   // "" when none
+  };
+  const Case cases[] = {
+      {"FxRevive", false, "", "f.json: p: template \"FxRevive\" is not built yet"},
+      {"NoSuchThing", false, "f.json: p: no template recipe named \"NoSuchThing\" is registered", ""},
+      {"TuningTestBuiltNow", true, "", ""},
+  };
+  engine::Templates::Register("TuningTestBuiltNow", [](engine::Object&, const json&) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recipe);
+    engine::ContentErrors errors;
+    CheckTemplateRef(engine::TemplateRef(c.recipe), "f.json", "p", errors);
+    EXPECT_EQ(errors.Text(), c.expectedError);
+    EXPECT_EQ(errors.Notes().empty() ? std::string() : errors.Notes()[0].Line(), c.expectedNote);
+    EXPECT_EQ(IsNotBuiltYet(c.recipe), std::string(c.expectedNote).size() > 0);
+  }
+  // A listed template whose recipe has landed is an error until it leaves the list.
+  engine::Templates::Register("FxRevive", [](engine::Object&, const json&) {});
+  engine::ContentErrors errors;
+  CheckTemplateRef(engine::TemplateRef("FxRevive"), "f.json", "p", errors);
+  EXPECT_NE(errors.Text().find("f.json: p: \"FxRevive\" is built now: remove it from the not-built-yet list"), std::string::npos)
+      << errors.Text();
+  EXPECT_FALSE(IsNotBuiltYet("FxRevive"));
 }
 
 }  // namespace

@@ -536,6 +536,10 @@ TEST(LevelContent, BadContentIsReportedWithFileAndField) {
       {"worlds/w2.json", R"({"sky": {"top": "#123456", "horizon": "#123456"}, "floor": {"color": "#cccccc"}, "pathEnvironments": ["nope"], "goalFloors": [], "crashFloors": [], "attractions": [], "startAttractions": [], "segments": ["start"]})", "normal segment"},
       {"worlds/strips.json", R"({"strips": {"row": {"length": 0, "pieces": []}}})", "length"},
       {"stocks/stocks.json", R"({"companies": {}, "pairs": [{"group": "Batch_01", "good": "x", "bads": []}]})", "group Base"},
+      // A world worlds.json names without its file is worlds.json's mistake.
+      {"worlds/worlds.json", R"({"worlds": ["w0", "nowhere"], "bonusWorld": "wb"})",
+       "assets/worlds/worlds.json: worlds[1]: expected the name of a world file in assets/worlds, got \"nowhere\""},
+      {"worlds/worlds.json", R"({"worlds": ["w0"], "bonusWorld": "../levels/l1"})", "worlds.json: bonusWorld"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -546,6 +550,56 @@ TEST(LevelContent, BadContentIsReportedWithFileAndField) {
     EXPECT_FALSE(a.Load(content, errors));
     EXPECT_NE(errors.Text().find(c.expectedInMessage), std::string::npos) << errors.Text();
   }
+}
+
+// Counts, sizes and lengths have upper bounds: a few zeros too many is an error naming the
+// file and field, found at once, not a level of millions of objects.
+TEST(LevelContent, CountsSizesAndLengthsAreBounded) {
+  struct Case {
+    const char* object;    // one object of segments/straight.json
+    const char* expected;  // in the error text
+  };
+  const Case cases[] = {
+      {R"({"kind": "Money", "at": 1, "line": {"count": 2000000000, "step": 1}})",
+       "assets/segments/straight.json: objects[0].line.count: expected a whole number from 1 to 200"},
+      {R"({"kind": "Money", "at": 1, "line": {"count": 10000000, "step": 1}})", "objects[0].line.count"},
+      {R"({"kind": "Money", "at": 1, "curve": {"count": 10000000, "step": 1, "amplitude": 1}})", "objects[0].curve.count"},
+      {R"({"kind": "Money", "at": 1, "curve": {"count": 5, "step": 1, "amplitude": 1, "waves": 1000000}})", "objects[0].curve.waves"},
+      {R"({"kind": "Money", "at": 1, "line": {"count": 3, "step": 1e9}})", "objects[0].line.step"},
+      {R"({"kind": "Money", "at": 1e9})", "objects[0].at"},
+      {R"({"kind": "Money", "at": 1, "value": 2000000000})", "objects[0].value"},
+      {R"({"kind": "RedFloor", "at": 1, "length": 1e7, "width": 3})", "objects[0].length"},
+      {R"({"kind": "Wall", "at": 1, "length": 3, "width": 1, "height": 1e6})", "objects[0].height"},
+      {R"({"kind": "TaxGate", "at": 1, "width": 1e30})", "objects[0].width"},
+      {R"({"kind": "Enemy", "at": 1, "animation": "WalkCircle", "walk": 1e6})", "objects[0].walk"},
+      {R"({"kind": "JumpPad", "at": 1, "distance": 1e6})", "objects[0].distance"},
+      {R"({"kind": "SlotMachine", "at": 1, "values": [5, 2000000000]})", "objects[0].values"},
+      {R"({"kind": "Money", "pos": [0, 0, 1e30]})", "objects[0].pos"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    Assets a;
+    a.files["segments/straight.json"] = fixture::Straight("normal", c.object);
+    LevelContent content;
+    engine::ContentErrors errors;
+    EXPECT_FALSE(a.Load(content, errors));
+    EXPECT_NE(errors.Text().find(c.expected), std::string::npos) << errors.Text();
+  }
+  // Many objects, each fine, that together make more than a segment may hold.
+  std::string many;
+  for (int i = 0; i < 12; ++i) many += std::string(i ? ", " : "") + R"({"kind": "Money", "at": 1, "line": {"count": 200, "step": 0.1}})";
+  Assets a;
+  a.files["segments/straight.json"] = fixture::Straight("normal", many);
+  a.files["segments/goal.json"] = R"({"kind": "goal", "path": [[0,0,0],[0,0,9]], "objects": [{"kind": "GoalStairs", "at": 1, "steps": 1000000}]})";
+  a.files["segments/start.json"] = R"({"kind": "start", "path": [[0,0,0],[0,0,1e39]]})";
+  LevelContent content;
+  engine::ContentErrors errors;
+  EXPECT_FALSE(a.Load(content, errors));
+  EXPECT_NE(errors.Text().find("assets/segments/straight.json: objects: expected at most 2000 objects"), std::string::npos) << errors.Text();
+  EXPECT_NE(errors.Text().find("assets/segments/goal.json: objects[0].steps: expected a whole number from 8 to 100"), std::string::npos)
+      << errors.Text();
+  EXPECT_NE(errors.Text().find("assets/segments/start.json: path[1].p: expected a vector [x, y, z], got an array"), std::string::npos)
+      << errors.Text();
 }
 
 // The game's own content.

@@ -1,0 +1,43 @@
+#include "game/core/template_check.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "engine/scene/scene.h"
+
+namespace {
+
+// Templates the content names whose recipes come with later parts of the game. Remove a name
+// when its recipe lands (the check says so).
+constexpr std::string_view kNotBuiltYet[] = {
+    // The runner and its characters, and the bonus runner.
+    "Player", "PlayerBonus", "CharacterMale", "CharacterFemale",
+    // The money stack's note and what money bags and the win stairs drop.
+    "MoneyNote", "MoneyPickup", "MoneyPickupWin",
+    // Effects.
+    "FxBagHide", "FxMoneyLoose", "FxMoneyLoseGoalStep", "FxMoneyPickup", "FxRevive", "FxTrustfund", "FxVehicleLanding",
+    // The stock board (the level stands a plain anchor in its place meanwhile).
+    "BoardBright", "BoardDefault",
+    // The level win: island, vehicles, collectible spawner; the island items' icons.
+    "Island", "LevelWinHelicopter", "LevelWinRocket", "LevelWinSuperBike", "WinCollectibleSpawner", "IslandItemIcon",
+};
+
+bool Listed(std::string_view recipe) {
+  return std::find(std::begin(kNotBuiltYet), std::end(kNotBuiltYet), recipe) != std::end(kNotBuiltYet);
+}
+
+}  // namespace
+
+bool IsNotBuiltYet(std::string_view recipe) { return Listed(recipe) && !engine::Templates::Has(recipe); }
+
+void CheckTemplateRef(const engine::TemplateRef& ref, const std::string& file, const std::string& path,
+                      engine::ContentErrors& errors) {
+  if (ref.Empty()) return;
+  const bool built = ref.HasRecipe();
+  if (built && Listed(ref.Recipe()))
+    errors.Add(file, path, "\"" + ref.Recipe() + "\" is built now: remove it from the not-built-yet list (src/game/core/template_check.cpp)");
+  else if (!built && Listed(ref.Recipe()))
+    errors.Note(file, path, "template \"" + ref.Recipe() + "\" is not built yet");
+  else if (!built)
+    errors.Add(file, path, "no template recipe named \"" + ref.Recipe() + "\" is registered");
+}
