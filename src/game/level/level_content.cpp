@@ -93,86 +93,85 @@ engine::Primitive ReadShape(engine::ContentReader& r) {
   return p;
 }
 
-void ReadObjects(engine::ContentReader& r, std::string_view key, std::vector<PlacedObject>& out, bool allowGroups,
-                 std::vector<std::pair<std::string, std::string>>& propRefs, std::vector<std::pair<std::string, std::string>>& worldRefs);
+// Names a segment's objects give for other files: props and worlds, with the field that
+// names them.
+struct ObjectRefs {
+  std::vector<std::pair<std::string, std::string>> props, worlds;
+};
 
-void ReadObject(engine::ContentReader& o, std::vector<PlacedObject>& out, bool allowGroups,
-                std::vector<std::pair<std::string, std::string>>& propRefs,
-                std::vector<std::pair<std::string, std::string>>& worldRefs) {
-  const std::string kind = o.String("kind");
-  PlacedObject base;
+void ReadObjects(engine::ContentReader& r, std::string_view key, std::vector<PlacedObject>& out, bool allowGroups,
+                 ObjectRefs& refs);
+
+// Where the object stands: along the path (at, x, y, yaw) or in segment space (pos, yaw).
+void ReadPlacement(engine::ContentReader& o, const std::string& kind, PlacedObject& base) {
+  const engine::NumberRule kYaw = engine::Between(-360.0, 360.0);
   if (o.Has("pos")) {
     base.byPath = false;
     base.position = BoundedVec3(o, "pos");
-    base.yaw = OptFloat(o, "yaw", 0.0f, engine::Between(-360.0, 360.0));
+    base.yaw = OptFloat(o, "yaw", 0.0f, kYaw);
     if (o.Has("at")) o.Error("at", "give either \"at\" (along the path) or \"pos\" (segment space), not both");
   } else if (kind != "RandomElements") {
     base.at = o.Float("at", engine::Between(0.0, content_limits::kCoordinate));
     base.x = OptFloat(o, "x", 0.0f, kCoordinate);
     base.y = OptFloat(o, "y", 0.0f, kCoordinate);
-    base.yaw = OptFloat(o, "yaw", 0.0f, engine::Between(-360.0, 360.0));
+    base.yaw = OptFloat(o, "yaw", 0.0f, kYaw);
   }
-  base.onlyInWorlds = Names(o, "onlyInWorlds", false);
-  for (const std::string& w : base.onlyInWorlds) worldRefs.emplace_back(o.PathOf("onlyInWorlds"), w);
+}
 
-  if (kind == "RandomElements") {
-    if (!allowGroups) {
-      o.Error("kind", "a random-element group cannot sit inside another group");
-      return;
-    }
-    base.recipe = engine::TemplateRef("RandomElements");
-    o.Accept("variations");
-    const json* v = o.Has("variations") ? &o.Node()["variations"] : nullptr;
-    if (!v || !v->is_array() || v->size() > static_cast<size_t>(content_limits::kVariations)) {
-      o.Error("variations", engine::Format("expected a list of at most {} variations, each a list of objects",
-                                           content_limits::kVariations));
-      return;
-    }
-    for (size_t i = 0; i < v->size(); ++i) {
-      const std::string path = o.PathOf("variations") + "[" + std::to_string(i) + "]";
-      if (!(*v)[i].is_array()) {
-        o.Errors().Add(o.File(), path, "expected a list of objects, got " + engine::DescribeJson((*v)[i]));
-        continue;
-      }
-      json wrapper = json::object();
-      wrapper["pieces"] = (*v)[i];
-      engine::ContentReader vr(wrapper, o.File(), o.Errors(), path);
-      std::vector<PlacedObject> pieces;
-      ReadObjects(vr, "pieces", pieces, false, propRefs, worldRefs);
-      base.variations.push_back(std::move(pieces));
-    }
-    out.push_back(std::move(base));
+// A random-element group: its variations, each a list of objects (no groups inside).
+void ReadGroup(engine::ContentReader& o, PlacedObject& base, ObjectRefs& refs) {
+  base.recipe = engine::TemplateRef("RandomElements");
+  o.Accept("variations");
+  const json* v = o.Has("variations") ? &o.Node()["variations"] : nullptr;
+  if (!v || !v->is_array() || v->size() > static_cast<size_t>(content_limits::kVariations)) {
+    o.Error("variations", engine::Format("expected a list of at most {} variations, each a list of objects",
+                                         content_limits::kVariations));
     return;
   }
+  for (size_t i = 0; i < v->size(); ++i) {
+    const std::string path = o.PathOf("variations") + "[" + std::to_string(i) + "]";
+    if (!(*v)[i].is_array()) {
+      o.Errors().Add(o.File(), path, "expected a list of objects, got " + engine::DescribeJson((*v)[i]));
+      continue;
+    }
+    json wrapper = json::object();
+    wrapper["pieces"] = (*v)[i];
+    engine::ContentReader vr(wrapper, o.File(), o.Errors(), path);
+    std::vector<PlacedObject> pieces;
+    ReadObjects(vr, "pieces", pieces, false, refs);
+    base.variations.push_back(std::move(pieces));
+  }
+}
+
+// The kind's own fields, read by its row (the same reader builds it). False for no such kind.
+bool CheckKindFields(engine::ContentReader& o, const std::string& kind, ObjectRefs& refs) {
   if (kind == "Prop") {
     // A prop of the world dressing placed by hand: the level's own kind.
     const std::string prop = o.String("prop");
-    if (!prop.empty()) propRefs.emplace_back(o.PathOf("prop"), prop);
-  } else if (const TrackKind* k = track_kinds::Find(kind)) {
-    k->check(o);
-  } else {
-    if (!kind.empty()) {
-      std::string all;
-      for (const std::string& k : track_kinds::Names()) all += k + ", ";
-      o.Error("kind", "expected a track-object kind (" + all + "Prop, RandomElements), got \"" + kind + "\"");
-    }
-    return;
+    if (!prop.empty()) refs.props.emplace_back(o.PathOf("prop"), prop);
+    return true;
   }
+  if (const TrackKind* k = track_kinds::Find(kind)) {
+    k->check(o);
+    return true;
+  }
+  if (!kind.empty()) {
+    std::string all;
+    for (const std::string& k : track_kinds::Names()) all += k + ", ";
+    o.Error("kind", "expected a track-object kind (" + all + "Prop, RandomElements), got \"" + kind + "\"");
+  }
+  return false;
+}
 
-  // The recipe gets the object's own fields.
-  json params = o.Node();
-  for (const char* k : {"at", "x", "y", "yaw", "pos", "line", "curve", "onlyInWorlds"}) params.erase(k);
-  base.recipe = engine::TemplateRef(kind, params);
-
-  // Lines and curves of pickups become one object each.
+// Lines and curves of pickups become one object each; a plain object is one.
+void LayOutRepeats(engine::ContentReader& o, const PlacedObject& base, std::vector<PlacedObject>& out) {
   int count = 1;
   float step = 0.0f, amplitude = 0.0f;
   int waves = 0;
-  const engine::NumberRule kRepeat = engine::Between(1, content_limits::kRepeat);
   const engine::NumberRule kStep = engine::Between(0.1, content_limits::kLength);
   if (o.Has("line")) {
     o.Child("line", [&](engine::ContentReader& l) {
-      count = l.Int("count", kRepeat);
+      count = l.Int("count", engine::Between(1, content_limits::kRepeat));
       step = l.Float("step", kStep);
     });
   } else if (o.Has("curve")) {
@@ -196,8 +195,31 @@ void ReadObject(engine::ContentReader& o, std::vector<PlacedObject>& out, bool a
   }
 }
 
+void ReadObject(engine::ContentReader& o, std::vector<PlacedObject>& out, bool allowGroups, ObjectRefs& refs) {
+  const std::string kind = o.String("kind");
+  PlacedObject base;
+  ReadPlacement(o, kind, base);
+  base.onlyInWorlds = Names(o, "onlyInWorlds", false);
+  for (const std::string& w : base.onlyInWorlds) refs.worlds.emplace_back(o.PathOf("onlyInWorlds"), w);
+  if (kind == "RandomElements") {
+    if (!allowGroups) {
+      o.Error("kind", "a random-element group cannot sit inside another group");
+      return;
+    }
+    ReadGroup(o, base, refs);
+    out.push_back(std::move(base));
+    return;
+  }
+  if (!CheckKindFields(o, kind, refs)) return;
+  // The recipe gets the object's own fields.
+  json params = o.Node();
+  for (const char* k : {"at", "x", "y", "yaw", "pos", "line", "curve", "onlyInWorlds"}) params.erase(k);
+  base.recipe = engine::TemplateRef(kind, params);
+  LayOutRepeats(o, base, out);
+}
+
 void ReadObjects(engine::ContentReader& r, std::string_view key, std::vector<PlacedObject>& out, bool allowGroups,
-                 std::vector<std::pair<std::string, std::string>>& propRefs, std::vector<std::pair<std::string, std::string>>& worldRefs) {
+                 ObjectRefs& refs) {
   if (!r.Has(key)) {
     r.Accept(key);
     return;
@@ -206,7 +228,7 @@ void ReadObjects(engine::ContentReader& r, std::string_view key, std::vector<Pla
   r.Items(key, 0, [&](engine::ContentReader& o, size_t) {
     // Stop laying out once over the limit: the count is reported below, and memory stays small.
     full = full || out.size() > static_cast<size_t>(content_limits::kObjectsPerSegment);
-    if (!full) ReadObject(o, out, allowGroups, propRefs, worldRefs);
+    if (!full) ReadObject(o, out, allowGroups, refs);
     else
       for (auto it = o.Node().begin(); it != o.Node().end(); ++it) o.Accept(it.key());
   });
@@ -246,7 +268,7 @@ void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path&
     SegmentDef def;
     def.name = file.stem().string();
     def.file = engine::ContentDisplayName(assetsDir, file);
-    std::vector<std::pair<std::string, std::string>> propRefs, worldRefs;
+    ObjectRefs objectRefs;
     engine::ReadContentFile(file, def.file, errors, [&](engine::ContentReader& r) {
       def.kind = ReadKind(r);
       def.floorWidth = OptFloat(r, "floorWidth", kTrackWidth, engine::Between(2.0, content_limits::kFloorWidth));
@@ -265,7 +287,7 @@ void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path&
           def.points.push_back(BoundedVec3(pr, "p"));
         }
       }
-      ReadObjects(r, "objects", def.objects, true, propRefs, worldRefs);
+      ReadObjects(r, "objects", def.objects, true, objectRefs);
     });
     auto need = [&](const char* kind, size_t want, const char* why) {
       const size_t n = CountKind(def.objects, kind);
@@ -280,8 +302,8 @@ void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path&
     for (size_t i = 1; i < def.points.size(); ++i)
       if (glm::length(def.points[i] - def.points[i - 1]) < 0.5f)
         errors.Add(def.file, "path[" + std::to_string(i) + "]", "expected a point at least 0.5 units from the one before");
-    for (auto& [path, name] : propRefs) refs.emplace_back(def.file, path, "prop:" + name);
-    for (auto& [path, name] : worldRefs) refs.emplace_back(def.file, path, "world:" + name);
+    for (auto& [path, name] : objectRefs.props) refs.emplace_back(def.file, path, "prop:" + name);
+    for (auto& [path, name] : objectRefs.worlds) refs.emplace_back(def.file, path, "world:" + name);
     out.segments[def.name] = std::move(def);
   }
 }
@@ -448,7 +470,6 @@ void LoadWorlds(Loading& l) {
   for (const std::string& n : worldOrder)
     if (const WorldData* w = out.FindWorld(n)) out.worlds.worlds.push_back(w);
   out.worlds.bonusWorld = out.FindWorld(bonusName);
-
 }
 
 // assets/stocks/stocks.json: the companies and their pairs.
@@ -522,17 +543,66 @@ void LoadStocks(Loading& l) {
 }
 
 // assets/levels: one file per designed level (the catalogue aside).
+// One entry of a level's segments: a name, or {segment, mirrored, stocks: [left, right]}.
+// False when the entry is not even of that shape.
+bool ReadLevelEntry(const json& node, const std::string& shown, const std::string& path, const LevelContent& out,
+                    engine::ContentErrors& errors, LevelSegmentEntry& e) {
+  if (node.is_string()) {
+    e.segment = node.get<std::string>();
+    return true;
+  }
+  if (!node.is_object()) {
+    errors.Add(shown, path, "expected a segment name or {\"segment\": name, \"mirrored\": true}");
+    return false;
+  }
+  engine::ContentReader er(node, shown, errors, path);
+  e.segment = er.String("segment");
+  e.mirrored = OptBool(er, "mirrored", false);
+  if (er.Has("stocks")) {
+    const std::vector<std::string> ids = Names(er, "stocks", true);
+    auto find = [&](const std::string& id) -> const StockData* {
+      auto it = out.companies.find(id);
+      if (it == out.companies.end()) er.Error("stocks", "expected ids of companies in assets/stocks/stocks.json, got \"" + id + "\"");
+      return it == out.companies.end() ? nullptr : it->second.get();
+    };
+    if (ids.size() != 2) {
+      er.Error("stocks", "expected two company ids: the left gate and the right gate");
+    } else {
+      e.left = find(ids[0]);
+      e.right = find(ids[1]);
+    }
+  }
+  er.Finish();
+  return true;
+}
+
+// The start first, the goal last, ordinary and investment stops between; stocks only and
+// always on investment stops.
+void CheckLevelEntryPlace(const LevelSegmentEntry& e, bool first, bool last, const std::string& shown,
+                          const std::string& path, const LevelContent& out, engine::ContentErrors& errors) {
+  const SegmentDef* s = out.FindSegment(e.segment);
+  if (!s) {
+    errors.Add(shown, path, "expected the name of a segment in assets/segments, got \"" + e.segment + "\"");
+    return;
+  }
+  const std::string what = std::string(ToString(s->kind)) + " segment \"" + e.segment + "\"";
+  if (first && s->kind != SegmentKind::Start) errors.Add(shown, path, "expected a start segment first, got the " + what);
+  if (last && s->kind != SegmentKind::Goal) errors.Add(shown, path, "expected a goal segment last, got the " + what);
+  if (!first && !last && (s->kind == SegmentKind::Start || s->kind == SegmentKind::Goal))
+    errors.Add(shown, path, "expected an ordinary or investment segment between the start and the goal");
+  if (s->kind == SegmentKind::Invest && !e.left)
+    errors.Add(shown, path, "expected \"stocks\": [left, right] for this investment stop of a designed level");
+  if (s->kind != SegmentKind::Invest && e.left) errors.Add(shown, path, "only investment segments take \"stocks\"");
+}
+
 void LoadLevels(Loading& l) {
-  const std::filesystem::path& assetsDir = l.assetsDir;
   LevelContent& out = l.out;
-  engine::ContentErrors& errors = l.errors;
-  const std::filesystem::path levelsDir = assetsDir / "levels";
-  for (const std::filesystem::path& file : engine::ListContentFiles(levelsDir)) {
+  for (const std::filesystem::path& file : engine::ListContentFiles(l.assetsDir / "levels")) {
     if (file.filename() == "catalogue.json") continue;
     LevelDef def;
     def.name = file.stem().string();
-    const std::string shown = engine::ContentDisplayName(assetsDir, file);
-    engine::ReadContentFile(file, shown, errors, [&](engine::ContentReader& r) {
+    const std::string shown = engine::ContentDisplayName(l.assetsDir, file);
+    engine::ReadContentFile(file, shown, l.errors, [&](engine::ContentReader& r) {
       def.bonus = OptBool(r, "bonus", false);
       r.Accept("segments");
       const json* v = r.Has("segments") ? &r.Node()["segments"] : nullptr;
@@ -544,46 +614,8 @@ void LoadLevels(Loading& l) {
       for (size_t i = 0; i < v->size(); ++i) {
         const std::string path = "segments[" + std::to_string(i) + "]";
         LevelSegmentEntry e;
-        if ((*v)[i].is_string()) {
-          e.segment = (*v)[i].get<std::string>();
-        } else if ((*v)[i].is_object()) {
-          engine::ContentReader er((*v)[i], shown, errors, path);
-          e.segment = er.String("segment");
-          e.mirrored = OptBool(er, "mirrored", false);
-          if (er.Has("stocks")) {
-            const std::vector<std::string> ids = Names(er, "stocks", true);
-            auto find = [&](const std::string& id) -> const StockData* {
-              auto it = out.companies.find(id);
-              if (it == out.companies.end()) er.Error("stocks", "expected ids of companies in assets/stocks/stocks.json, got \"" + id + "\"");
-              return it == out.companies.end() ? nullptr : it->second.get();
-            };
-            if (ids.size() != 2) er.Error("stocks", "expected two company ids: the left gate and the right gate");
-            else {
-              e.left = find(ids[0]);
-              e.right = find(ids[1]);
-            }
-          }
-          er.Finish();
-        } else {
-          errors.Add(shown, path, "expected a segment name or {\"segment\": name, \"mirrored\": true}");
-          continue;
-        }
-        const SegmentDef* s = out.FindSegment(e.segment);
-        if (!s) {
-          errors.Add(shown, path, "expected the name of a segment in assets/segments, got \"" + e.segment + "\"");
-        } else {
-          const bool first = i == 0, last = i + 1 == v->size();
-          if (first && s->kind != SegmentKind::Start)
-            errors.Add(shown, path, "expected a start segment first, got the " + std::string(ToString(s->kind)) + " segment \"" + e.segment + "\"");
-          if (last && s->kind != SegmentKind::Goal)
-            errors.Add(shown, path, "expected a goal segment last, got the " + std::string(ToString(s->kind)) + " segment \"" + e.segment + "\"");
-          if (!first && !last && (s->kind == SegmentKind::Start || s->kind == SegmentKind::Goal))
-            errors.Add(shown, path, "expected an ordinary or investment segment between the start and the goal");
-          if (s->kind == SegmentKind::Invest && !e.left)
-            errors.Add(shown, path, "expected \"stocks\": [left, right] for this investment stop of a designed level");
-          if (s->kind != SegmentKind::Invest && e.left)
-            errors.Add(shown, path, "only investment segments take \"stocks\"");
-        }
+        if (!ReadLevelEntry((*v)[i], shown, path, out, l.errors, e)) continue;
+        CheckLevelEntryPlace(e, i == 0, i + 1 == v->size(), shown, path, out, l.errors);
         def.segments.push_back(e);
       }
     });
