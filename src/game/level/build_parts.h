@@ -1,6 +1,6 @@
 // Small helpers the level's recipes and the track-object kinds share to build their bright
 // low-poly looks and trigger volumes.
-// May include the engine and game/core. State: none.
+// May include the engine and the game folders below level; never run or above. State: none.
 #pragma once
 
 #include <glm/vec3.hpp>

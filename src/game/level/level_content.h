@@ -1,11 +1,12 @@
 // Level content: segments, levels, worlds, props, environment strips and stocks, read from
-// assets/segments, assets/levels, assets/worlds and assets/stocks and validated (each problem
-// names the file, the field and what was expected). The loaded content is what the level
-// recipes build from: "Segment" {"segment": name}, "Level" {"level": name}, "LevelRandom",
-// "Prop" {"prop": name}, "EnvStrip" {"strip": name}, "SegmentConnection" and one recipe per
-// track-object kind (level_recipes.cpp).
-// Includes the level records and json_fwd. State: the game loads one LevelContent for the
-// process and makes it the active one; tests make their own (ActiveLevelContent scope).
+// assets/segments, assets/levels, assets/worlds and assets/stocks and validated (each problem names
+// the file, the field and what was expected). The loaded content is what the level recipes build
+// from: "Segment" {"segment": name}, "Level" {"level": name}, "LevelRandom", "Prop" {"prop": name},
+// "EnvStrip" {"strip": name}, "SegmentConnection" (level_recipes.cpp); the objects on segments are
+// built by their track-object kinds (track_kind.h).
+// May include the engine and the game folders below level; never run or above. State: the game
+// loads one LevelContent for the process and makes it the active one; tests make their own
+// (ActiveLevelContent scope).
 #pragma once
 
 #include <filesystem>
@@ -136,7 +137,7 @@ struct LevelContent {
 };
 
 // Reads all level content from the assets folder into `out`. False when anything is missing or
-// wrong; every problem is added to `errors`.
+// wrong; every problem is added to `errors`. The track-object kinds must be registered first.
 bool LoadLevelContent(const std::filesystem::path& assetsDir, LevelContent& out, engine::ContentErrors& errors);
 
 // Loads the content, takes the connection template from the tuning (when given), hands it to

@@ -1,10 +1,11 @@
-// The track-object kinds, one row each: its name, a typed parameter record with the defaults of
-// the content format, the reader that fills the record from a segment file's object (checking
-// every field and its limits) and the builder that makes the object from the record. Level
-// content checks objects with the same reader the builder uses, so the two cannot drift.
-// Adding a kind means adding a row here; no level file changes.
-// May include the engine, game/core and game/level. State: the rows are registered once at
-// start-up into the level's kind table (game/level/track_kind.h) and engine::Templates.
+// The track-object kinds, one row each: its name, a typed parameter record with the defaults of the
+// content format, the reader that fills the record from a segment file's object (checking every
+// field and its limits) and the builder that makes the object from the record. Level content checks
+// objects with the same reader the builder uses, so the two cannot drift. Adding a kind means
+// adding a row here; no level file changes.
+// May include the engine and the game folders up to level; never end, ui or above. State: the rows
+// are registered once at start-up into the level's kind table (game/level/track_kind.h) and
+// engine::Templates.
 #pragma once
 
 #include <cstdint>

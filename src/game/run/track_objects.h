@@ -1,9 +1,10 @@
-// Track objects of the run: the components that mark what a trigger volume is and carry the
-// data fields of their kind (values, tax, jump distance, enemy animation...). How each one
-// reacts when the player touches it comes with the run's contact handling (docs/levels.md
-// lists which reactions are still to come). The kinds that the level's own rules touch (keys,
-// collectibles, checkpoints, the stock gate, the goal stairs) are in game/level/track_objects.h.
-// May include the engine, game/core and game/level. State: components live with their level.
+// Track objects of the run: the components that mark what a trigger volume is and carry the data
+// fields of their kind (values, tax, jump distance, enemy animation...). How each one reacts when
+// the player touches it comes with the run's contact handling (docs/levels.md lists which reactions
+// are still to come). The kinds that the level's own rules touch (keys, collectibles, checkpoints,
+// the stock gate, the goal stairs) are in game/level/track_objects.h.
+// May include the engine and the game folders up to level; never end, ui or above. State:
+// components live with their level.
 #pragma once
 
 #include <cstdint>
