@@ -19,6 +19,7 @@
 #include "game/meta/catalogue_loader.h"
 #include "game/meta/meta_data.h"
 #include "game/progress/save_game_manager.h"
+#include "game/run/character_content.h"
 #include "game/run/track_kinds.h"
 #include "sdk/callback_pump.h"
 
@@ -57,6 +58,8 @@ void RegisterTemplateContentCheck() {
   engine::ContentChecks::Register("templates", [](const std::filesystem::path& dir, engine::ContentErrors& errors) {
     // The other checks report what does not load; this one only looks at what did.
     engine::ContentErrors ignored;
+    // The characters' recipes are made from their own content.
+    RegisterCharacterRecipes(LoadCharacters(dir, ignored));
     Variables variables;
     if (LoadVariables(dir, variables, ignored)) CheckVariablesTemplates(variables, errors);
     MetaData catalogue;

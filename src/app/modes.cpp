@@ -13,6 +13,7 @@
 #include "game/level/level_content.h"
 #include "game/render/level_viewer.h"
 #include "game/progress/save_game_manager.h"
+#include "game/run/player_recipe.h"
 #include "game/run/track_kinds.h"
 
 namespace app {
@@ -24,8 +25,11 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterSfxContentCheck();
   RegisterCameraContentCheck();
   RegisterPhysicsContentCheck();
+  // Every recipe the program defines, so the "templates" check sees them all (the player's
+  // wiring matters only when one is built, which a check never does).
   RegisterTrackKinds();
   RegisterLevelRecipes();
+  RegisterPlayerRecipe(PlayerWiring{});
   RegisterTemplateContentCheck();
   return engine::RunCheckContent(where);
 }

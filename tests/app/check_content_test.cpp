@@ -59,8 +59,10 @@ TEST(CheckContent, ReportsEveryUnresolvedTemplateAndEachProblemOnce) {
     size_t times;          // how often `expected` appears
   };
   const Case cases[] = {
-      {"as shipped", "", "", "", 0, "is not built yet", 22},
-      {"the runner is named", "", "", "", 0, "assets/tuning/player.json: playerTemplate: template \"Player\" is not built yet", 1},
+      {"as shipped", "", "", "", 0, "content OK", 1},
+      {"the bonus runner is still to come", "", "", "", 0,
+       "note: assets/tuning/bonus.json: playerTemplate: template \"PlayerBonus\" is not built yet", 1},
+      {"each name is noted once", "", "", "", 0, "template \"IslandItemIcon\" is not built yet", 1},
       {"an effect nobody builds", "tuning/player.json", "\"FxRevive\"", "\"FxRevve\"", 1,
        "assets/tuning/player.json: fxRevive: no template recipe named \"FxRevve\" is registered", 1},
       {"an icon nobody builds", "catalogue/items.json", "\"template\": \"IslandItemIcon\"", "\"template\": \"IslandIcon\"", 1,

@@ -10,12 +10,12 @@ namespace {
 // Templates the content names whose recipes come with later parts of the game. Remove a name
 // when its recipe lands (the check says so).
 constexpr std::string_view kNotBuiltYet[] = {
-    // The runner and its characters, and the bonus runner.
-    "Player", "PlayerBonus", "CharacterMale", "CharacterFemale",
-    // The money stack's note and what money bags and the win stairs drop.
-    "MoneyNote", "MoneyPickup", "MoneyPickupWin",
+    // The bonus runner.
+    "PlayerBonus",
+    // What money bags and the win stairs drop.
+    "MoneyPickup", "MoneyPickupWin",
     // Effects.
-    "FxBagHide", "FxMoneyLoose", "FxMoneyLoseGoalStep", "FxMoneyPickup", "FxRevive", "FxTrustfund", "FxVehicleLanding",
+    "FxBagHide", "FxMoneyLoseGoalStep", "FxRevive", "FxTrustfund", "FxVehicleLanding",
     // The stock board (the level stands a plain anchor in its place meanwhile).
     "BoardBright", "BoardDefault",
     // The level win: island, vehicles, collectible spawner; the island items' icons.
