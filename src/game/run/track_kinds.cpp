@@ -402,11 +402,11 @@ TrackKind Row(const char* name, void (*read)(engine::ContentReader&, P&), void (
     P ignored;
     read(r, ignored);
   };
-  k.build = [name, read, build](engine::Object& root, const json& args) {
+  k.build = [shown = std::string("track object ") + name, read, build](engine::Object& root, const json& args) {
     static const json kNone = json::object();
     // Content was checked when loaded; code may pass anything, which logs and keeps defaults.
     engine::ContentErrors errors;
-    engine::ContentReader r(args.is_object() ? args : kNone, std::string("track object ") + name, errors);
+    engine::ContentReader r(args.is_object() ? args : kNone, shown, errors);
     P params;
     read(r, params);
     for (const engine::ContentError& e : errors.All()) engine::log::Warning("{}", e.Line());
