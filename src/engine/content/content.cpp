@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <map>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/store/atomic_file.h"
 
 namespace engine {
 
@@ -153,24 +154,26 @@ size_t Utf8SequenceLength(std::string_view text, size_t i) {
 
 // Text files (one text a line) must be UTF-8: the first bad byte of each line is reported.
 void CheckTextFile(const fs::path& path, const std::string& shown, ContentErrors& errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors.Add(shown, "", "cannot be opened (missing file, or no permission to read it)");
+  std::string text, error;
+  if (store::ReadWholeFile(path.string(), text, error) != store::ReadStatus::Ok) {
+    errors.Add(shown, "", "cannot be read: " + error);
     return;
   }
-  std::string line;
-  for (size_t number = 1; std::getline(in, line); ++number) {
-    for (size_t i = 0; i < line.size();) {
-      const size_t n = Utf8SequenceLength(line, i);
+  size_t number = 1;
+  for (size_t start = 0; start < text.size(); ++number) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    for (size_t i = start; i < end;) {
+      const size_t n = Utf8SequenceLength(std::string_view(text).substr(0, end), i);
       if (n == 0) {
         char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(line[i])));
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
         errors.Add(shown, Format("line {}", number),
-                   Format("not valid UTF-8 (byte {} at column {}); save the file as UTF-8", byte, i + 1));
+                   Format("not valid UTF-8 (byte {} at column {}); save the file as UTF-8", byte, i - start + 1));
         break;
       }
       i += n;
     }
+    start = end + 1;
   }
 }
 
