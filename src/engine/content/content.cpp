@@ -167,8 +167,8 @@ void CheckTextFile(const fs::path& path, const std::string& shown, ContentErrors
       if (n == 0) {
         char byte[8];
         std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
-        errors.Add(shown, Format("line {}", number),
-                   Format("not valid UTF-8 (byte {} at column {}); save the file as UTF-8", byte, i - start + 1));
+        errors.Add(shown, fmt::format("line {}", number),
+                   fmt::format("not valid UTF-8 (byte {} at column {}); save the file as UTF-8", byte, i - start + 1));
         break;
       }
       i += n;
@@ -217,7 +217,7 @@ int RunCheckContent(const AssetsDirResult& where) {
   }
   std::printf("content OK: %zu file(s) in %s (%s); checks: %s%s\n", files, where.dir->string().c_str(),
               where.how.c_str(), names.empty() ? "none" : names.c_str(),
-              errors.Notes().empty() ? "" : Format("; {} note(s) above", errors.Notes().size()).c_str());
+              errors.Notes().empty() ? "" : fmt::format("; {} note(s) above", errors.Notes().size()).c_str());
   return 0;
 }
 

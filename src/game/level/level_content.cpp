@@ -41,7 +41,7 @@ glm::vec3 BoundedVec3(engine::ContentReader& r, std::string_view key, float limi
   const size_t before = r.Errors().Count();
   const glm::vec3 v = r.Vec3(key);
   if (r.Errors().Count() == before && glm::any(glm::greaterThan(glm::abs(v), glm::vec3(limit)))) {
-    r.Error(key, engine::Format("expected a vector with parts from -{} to {}, got [{}, {}, {}]", limit, limit, v.x, v.y, v.z));
+    r.Error(key, fmt::format("expected a vector with parts from -{} to {}, got [{}, {}, {}]", limit, limit, v.x, v.y, v.z));
     return glm::vec3(0.0f);
   }
   return v;
@@ -56,7 +56,7 @@ std::vector<std::string> Names(engine::ContentReader& r, std::string_view key, b
   r.Accept(key);
   const json& v = r.Node()[std::string(key)];
   if (!v.is_array() || v.size() > static_cast<size_t>(content_limits::kListEntries)) {
-    r.Error(key, engine::Format("expected a list of at most {} names, got {}", content_limits::kListEntries,
+    r.Error(key, fmt::format("expected a list of at most {} names, got {}", content_limits::kListEntries,
                                 v.is_array() ? std::to_string(v.size()) + " entries" : engine::DescribeJson(v)));
     return out;
   }
@@ -124,7 +124,7 @@ void ReadGroup(engine::ContentReader& o, PlacedObject& base, ObjectRefs& refs) {
   o.Accept("variations");
   const json* v = o.Has("variations") ? &o.Node()["variations"] : nullptr;
   if (!v || !v->is_array() || v->size() > static_cast<size_t>(content_limits::kVariations)) {
-    o.Error("variations", engine::Format("expected a list of at most {} variations, each a list of objects",
+    o.Error("variations", fmt::format("expected a list of at most {} variations, each a list of objects",
                                          content_limits::kVariations));
     return;
   }
@@ -233,7 +233,7 @@ void ReadObjects(engine::ContentReader& r, std::string_view key, std::vector<Pla
       for (auto it = o.Node().begin(); it != o.Node().end(); ++it) o.Accept(it.key());
   });
   if (full)
-    r.Error(key, engine::Format("expected at most {} objects once lines and curves are laid out", content_limits::kObjectsPerSegment));
+    r.Error(key, fmt::format("expected at most {} objects once lines and curves are laid out", content_limits::kObjectsPerSegment));
 }
 
 SegmentKind ReadKind(engine::ContentReader& r) {
@@ -275,7 +275,7 @@ void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path&
       r.Accept("path");
       if (!r.Node().contains("path") || !r.Node()["path"].is_array() || r.Node()["path"].size() < 2 ||
           r.Node()["path"].size() > static_cast<size_t>(content_limits::kPathPoints)) {
-        r.Error("path", engine::Format("expected a list of 2 to {} control points [x, y, z]", content_limits::kPathPoints));
+        r.Error("path", fmt::format("expected a list of 2 to {} control points [x, y, z]", content_limits::kPathPoints));
       } else {
         const json& pts = r.Node()["path"];
         if (!pts.empty() && pts[0] != json::array({0, 0, 0}) && pts[0] != json::array({0.0, 0.0, 0.0}))
@@ -295,7 +295,7 @@ void LoadSegments(const std::filesystem::path& dir, const std::filesystem::path&
         errors.Add(def.file, "objects", fmt::format("a {} segment needs exactly {} {} ({}), found {}", ToString(def.kind), want, kind, why, n));
     };
     if (const size_t n = CountObjects(def.objects); n > static_cast<size_t>(content_limits::kObjectsPerSegment))
-      errors.Add(def.file, "objects", engine::Format("expected at most {} objects once lines and curves are laid out, got {}",
+      errors.Add(def.file, "objects", fmt::format("expected at most {} objects once lines and curves are laid out, got {}",
                                                      content_limits::kObjectsPerSegment, n));
     if (def.kind == SegmentKind::Invest) need("StockGate", 1, "the two gate halves");
     if (def.kind == SegmentKind::Goal) need("GoalStairs", 1, "the staircase and the level-win anchor");
@@ -607,7 +607,7 @@ void LoadLevels(Loading& l) {
       r.Accept("segments");
       const json* v = r.Has("segments") ? &r.Node()["segments"] : nullptr;
       if (!v || !v->is_array() || v->size() < 2 || v->size() > static_cast<size_t>(content_limits::kSegmentsPerLevel)) {
-        r.Error("segments", engine::Format("expected a list of 2 to {} segments (the start, the goal and what lies between)",
+        r.Error("segments", fmt::format("expected a list of 2 to {} segments (the start, the goal and what lies between)",
                                            content_limits::kSegmentsPerLevel));
         return;
       }

@@ -117,7 +117,7 @@ void ReadSlotMachine(engine::ContentReader& r, SlotMachineParams& p) {
       whole = false;
   }
   if (!whole)
-    r.Error("values", engine::Format("expected a list of 1 to {} whole amounts from -{} to {} (the possible prizes and losses)",
+    r.Error("values", fmt::format("expected a list of 1 to {} whole amounts from -{} to {} (the possible prizes and losses)",
                                      limits::kListEntries, limits::kMoneyValue, limits::kMoneyValue));
 }
 void ReadSurfboard(engine::ContentReader& r, SurfboardParams& p) {

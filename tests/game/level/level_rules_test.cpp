@@ -133,7 +133,7 @@ TEST(LevelRules, RandomLevelKeepsExactlyOneKey) {
 TEST(LevelRules, NeitherLayoutAllowedTakesTheSmallerTurn) {
   Assets a;
   const float t = glm::radians(100.0f);  // the end turns 100 degrees to the right
-  a.files["segments/hairpin.json"] = engine::Format(
+  a.files["segments/hairpin.json"] = fmt::format(
       R"({"kind": "normal", "path": [[0,0,0],[0,0,10],[{},0,{}],[{},0,{}]]})", 10 * std::sin(t), 10 + 10 * std::cos(t),
       20 * std::sin(t), 10 + 20 * std::cos(t));
   a.SetDesignedLevels(0, R"(["hairpin"])");
