@@ -21,12 +21,12 @@ struct Outcome {
 
 Outcome CheckContent(const fs::path& assets) {
   app::Options o;
-  o.checkContent = true;
+  o.mode = app::Mode::CheckContent;
   o.assetsDir = assets.string();
   Outcome r;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  r.rc = app::RunMode(o, "bullrun");
+  r.rc = app::RunMode(o);
   r.out = testing::internal::GetCapturedStdout();
   r.err = testing::internal::GetCapturedStderr();
   return r;

@@ -132,10 +132,9 @@ TEST(LevelRules, RandomLevelKeepsExactlyOneKey) {
 // turn is taken (the mirror on a tie); a single allowed layout still costs one draw.
 TEST(LevelRules, NeitherLayoutAllowedTakesTheSmallerTurn) {
   Assets a;
-  const float t = glm::radians(100.0f);  // the end turns 100 degrees to the right
-  a.files["segments/hairpin.json"] = fmt::format(
-      R"({"kind": "normal", "path": [[0,0,0],[0,0,10],[{},0,{}],[{},0,{}]]})", 10 * std::sin(t), 10 + 10 * std::cos(t),
-      20 * std::sin(t), 10 + 20 * std::cos(t));
+  // The end turns 90 degrees to the right, on whole coordinates so that the two layouts turn by
+  // exactly the same amount from heading 0.
+  a.files["segments/hairpin.json"] = R"({"kind": "normal", "path": [[0,0,0],[0,0,10],[5,0,15],[10,0,15],[20,0,15]]})";
   a.SetDesignedLevels(0, R"(["hairpin"])");
   LevelContent content;
   engine::ContentErrors errors;
@@ -150,10 +149,10 @@ TEST(LevelRules, NeitherLayoutAllowedTakesTheSmallerTurn) {
     float result;
   };
   const Case cases[] = {
-      {0.0f, true, -100.0f},    // 100 either way: a tie gives the mirror
-      {-10.0f, false, 90.0f},   // design 90, mirror -110
-      {10.0f, true, -90.0f},    // design 110, mirror -90
-      {-60.0f, false, 40.0f},   // only the design is inside the cone
+      {0.0f, true, -90.0f},    // 90 either way: a tie gives the mirror
+      {-10.0f, false, 80.0f},  // design 80, mirror -100
+      {10.0f, true, -80.0f},   // design 100, mirror -80
+      {-50.0f, false, 40.0f},  // only the design is inside the cone
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heading);
@@ -212,7 +211,7 @@ TEST(LevelRules, WorldDecidesWorldOnlyObjectsFloorAndSky) {
       const auto* floor = s->floor.Get()->GetObject().GetComponent<engine::MeshRenderer>();
       EXPECT_EQ(floor->material.color, world->pathMaterial.color) << s->contentName;
     }
-    EXPECT_EQ(LevelLook::Current().skyTop, world->skybox.skyTop);
+    EXPECT_EQ(b.level->Look().environment.skyTop, world->skybox.skyTop);
   }
 }
 
