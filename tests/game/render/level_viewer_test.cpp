@@ -11,6 +11,7 @@
 #include "game/core/variables.h"
 #include "game/level/level_content.h"
 #include "game/render/level_viewer.h"
+#include "game/run/track_kinds.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -25,6 +26,7 @@ class LevelShot : public ::testing::Test {
     const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
     engine::ContentErrors errors;
     ASSERT_TRUE(LoadTuningAssets(assetsDir, assets_, errors)) << errors.Text();
+    RegisterTrackKinds();
     content_ = LoadLevelAssets(assetsDir, assets_, assets_.Get<Variables>("Variables"), errors);
     ASSERT_TRUE(content_) << errors.Text();
     options_.renderer.assetsDir = assetsDir.string();
