@@ -51,9 +51,14 @@ Object* EffectTemplates::Spawn(Scene& scene, std::string_view name, const glm::v
 
 void EffectAutoDestroy::LateUpdate() {
   Object& root = GetObject();
-  for (ParticleSystem* p : root.GetComponentsInChildren<ParticleSystem>(false))
-    if (p->IsAlive(false)) return;
-  GetScene().Destroy(&root);
+  if (!collected_) {
+    for (ParticleSystem* p : root.GetComponentsInChildren<ParticleSystem>(true)) systems_.push_back(p);
+    collected_ = true;
+  }
+  for (const Ref<ParticleSystem>& ref : systems_)
+    if (ParticleSystem* p = ref.Get(); p && p->IsActiveAndEnabled() && p->IsAlive(false)) return;
+  if (returnToPool) root.SetActive(false);
+  else GetScene().Destroy(&root);
 }
 
 }  // namespace engine

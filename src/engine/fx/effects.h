@@ -32,10 +32,17 @@ class EffectTemplates {
                        const glm::quat& rotation = glm::quat(1, 0, 0, 0), Object* parent = nullptr);
 };
 
-// Added to every spawned effect's root: destroys it once all its systems are done.
+// Added to every spawned effect's root: destroys it once all its systems are done (or, for a
+// pooled effect, switches it off for its next turn).
 class EffectAutoDestroy : public Component {
  public:
+  bool returnToPool = false;
   void LateUpdate() override;
+
+ private:
+  // Collected once: looking them up every frame would allocate.
+  std::vector<Ref<ParticleSystem>> systems_;
+  bool collected_ = false;
 };
 
 }  // namespace engine

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/fx/effects.h"
+#include "engine/fx/effect_pool.h"
 #include "engine/log/log.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
@@ -190,7 +190,7 @@ void MoneyPile::SpawnEffect(bool pickup, const engine::Object& at, const glm::ve
   if (!variables) return;
   const engine::TemplateRef& fx = pickup ? variables->fxMoneyPickup : variables->fxMoneyLoose;
   if (fx.Empty()) return;
-  fx.Instantiate(GetScene(), nullptr, at.Position() + offset, at.Rotation());
+  engine::EffectPool::Of(GetScene()).Spawn(fx, at.Position() + offset, at.Rotation());
 }
 
 void MoneyPile::Update() {

@@ -39,18 +39,23 @@ float SignOf(float v) { return v < 0.0f ? -1.0f : 1.0f; }  // sign of 0 counts a
 
 // --- Touch ---------------------------------------------------------------------------------
 
+engine::TouchInput* PlayerBase::Touch() {
+  if (!touch_) touch_ = engine::TouchInput::Find(GetScene());
+  return touch_.Get();
+}
+
 void PlayerBase::AddTouch() {
-  engine::TouchInput* touch = engine::TouchInput::Find(GetScene());
+  engine::TouchInput* touch = Touch();
   if (!touch || HasTouch()) return;
   engine::Ref<PlayerBase> self(this);
   // The virtual slots, so a subclass's overrides are called.
-  touch_[0] = touch->OnFingerDown().Connect([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerDown(f); });
-  touch_[1] = touch->OnFingerUpdate().Connect([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerUpdate(f); });
-  touch_[2] = touch->OnFingerUp().Connect([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerUp(f); });
+  touchConnections_[0] = touch->OnFingerDown().Connect([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerDown(f); });
+  touchConnections_[1] = touch->OnFingerUpdate().Connect([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerUpdate(f); });
+  touchConnections_[2] = touch->OnFingerUp().Connect([self](const engine::Finger& f) { if (auto* p = self.Get()) p->OnFingerUp(f); });
 }
 
 void PlayerBase::RemoveTouch() {
-  for (engine::Connection& c : touch_) c.Disconnect();
+  for (engine::Connection& c : touchConnections_) c.Disconnect();
 }
 
 // --- Creation ------------------------------------------------------------------------------
@@ -60,7 +65,7 @@ void Player::Awake() {
   gameState = wiring.gameState;
   earnings = wiring.earnings;
   // No touch reaches the player while the level is set up.
-  if (engine::TouchInput* touch = engine::TouchInput::Find(GetScene())) touch->SetEnabled(false);
+  if (engine::TouchInput* touch = Touch()) touch->SetEnabled(false);
   follower_ = GetObject().GetComponent<engine::SplineFollower>();
   if (auto* f = follower_.Get()) f->onNode = [this](std::span<const engine::PassedNode> passed) { OnNode(passed); };
   SetCharacter();
@@ -122,7 +127,7 @@ void Player::RunStartRoutine() {
     const bool bonus = self->wiring.currentLevelType && self->wiring.currentLevelType->Value() == LevelType::Bonus;
     self->OnStartMoneyBought(bonus ? 0 : (self->wiring.startMoney ? self->wiring.startMoney() : 0));
     for (int i = 0; i < 3; ++i) co_await engine::EndOfFrame{};
-    if (engine::TouchInput* touch = engine::TouchInput::Find(self->GetScene())) touch->SetEnabled(true);
+    if (engine::TouchInput* touch = self->Touch()) touch->SetEnabled(true);
     self->AddTouch();
     self->inputAllowed = true;
   }(this));
@@ -164,7 +169,7 @@ void Player::OnFingerDown(const engine::Finger&) {
 
 void Player::OnFingerUpdate(const engine::Finger& finger) {
   if (!inputAllowed || !variables) return;
-  engine::TouchInput* touch = engine::TouchInput::Find(GetScene());
+  engine::TouchInput* touch = Touch();
   const float dpi = touch ? touch->Dpi() : engine::TouchInput::kFallbackDpi;
   const float dx = finger.screenPosition.x / dpi - finger.lastScreenPosition.x / dpi;
   const float current = follower_ ? follower_->MotionOffset().x : 0.0f;

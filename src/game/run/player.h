@@ -30,6 +30,7 @@ class ParticleSystem;
 class Rigidbody;
 class SplinePath;
 struct Finger;
+class TouchInput;
 }  // namespace engine
 struct Variables;
 class AudioSfx;
@@ -68,12 +69,15 @@ class PlayerBase : public engine::Component {
   // Subscribes the three finger handlers to the scene's touch service (once).
   void AddTouch();
   void RemoveTouch();
-  bool HasTouch() const { return static_cast<bool>(touch_[0]); }
+  bool HasTouch() const { return static_cast<bool>(touchConnections_[0]); }
+  // The scene's touch service, found once (a scene walk is too dear for every finger move).
+  engine::TouchInput* Touch();
   float Earnings() const { return earnings ? earnings->Value() : 0.0f; }
   GameState State() const { return gameState ? gameState->Value() : GameState::Start; }
 
  private:
-  engine::Connection touch_[3];  // finger down, update, up; dropped with the player
+  engine::Connection touchConnections_[3];  // finger down, update, up; dropped with the player
+  engine::Ref<engine::TouchInput> touch_;
 };
 
 class Player : public PlayerBase {

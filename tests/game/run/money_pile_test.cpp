@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/fx/effect_pool.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "game/core/variables.h"
@@ -20,14 +21,22 @@ std::map<std::string, int>& Spawned() {
   return counts;
 }
 
+struct FxCounter : engine::Component {
+  std::string name;
+  void OnEnable() override { ++Spawned()[name]; }
+};
+
 void RegisterTestTemplates() {
   engine::Templates::Register("TestNote", [](engine::Object& root, const nlohmann::json&) {
     root.AddComponent<MoneyPlayer>();
     root.SetLocalScale(glm::vec3(1.0f, 2.0f, 1.0f));
     ++Spawned()["TestNote"];
   });
+  // Effects are pooled: each time one is switched on counts as a spawn.
   for (const char* fx : {"TestFxPickup", "TestFxLoose"})
-    engine::Templates::Register(fx, [name = std::string(fx)](engine::Object&, const nlohmann::json&) { ++Spawned()[name]; });
+    engine::Templates::Register(fx, [name = std::string(fx)](engine::Object& root, const nlohmann::json&) {
+      root.AddComponent<FxCounter>().name = name;
+    });
 }
 
 class MoneyPileTest : public ::testing::Test {
@@ -207,9 +216,18 @@ TEST(StackRecipesTest, TheNoteStacksAndTheEffectsCleanUpAfterThemselves) {
   pile.UpdateOnChange(4, UpdateMethod::Fast);
   scene.RunFrames(3);
   ASSERT_EQ(pile.Count(), 4);
-  EXPECT_GT(scene.RootCount(), 1u) << "pickup effects are alive";
+  engine::EffectPool& pool = engine::EffectPool::Of(scene);
+  const size_t made = pool.Size();
+  EXPECT_EQ(made, 4u) << "one effect per note, all alive at once";
+  EXPECT_EQ(pool.GetObject().ChildCount(), made);
   scene.RunFrames(120);
-  EXPECT_EQ(scene.RootCount(), 1u) << "spent effects destroy themselves";
+  for (size_t i = 0; i < pool.GetObject().ChildCount(); ++i)
+    EXPECT_FALSE(pool.GetObject().Child(i).ActiveSelf()) << "spent effects wait switched off";
+  pile.UpdateOnChange(0, UpdateMethod::Fast);
+  scene.RunFrames(3);
+  pile.UpdateOnChange(4, UpdateMethod::Fast);
+  scene.RunFrames(3);
+  EXPECT_EQ(pool.Size(), made + 4) << "the lost-note effects are new; the gained ones are reused";
   // The note's scale shrinks the slot to the character's back.
   EXPECT_NEAR(pile.MoneySize().y, 0.075f, 1e-6f);
 }

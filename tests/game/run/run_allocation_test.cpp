@@ -1,0 +1,43 @@
+// A running frame allocates nothing once warm: steering, the follower, the stack's sway, the
+// cameras, and a frame in which the stack grows or shrinks by a note.
+#include <gtest/gtest.h>
+
+#include "engine/camera/camera.h"
+#include "run_fixture.h"
+#include "support/counting_allocator.h"
+
+namespace {
+
+TEST(RunAllocationTest, SteadyRunningFramesAllocateNothing) {
+  fixture::Assets assets;
+  assets.files["segments/straight.json"] = fixture::Straight("normal", "", 400.0f);
+  runfixture::PlayerRun run(assets, 1, 5);
+  engine::CameraRig rig(run.scene);
+  run.Frames(5);
+  run.Press();
+  // A 200-note stack, grown once so every note exists.
+  run.player->PickedUpMoney(30000.0f, UpdateMethod::Fast);
+  run.Seconds(3.0f);
+  run.player->LoseMoney(2000.0f, "Test", UpdateMethod::Fast, false);
+  run.Seconds(2.0f);
+  run.player->PickedUpMoney(2000.0f, UpdateMethod::Fast);
+  run.Seconds(2.0f);
+  ASSERT_GT(run.player->StackHeight(), 150);
+
+  long before = testsupport::AllocationCount();
+  run.Frames(60);
+  EXPECT_EQ(testsupport::AllocationCount() - before, 0) << "running frames";
+  before = testsupport::AllocationCount();
+  for (int i = 0; i < 60; ++i) run.Drag(i % 2 ? 20.0f : -20.0f);
+  EXPECT_EQ(testsupport::AllocationCount() - before, 0) << "steering frames";
+
+  const float noteValue = 1000.0f;
+  before = testsupport::AllocationCount();
+  run.player->LoseMoney(noteValue, "Test", UpdateMethod::Normal, false);
+  run.Frames(30);
+  run.player->PickedUpMoney(noteValue, UpdateMethod::Normal);
+  run.Frames(30);
+  EXPECT_EQ(testsupport::AllocationCount() - before, 0) << "a note lost and a note gained";
+}
+
+}  // namespace
