@@ -160,18 +160,23 @@ void TouchInput::Process(const RawEvent& e) {
   }
 }
 
+const std::vector<TouchInput::RawEvent>& TouchInput::TakeQueue() {
+  // Swapping the two buffers keeps both capacities, so a frame with touches allocates nothing.
+  processing_.clear();
+  processing_.swap(queue_);
+  return processing_;
+}
+
 void TouchInput::OnInput() {
   if (!IsActiveAndEnabled()) {
     // Touches meant for a switched-off service are dropped; the back key still counts.
-    std::vector<RawEvent> events = std::move(queue_);
-    queue_.clear();
+    const std::vector<RawEvent>& events = TakeQueue();
     for (const RawEvent& e : events)
       if (e.phase == TouchPhase::Back) back_.Invoke();
     return;
   }
   // Events injected by handlers wait for the next frame.
-  std::vector<RawEvent> events = std::move(queue_);
-  queue_.clear();
+  const std::vector<RawEvent>& events = TakeQueue();
   for (size_t k = 0; k < events.size(); ++k) {
     if (!IsActiveAndEnabled()) {
       // A handler switched input off: the rest of this frame's touches are dropped too.

@@ -106,6 +106,8 @@ class TouchInput : public Component, public SceneSystem {
   void NotifyReceivers(const Finger& f);
 
   std::vector<RawEvent> queue_;
+  std::vector<RawEvent> processing_;  // this frame's events, taken from queue_
+  const std::vector<RawEvent>& TakeQueue();
   std::vector<Finger> fingers_;
   std::vector<Held> held_;  // parallel to fingers_
   FingerEvent down_, update_, up_;

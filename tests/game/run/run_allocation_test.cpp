@@ -27,6 +27,7 @@ TEST(RunAllocationTest, SteadyRunningFramesAllocateNothing) {
   long before = testsupport::AllocationCount();
   run.Frames(60);
   EXPECT_EQ(testsupport::AllocationCount() - before, 0) << "running frames";
+  for (int i = 0; i < 4; ++i) run.Drag(10.0f);  // the input buffers reach their size
   before = testsupport::AllocationCount();
   for (int i = 0; i < 60; ++i) run.Drag(i % 2 ? 20.0f : -20.0f);
   EXPECT_EQ(testsupport::AllocationCount() - before, 0) << "steering frames";
