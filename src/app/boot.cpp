@@ -83,6 +83,7 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   if (!assets.Has("Variables")) LoadTuningAssets(assetsDir, assets, errors);
   if (!assets.Has("AudioSfxGroup")) LoadSfxAssets(assetsDir, assets, errors);
   if (!assets.Has("CameraRigContent")) LoadCameraAssets(assetsDir, assets, errors);
+  if (!assets.Has("Characters")) LoadCharacterAssets(assetsDir, assets, errors);
   if (!assets.Has("MetaData")) {
     auto meta = std::make_unique<MetaData>();
     if (LoadMetaData(assetsDir, *meta, errors)) assets.Add("MetaData", std::move(meta));

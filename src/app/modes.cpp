@@ -12,6 +12,7 @@
 #include "game/level/describe_level.h"
 #include "game/level/level_content.h"
 #include "game/render/level_viewer.h"
+#include "game/run/run_content.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/player_recipe.h"
 #include "game/run/track_kinds.h"
@@ -31,6 +32,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterLevelRecipes();
   RegisterPlayerRecipe(PlayerWiring{});
   RegisterTemplateContentCheck();
+  RegisterRunContentChecks();
   return engine::RunCheckContent(where);
 }
 
@@ -57,7 +59,7 @@ int Headless(const Options& o, const std::filesystem::path& assetsDir) {
 
 // The window (and the offscreen picture) show a level with a camera gliding along it; the
 // playable run joins here with the level mode.
-int Viewer(const Options& o, const std::filesystem::path& assetsDir, LevelContent& content) {
+int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
   LevelViewerOptions v;
   v.level = o.level.value_or(1);
   v.bonus = o.bonus;
@@ -71,7 +73,7 @@ int Viewer(const Options& o, const std::filesystem::path& assetsDir, LevelConten
     v.height = 1920;
   }
   v.renderer.assetsDir = assetsDir.string();
-  return RunLevelViewer(v, content);
+  return RunLevelViewer(v, assets);
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ int RunMode(const Options& options) {
     case Mode::Headless: return Headless(options, assetsDir);
     case Mode::DescribeLevel:
       return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
-    default: return Viewer(options, assetsDir, content);
+    default: return Viewer(options, assetsDir, assets);
   }
 }
 

@@ -88,8 +88,13 @@ struct Session {
   ViewerSetup setup;
   ~Session() {
     if (glide) scene->RemoveSystem(glide.get());
+    while (!setup.owned.empty()) setup.owned.pop_back();
     renderer.reset();  // GL objects go while the context is current
     scene.reset();
+  }
+  void Frame(float dt) {
+    if (setup.beforeFrame) setup.beforeFrame(*scene);
+    scene->Frame(dt);
   }
 };
 
@@ -111,8 +116,10 @@ bool Build(Session& s, const ViewerOptions& o, const ViewerBuilder& build, Rende
     std::fprintf(stderr, "bullrun: %s\n", error.empty() ? "the scene could not be built" : error.c_str());
     return false;
   }
-  s.glide = std::make_unique<Glide>(*s.scene, SettingsOf(*s.scene), s.setup.track, o.glideSpeed);
-  s.scene->AddSystem(s.glide.get());
+  if (!s.setup.track.empty()) {
+    s.glide = std::make_unique<Glide>(*s.scene, SettingsOf(*s.scene), s.setup.track, o.glideSpeed);
+    s.scene->AddSystem(s.glide.get());
+  }
   return true;
 }
 
@@ -138,14 +145,14 @@ int Screenshot(const ViewerOptions& o, const ViewerBuilder& build) {
     const int frames = std::max(1, static_cast<int>(std::lround(std::max(o.seconds, 0.0f) / kStep)));
     for (int i = 0; i < frames; ++i) {
       if (i == frames - 1) s.renderer->SetDrawing(true);
-      s.scene->Frame(kStep);
+      s.Frame(kStep);
     }
     Image img = target.ReadPixels();
     if (!WritePng(o.screenshot, img, error)) {
       std::fprintf(stderr, "bullrun: %s\n", error.c_str());
     } else {
-      std::printf("%s: %d x %d, %.2f s along the glide (%s)\n", o.screenshot.c_str(), size.x, size.y,
-                  frames * kStep, s.setup.title.c_str());
+      std::printf("%s: %d x %d, %.2f s in (%s)\n", o.screenshot.c_str(), size.x, size.y, frames * kStep,
+                  s.setup.title.c_str());
       status = 0;
     }
   }
@@ -172,7 +179,7 @@ int Windowed(const ViewerOptions& o, const ViewerBuilder& build) {
     const float dt = static_cast<float>((now - last) / freq);
     last = now;
     s.renderer->SetTargetSize(window->DrawableSize());
-    s.scene->Frame(dt);
+    s.Frame(dt);
     window->SwapBuffers();
   }
   return 0;

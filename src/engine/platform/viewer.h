@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,13 @@ struct ViewerOptions {
 // What the scene builder hands back.
 struct ViewerSetup {
   std::string title = "Bull Run";
-  std::vector<glm::vec3> track;  // the glide's path, start to end (at least two points)
+  // The glide's path, start to end; empty when the scene moves its own camera.
+  std::vector<glm::vec3> track;
+  // Called before every frame (scripted input for a picture).
+  std::function<void(Scene&)> beforeFrame;
+  // What the builder made for the scene (services, the run's state); released last made
+  // first, before the scene goes.
+  std::vector<std::shared_ptr<void>> owned;
 };
 
 // Builds the scene; returns false with a one-line reason when it cannot.

@@ -1,30 +1,52 @@
 #include "game/render/level_viewer.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <memory>
 
+#include "engine/content/asset_set.h"
+#include "engine/log/format.h"
+#include "engine/input/touch_input.h"
 #include "engine/platform/viewer.h"
-#include "engine/scene/object.h"
-#include "engine/spline/spline_path.h"
+#include "game/core/variables.h"
 #include "game/level/level.h"
+#include "game/level/level_content.h"
+#include "game/run/run_script.h"
+#include "game/run/run_session.h"
 
 namespace {
 
-// The glide's path: every segment's path, sampled about every 2 m.
-std::vector<glm::vec3> TrackOf(const LevelBase& level) {
-  std::vector<glm::vec3> track;
-  for (Segment* seg : level.Segments()) {
-    const engine::SplinePath* path = seg->Spline();
-    if (!path || path->PointCount() < 2) continue;
-    const int steps = std::max(2, static_cast<int>(path->Length() / 2.0f));
-    for (int i = 0; i <= steps; ++i) track.push_back(path->EvaluatePosition(static_cast<double>(i) / steps));
+bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerOptions& o, engine::ViewerSetup& setup,
+              std::string& error) {
+  auto* vars = assets.Get<Variables>("Variables");
+  if (!vars) {
+    error = "the game's content is not loaded";
+    return false;
   }
-  return track;
+  auto world = std::make_shared<RunWorld>(scene, assets, true);
+  setup.owned = {world};
+  const LevelType type = o.bonus ? LevelType::Bonus : LevelType::Normal;
+  if (!world->Build(RunWorld::NewPlayerSetup(*vars, o.level, type), error)) return false;
+  RunSession* session = world->Session();
+  if (!o.screenshot.empty()) {
+    // The picture: pressed at once and held on the centre line.
+    auto steer = std::make_shared<SteerScript>();
+    std::string unused;
+    *steer = *SteerScript::Parse("0:0", unused);
+    setup.owned.push_back(steer);
+    setup.beforeFrame = [steer, session](engine::Scene& s) {
+      if (Player* p = session->GetPlayer(); p && p->InputAllowed())
+        if (engine::TouchInput* touch = session->Touch()) steer->Drive(*p, *touch, s.GetClock().time);
+    };
+  }
+  const std::string worldName = LevelContent::WorldName(session->GetLevel()->World());
+  setup.title = fmt::format("Bull Run - {} {} - world {}", o.bonus ? "bonus level" : "level", o.level,
+                            worldName.empty() ? "?" : worldName);
+  return true;
 }
 
 }  // namespace
 
-int RunLevelViewer(const LevelViewerOptions& o, LevelContent& content) {
+int RunLevelViewer(const LevelViewerOptions& o, engine::AssetSet& assets) {
   if (o.level < 1 || o.level > kMaxLevelNumber) {
     std::fprintf(stderr, "bullrun: --level expects a level number from 1 to %d\n", kMaxLevelNumber);
     return 1;
@@ -34,23 +56,6 @@ int RunLevelViewer(const LevelViewerOptions& o, LevelContent& content) {
   vo.seconds = o.seconds;
   vo.size = {o.width, o.height};
   vo.renderer = o.renderer;
-  auto build = [&](engine::Scene& scene, engine::Renderer&, engine::ViewerSetup& setup, std::string& error) {
-    LevelBase* level = BuildLevel(scene, content.generator, o.level, o.bonus ? LevelType::Bonus : LevelType::Normal);
-    if (!level) {
-      error = fmt::format("level {} could not be built", o.level);
-      return false;
-    }
-    // The level lays out its segments, and sets its sky, in its first frame.
-    scene.Frame(1.0f / 60.0f);
-    setup.track = TrackOf(*level);
-    if (setup.track.size() < 2) {
-      error = fmt::format("level {} has no track to glide along", o.level);
-      return false;
-    }
-    const std::string world = LevelContent::WorldName(level->World());
-    setup.title = fmt::format("Bull Run - {} {} - world {}", o.bonus ? "bonus level" : "level", o.level,
-                                 world.empty() ? "?" : world);
-    return true;
-  };
-  return engine::RunSceneViewer(vo, build);
+  return engine::RunSceneViewer(vo, [&](engine::Scene& scene, engine::Renderer&, engine::ViewerSetup& setup,
+                                        std::string& error) { return BuildRun(scene, assets, o, setup, error); });
 }

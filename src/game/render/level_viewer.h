@@ -1,7 +1,7 @@
 // `bullrun --level L [--bonus]` and `bullrun --screenshot FILE.png --level L [--seconds S]
-// [--size WxH]`: builds level L from the loaded content and shows it with a camera gliding
-// along the track from start to goal, looping; in a window titled with the level and its
-// world, or offscreen into a PNG S seconds along the glide.
+// [--size WxH]`: builds level L from the loaded content with the player standing at its start
+// and the run's cameras. In the window the first press starts the run and dragging steers; the
+// picture is taken S seconds into a run that starts at once and holds a straight line.
 // Includes the renderer header. Stateless (each call builds its own scene).
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "engine/render/render.h"
 
-struct LevelContent;
+namespace engine { class AssetSet; }
 
 struct LevelViewerOptions {
   int level = 1;
@@ -20,6 +20,6 @@ struct LevelViewerOptions {
   engine::RendererOptions renderer;  // font and character set (the assets folder's)
 };
 
-// `content` is the loaded level content, the active one. Returns the exit code: 0 done, 1
-// failed (with one line on stderr saying why).
-int RunLevelViewer(const LevelViewerOptions& options, LevelContent& content);
+// `assets` holds the loaded game content (its level content is the active one). Returns the
+// exit code: 0 done, 1 failed (with one line on stderr saying why).
+int RunLevelViewer(const LevelViewerOptions& options, engine::AssetSet& assets);

@@ -1,5 +1,6 @@
 #include "game/run/character_content.h"
 
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -101,12 +102,6 @@ CharacterDef ReadCharacter(engine::ContentReader& r) {
   return def;
 }
 
-void CheckCharacters(const std::filesystem::path& assetsDir, engine::ContentErrors& errors) {
-  LoadCharacters(assetsDir, errors);
-}
-
-BR_CONTENT_CHECK("characters", CheckCharacters);
-
 engine::Object& AddPart(engine::Object& bone, const BonePart& part, const glm::vec4* color) {
   engine::Object& holder = bone.GetScene().CreateObject(part.slot.empty() ? "Part" : part.slot, &bone);
   PrimitivePart look = part.look;
@@ -132,6 +127,15 @@ std::vector<CharacterDef> LoadCharacters(const std::filesystem::path& assetsDir,
   }
   if (out.empty() && errors.Empty()) errors.Add(engine::ContentDisplayName(assetsDir, folder), "", "expected at least one character file");
   return out;
+}
+
+bool LoadCharacterAssets(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors) {
+  const size_t before = errors.Count();
+  auto defs = std::make_unique<std::vector<CharacterDef>>(LoadCharacters(assetsDir, errors));
+  if (errors.Count() != before) return false;
+  RegisterCharacterRecipes(*defs);
+  assets.Add("Characters", std::move(defs));
+  return true;
 }
 
 void RegisterCharacterRecipes(const std::vector<CharacterDef>& characters) {

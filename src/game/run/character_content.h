@@ -15,6 +15,7 @@
 #include "game/core/primitive_part.h"
 
 namespace engine {
+class AssetSet;
 class ContentErrors;
 class Object;
 }  // namespace engine
@@ -64,6 +65,10 @@ std::vector<CharacterDef> LoadCharacters(const std::filesystem::path& assetsDir,
 
 // Registers one template per character (replacing any of the same name).
 void RegisterCharacterRecipes(const std::vector<CharacterDef>& characters);
+
+// Loads the characters into the asset set under "Characters" and registers their templates.
+// False (nothing registered) when any file is bad.
+bool LoadCharacterAssets(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors);
 
 // Builds the character under `root`: bones, body, one Outfit per rung with its parts, and the
 // Character component (no outfit worn yet).

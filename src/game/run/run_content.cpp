@@ -1,11 +1,12 @@
-// Content checks of the run's tuning that the tuning reader cannot make alone: the stack's
-// value curve must give notes a wealth can fill.
+#include "game/run/run_content.h"
+
 #include <cmath>
 #include <filesystem>
 
 #include "engine/content/content.h"
 #include "game/core/misc_math.h"
 #include "game/core/variables.h"
+#include "game/run/character_content.h"
 
 namespace {
 
@@ -25,4 +26,9 @@ void CheckRunTuning(const std::filesystem::path& assetsDir, engine::ContentError
 
 }  // namespace
 
-BR_CONTENT_CHECK("run tuning", CheckRunTuning);
+void RegisterRunContentChecks() {
+  engine::ContentChecks::Register("characters", [](const std::filesystem::path& dir, engine::ContentErrors& errors) {
+    LoadCharacters(dir, errors);
+  });
+  engine::ContentChecks::Register("run tuning", CheckRunTuning);
+}

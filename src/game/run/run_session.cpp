@@ -1,10 +1,15 @@
 #include "game/run/run_session.h"
 
+#include "engine/camera/camera.h"
+#include "engine/content/asset_set.h"
 #include "engine/input/touch_input.h"
+#include "engine/physics/physics.h"
 #include "engine/log/log.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "game/core/camera_shake_manager.h"
 #include "game/core/kovra_mix_cam.h"
+#include "game/core/misc_math.h"
 #include "game/core/variables.h"
 #include "game/level/level.h"
 #include "game/level/level_content.h"
@@ -109,4 +114,64 @@ bool RunSession::PlayHeadless(double seconds, std::string_view steer, std::strin
   }
   player->onEvent = nullptr;
   return true;
+}
+
+RunWorld::RunWorld(engine::Scene& scene, engine::AssetSet& assets, bool withCameras)
+    : scene_(scene), assets_(assets), withCameras_(withCameras) {
+  physics_ = std::make_unique<engine::PhysicsWorld>(scene);
+  if (auto* layers = assets.Get<engine::LayerCollisionMatrix>("LayerCollisionMatrix"))
+    physics_->SetLayerCollisionMatrix(*layers);
+  auto* rigContent = assets.Get<engine::CameraRigContent>("CameraRigContent");
+  if (withCameras && rigContent) {
+    rig_ = std::make_unique<engine::CameraRig>(scene);
+    rig_->SetBlends(rigContent->blends);
+    CreateCameraShakeManager(scene, *rigContent);
+  }
+  scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
+}
+
+RunWorld::~RunWorld() {
+  session_.reset();
+  rig_.reset();
+  physics_.reset();
+}
+
+RunSessionSetup RunWorld::NewPlayerSetup(const Variables& vars, int level, LevelType type) {
+  RunSessionSetup s;
+  s.level = level;
+  s.type = type;
+  const int32_t startMoney = KovraBase::MiscMath::RoundToEvenInt(vars.upgrades.upgradesToStartMoney.Evaluate(0.0f));
+  s.startMoney = [startMoney] { return startMoney; };
+  s.characterTemplate = [&vars] { return vars.player.characters.empty() ? nullptr : &vars.player.characters[0]; };
+  s.shake = [](std::string_view name) {
+    if (CameraShakeManager* m = CameraShakeManager::InstanceIfRegistered()) m->Shake(name);
+  };
+  return s;
+}
+
+bool RunWorld::Build(const RunSessionSetup& setup, std::string& error) {
+  auto* content = assets_.Get<LevelContent>("LevelContent");
+  auto* vars = assets_.Get<Variables>("Variables");
+  if (!content || !vars) {
+    error = "the game's content is not loaded";
+    return false;
+  }
+  session_ = std::make_unique<RunSession>(scene_, *content, *vars);
+  if (!session_->Build(setup, error)) return false;
+  if (auto* rigContent = assets_.Get<engine::CameraRigContent>("CameraRigContent"); rigContent && withCameras_)
+    session_->BuildCameras(*rigContent);
+  return true;
+}
+
+bool PlayLevelHeadless(engine::AssetSet& assets, int level, LevelType type, double seconds, std::string_view steer,
+                       std::string& out, std::string& error) {
+  auto* vars = assets.Get<Variables>("Variables");
+  if (!vars) {
+    error = "the game's content is not loaded";
+    return false;
+  }
+  engine::Scene scene;
+  RunWorld world(scene, assets, false);
+  return world.Build(RunWorld::NewPlayerSetup(*vars, level, type), error) &&
+         world.Session()->PlayHeadless(seconds, steer, out, error);
 }

@@ -22,6 +22,12 @@ struct LevelContent;
 struct Variables;
 class LevelBase;
 
+namespace engine {
+class AssetSet;
+class CameraRig;
+class PhysicsWorld;
+}  // namespace engine
+
 struct RunSessionSetup {
   int level = 1;
   LevelType type = LevelType::Normal;
@@ -70,3 +76,35 @@ class RunSession {
   engine::Ref<RunCameras> cameras_;
   void OnGameState(const GameState& state);
 };
+
+// A run's scene made whole outside the main scene (the window and picture of one level, and
+// headless runs): physics with the game's layer matrix, the touch service, the camera rig and
+// its shakes when `withCameras`, and the session. `assets` holds the loaded game content.
+class RunWorld {
+ public:
+  RunWorld(engine::Scene& scene, engine::AssetSet& assets, bool withCameras);
+  // The run's objects go before the services they use.
+  ~RunWorld();
+  RunWorld(const RunWorld&) = delete;
+  RunWorld& operator=(const RunWorld&) = delete;
+
+  bool Build(const RunSessionSetup& setup, std::string& error);
+  RunSession* Session() const { return session_.get(); }
+
+  // A new player's start on level L: no upgrades, the first character, shakes by name.
+  static RunSessionSetup NewPlayerSetup(const Variables& variables, int level, LevelType type);
+
+ private:
+  engine::Scene& scene_;
+  engine::AssetSet& assets_;
+  bool withCameras_;
+  std::unique_ptr<engine::PhysicsWorld> physics_;
+  std::unique_ptr<engine::CameraRig> rig_;
+  std::unique_ptr<RunSession> session_;
+};
+
+// `bullrun --headless --level L --run SECONDS [--steer PATTERN]`: plays level L for SECONDS of
+// game time at the fixed frame time and writes the report's lines to `out`. False with `error`
+// set (one sentence) when the level or the pattern is bad.
+bool PlayLevelHeadless(engine::AssetSet& assets, int level, LevelType type, double seconds, std::string_view steer,
+                       std::string& out, std::string& error);

@@ -8,10 +8,12 @@
 #include "engine/content/content.h"
 #include "engine/platform/platform.h"
 #include "engine/render/image.h"
+#include "game/core/camera_shake_manager.h"
 #include "game/core/variables.h"
 #include "game/level/level_content.h"
 #include "game/render/level_viewer.h"
 #include "game/run/track_kinds.h"
+#include "game/run/character_content.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,6 +31,8 @@ class LevelShot : public ::testing::Test {
     RegisterTrackKinds();
     content_ = LoadLevelAssets(assetsDir, assets_, assets_.Get<Variables>("Variables"), errors);
     ASSERT_TRUE(content_) << errors.Text();
+    ASSERT_TRUE(LoadCameraAssets(assetsDir, assets_, errors)) << errors.Text();
+    ASSERT_TRUE(LoadCharacterAssets(assetsDir, assets_, errors)) << errors.Text();
     options_.renderer.assetsDir = assetsDir.string();
     options_.width = 90;
     options_.height = 160;
@@ -43,11 +47,11 @@ class LevelShot : public ::testing::Test {
   LevelViewerOptions options_;
 };
 
-// The camera glides over the track, so the lower middle of the picture is track, not sky.
+// The run camera looks down the track behind the runner: the lower middle is track, not sky.
 TEST_F(LevelShot, TrackIsDrawnUnderTheCamera) {
   for (int level : {1, 6, 23}) {
     options_.level = level;
-    ASSERT_EQ(RunLevelViewer(options_, *content_), 0) << "level " << level;
+    ASSERT_EQ(RunLevelViewer(options_, assets_), 0) << "level " << level;
     engine::Image img;
     std::string error;
     ASSERT_TRUE(engine::LoadImage(options_.screenshot, img, error)) << error;
@@ -61,7 +65,7 @@ TEST_F(LevelShot, TrackIsDrawnUnderTheCamera) {
 TEST_F(LevelShot, BadRequestsFailWithoutAPicture) {
   for (int level : {0, kMaxLevelNumber + 1}) {
     options_.level = level;
-    EXPECT_EQ(RunLevelViewer(options_, *content_), 1) << level;
+    EXPECT_EQ(RunLevelViewer(options_, assets_), 1) << level;
   }
   EXPECT_FALSE(std::filesystem::exists(options_.screenshot));
 }
