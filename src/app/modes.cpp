@@ -13,6 +13,7 @@
 #include "game/level/level_content.h"
 #include "game/render/level_viewer.h"
 #include "game/run/run_content.h"
+#include "game/run/run_session.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/player_recipe.h"
 #include "game/run/track_kinds.h"
@@ -34,6 +35,18 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterTemplateContentCheck();
   RegisterRunContentChecks();
   return engine::RunCheckContent(where);
+}
+
+// One level played by a steering script; the same arguments print the same bytes.
+int ScriptedRun(const Options& o, engine::AssetSet& assets) {
+  std::string out, error;
+  const LevelType type = o.bonus ? LevelType::Bonus : LevelType::Normal;
+  if (!PlayLevelHeadless(assets, *o.level, type, *o.run, o.steer.value_or("none"), out, error)) {
+    std::fprintf(stderr, "bullrun: %s\n", error.c_str());
+    return 1;
+  }
+  std::fputs(out.c_str(), stdout);
+  return 0;
 }
 
 int Headless(const Options& o, const std::filesystem::path& assetsDir) {
@@ -91,7 +104,7 @@ int RunMode(const Options& options) {
   if (!LoadGameContent(assetsDir, assets, errors)) return engine::ReportContentErrors(errors);
   LevelContent& content = *assets.Get<LevelContent>("LevelContent");
   switch (options.mode) {
-    case Mode::Headless: return Headless(options, assetsDir);
+    case Mode::Headless: return options.run ? ScriptedRun(options, assets) : Headless(options, assetsDir);
     case Mode::DescribeLevel:
       return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
     default: return Viewer(options, assetsDir, assets);

@@ -5,6 +5,7 @@
 
 #include "engine/log/format.h"
 #include "game/level/level_generator.h"
+#include "game/run/run_script.h"
 
 namespace app {
 namespace {
@@ -45,6 +46,7 @@ class Parser {
       Fail("--autoplay runs without a window; add --headless");
       return std::nullopt;
     }
+    if (!CheckRun()) return std::nullopt;
     return o_;
   }
 
@@ -54,6 +56,8 @@ class Parser {
     if (a == "--bonus") return o_.bonus = true;
     if (a == "--autoplay") return Number("a number of levels", 1, kMaxLevelNumber, o_.autoplay);
     if (a == "--level") return LevelNumber();
+    if (a == "--run") return RunSeconds();
+    if (a == "--steer") return Steer();
     if (a == "--seconds") return Seconds();
     if (a == "--size") return Size();
     if (a == "--save-dir") return Folder(o_.saveDir);
@@ -112,6 +116,35 @@ class Parser {
     return true;
   }
 
+  bool RunSeconds() {
+    const std::string* v = Value("a number of seconds");
+    if (!v) return false;
+    float s = 0;
+    if (!ParseFloat(*v, s) || s <= 0 || s > 3600)
+      return Fail(fmt::format("--run expects game seconds above 0 and up to 3600, got '{}'", *v));
+    o_.run = s;
+    return true;
+  }
+
+  bool Steer() {
+    const std::string* v = Value("a steering pattern (none, sine or t:x,t:x,...)");
+    if (!v) return false;
+    std::string why;
+    if (!SteerScript::Parse(*v, why)) return Fail(why);
+    o_.steer = *v;
+    return true;
+  }
+
+  // A scripted run plays one level without a window.
+  bool CheckRun() {
+    if (o_.steer && !o_.run) return Fail("--steer goes with --run");
+    if (!o_.run) return true;
+    if (o_.mode != Mode::Headless) return Fail("--run plays without a window; add --headless");
+    if (!o_.level) return Fail("--run needs the level to play: add --level L");
+    if (o_.autoplay) return Fail("--run and --autoplay are two ways to play; pick one");
+    return true;
+  }
+
   bool Seconds() {
     const std::string* v = Value("a number of seconds");
     if (!v) return false;
@@ -162,14 +195,17 @@ std::string HelpText() {
 
 Usage: bullrun [options]
 
-  (no options)              open the window on level 1: the camera glides along the track
+  (no options)              open the window on level 1: press to run, drag to steer
   --level L [--bonus]       open the window on level L (1 to {0}) or the bonus level
   --screenshot FILE.png     render offscreen (no display needed) and write a PNG
-      [--level L] [--seconds S] [--size WxH]   S seconds along the glide (default 3),
+      [--level L] [--seconds S] [--size WxH]   S seconds into a straight run (default 3),
                                                size default 1080x1920
   --headless                boot the game without a window, run one second of it, save
   --headless --autoplay N   play N levels with the autopilot (needs the level mode; refused
                             with a message until then)
+  --headless --level L --run S [--steer P]
+                            run level L for S game seconds with scripted steering and print
+                            the run as JSON lines (P: none, sine or t:x,t:x,... offsets)
   --describe-level L [--bonus]  print the built level L (1 to {0}) as text
   --check-content           validate all content files and exit 0 (good) or 1 (bad)
   --print-save              print the loaded save record as JSON and where it came from

@@ -19,6 +19,8 @@ struct Options {
   bool help = false;
   Mode mode = Mode::Window;
   std::optional<int32_t> autoplay;  // --autoplay N (headless)
+  std::optional<float> run;         // --run SECONDS (headless, with --level)
+  std::optional<std::string> steer; // --steer PATTERN (with --run)
   std::optional<int32_t> level;     // --level L, or the L of --describe-level L
   bool bonus = false;               // --bonus
   std::string screenshot;           // --screenshot FILE.png (Mode::Screenshot)

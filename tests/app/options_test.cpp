@@ -18,6 +18,10 @@ TEST(Options, GoodCommandLinesParse) {
   EXPECT_EQ(o->level, 4);
   EXPECT_FLOAT_EQ(*o->seconds, 2.5f);
   EXPECT_EQ(o->size, std::make_pair(1080, 1920));
+  o = ParseOptions({"--headless", "--level", "3", "--run", "60", "--steer", "0:1,2.5:-2"}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_FLOAT_EQ(*o->run, 60.0f);
+  EXPECT_EQ(*o->steer, "0:1,2.5:-2");
   o = ParseOptions({"--describe-level", "1000000", "--bonus"}, err);
   ASSERT_TRUE(o) << err;
   EXPECT_EQ(o->mode, app::Mode::DescribeLevel);
@@ -56,6 +60,12 @@ TEST(Options, BadCommandLinesGiveOneClearSentence) {
       {{"--check-content", "--print-save"}, "--check-content and --print-save are two modes"},
       {{"--describe-level", "3", "--headless"}, "--describe-level and --headless are two modes"},
       {{"--print-save", "--describe-level", "3"}, "--print-save and --describe-level are two modes"},
+      {{"--level", "3", "--run", "5"}, "--run plays without a window; add --headless"},
+      {{"--headless", "--run", "5"}, "--run needs the level to play: add --level L"},
+      {{"--headless", "--level", "2", "--run", "0"}, "--run expects game seconds above 0"},
+      {{"--headless", "--level", "2", "--steer", "sine"}, "--steer goes with --run"},
+      {{"--headless", "--level", "2", "--run", "5", "--steer", "2:1,1:0"}, "--steer times must not go back"},
+      {{"--headless", "--level", "2", "--run", "5", "--autoplay", "2"}, "--run and --autoplay are two ways to play"},
   };
   for (const Case& c : cases) {
     std::string err;

@@ -16,6 +16,7 @@
 #include "game/core/misc_math.h"
 #include "game/core/variables.h"
 #include "game/core/vibration_manager.h"
+#include "game/level/track_objects.h"
 #include "game/run/character.h"
 #include "game/run/player_behaviour.h"
 
@@ -447,9 +448,28 @@ void Player::OnStockCompletedValue(const StockResult&) {
 
 // --- Contacts ------------------------------------------------------------------------------
 
+// The track objects' own reactions and the rest of the table come with the encounters; the
+// money pickups and the goal are what a run needs to be a run.
 void Player::OnTriggerEnter(engine::Collider& other) {
   if (PlayerBehaviour* b = behaviour_.Get(); b && b->TriggerEntered(other)) return;
-  if (other.GetObject().Layer() == Layers::GoalTrigger && !inGoal) OnGoal();
+  engine::Object& o = other.GetObject();
+  if (o.Layer() == Layers::MoneyTrigger) {
+    if (Pickup* pickup = o.GetComponent<Pickup>()) {
+      PickUp(*pickup);
+      const int32_t v = pickup->Value();
+      if (v >= 0) PickedUpMoney(static_cast<float>(v), UpdateMethod::Normal);
+      else LoseMoney(static_cast<float>(-v), "Unknown", UpdateMethod::Normal, false);
+      return;
+    }
+  }
+  if (o.Layer() == Layers::GoalTrigger && !inGoal) OnGoal();
+}
+
+void Player::PickUp(Pickup& pickup) {
+  if (!pickup.pickupSfx.empty()) engine::AudioService::Instance().Play(pickup.pickupSfx);
+  GetScene().Destroy(&pickup.GetObject());
+  VibrationManager::Haptic(pickup.Value() > 1 ? HapticKind::MediumImpact : HapticKind::LightImpact);
+  Report("pickup");
 }
 
 // --- Views ---------------------------------------------------------------------------------

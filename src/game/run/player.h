@@ -36,6 +36,7 @@ struct Variables;
 class AudioSfx;
 class Character;
 class PlayerBehaviour;
+class Pickup;
 
 // What the player reads from the rest of the game; wired by the player's template.
 struct PlayerWiring {
@@ -153,6 +154,8 @@ class Player : public PlayerBase {
   void WallRule(float& move);
   void PlaceStack(float move);
   void Report(std::string_view event) const;
+  // A collected pickup's own reaction: its sound, gone from the track, a haptic pulse.
+  void PickUp(Pickup& pickup);
   float Now() const;
   void OnStockCompletedValue(const StockResult& result);
   void OnGenderChanged(const bool& value);

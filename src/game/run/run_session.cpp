@@ -7,6 +7,7 @@
 #include "engine/log/log.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "game/core/audio_sfx.h"
 #include "game/core/camera_shake_manager.h"
 #include "game/core/kovra_mix_cam.h"
 #include "game/core/misc_math.h"
@@ -31,6 +32,8 @@ void RunSession::BuildCameras(const engine::CameraRigContent& content) {
   cameras_ = &cams;
   gameState.AddListener(this, &RunSession::OnGameState);
 }
+
+LevelBase* RunSession::GetLevel() const { return level_.Get(); }
 
 RunCameras* RunSession::Cameras() const { return cameras_.Get(); }
 
@@ -128,6 +131,8 @@ RunWorld::RunWorld(engine::Scene& scene, engine::AssetSet& assets, bool withCame
     CreateCameraShakeManager(scene, *rigContent);
   }
   scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
+  // What Main does on its first frame in the game.
+  if (auto* sfx = assets.Get<AudioSfxGroup>("AudioSfxGroup")) sfx->AddToAudioController();
 }
 
 RunWorld::~RunWorld() {

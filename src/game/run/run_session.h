@@ -56,7 +56,7 @@ class RunSession {
   bool PlayHeadless(double seconds, std::string_view steer, std::string& out, std::string& error);
 
   Player* GetPlayer() const { return player_.Get(); }
-  LevelBase* GetLevel() const { return level_.Get(); }
+  LevelBase* GetLevel() const;
   engine::TouchInput* Touch() const;
 
   GameStateValue gameState{GameState::Start, "GameState"};
