@@ -131,8 +131,12 @@ RunWorld::RunWorld(engine::Scene& scene, engine::AssetSet& assets, bool withCame
     CreateCameraShakeManager(scene, *rigContent);
   }
   scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
-  // What Main does on its first frame in the game.
-  if (auto* sfx = assets.Get<AudioSfxGroup>("AudioSfxGroup")) sfx->AddToAudioController();
+  // What Main does on its first frame in the game, once per process.
+  static const AudioSfxGroup* registered = nullptr;
+  if (auto* sfx = assets.Get<AudioSfxGroup>("AudioSfxGroup"); sfx && sfx != registered) {
+    sfx->AddToAudioController();
+    registered = sfx;
+  }
 }
 
 RunWorld::~RunWorld() {

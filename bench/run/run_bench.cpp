@@ -1,0 +1,108 @@
+// The run's costs: a running frame of level 10 with a 200-note stack, the character and the
+// rig's cameras, against the same level's frame without a player; and headless scripted runs
+// of level 10, with game seconds per wall second as a counter.
+#include <chrono>
+
+#include <benchmark/benchmark.h>
+
+#include "app/boot.h"
+#include "engine/content/content.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "game/core/variables.h"
+#include "game/level/level.h"
+#include "game/level/level_content.h"
+#include "game/run/money_pile.h"
+#include "game/run/player.h"
+#include "game/run/run_script.h"
+#include "game/run/run_session.h"
+
+namespace {
+
+constexpr int kLevel = 10;
+
+engine::AssetSet& Assets() {
+  // The game's own set: templates look their sounds up there.
+  static engine::AssetSet* assets = [] {
+    auto* a = &engine::AssetSet::Main();
+    engine::ContentErrors errors;
+    const engine::AssetsDirResult dir = engine::FindAssetsDir(std::nullopt);
+    if (!dir.dir || !app::LoadGameContent(*dir.dir, *a, errors)) std::fprintf(stderr, "%s", errors.Text().c_str());
+    return a;
+  }();
+  return *assets;
+}
+
+const Variables& Vars() { return *Assets().Get<Variables>("Variables"); }
+
+// A running player with a tall stack, started and warmed up.
+struct Running {
+  engine::Scene scene;
+  RunWorld world{scene, Assets(), true};
+  SteerScript steer = *SteerScript::Parse("sine", error);
+  std::string error;
+
+  Running() {
+    world.Build(RunWorld::NewPlayerSetup(Vars(), kLevel, LevelType::Normal), error);
+    Player* p = world.Session()->GetPlayer();
+    for (int i = 0; i < 10; ++i) Frame();
+    p->PickedUpMoney(70000.0f, UpdateMethod::Fast);  // about 200 notes
+    for (int i = 0; i < 150; ++i) Frame();
+  }
+  void Frame() {
+    Player* p = world.Session()->GetPlayer();
+    if (p && p->InputAllowed()) steer.Drive(*p, *world.Session()->Touch(), scene.GetClock().time);
+    scene.Frame(1.0f / 60.0f);
+  }
+  // Back to the start of the track without rebuilding (the level is long but not endless).
+  void Rewind() {
+    Player* p = world.Session()->GetPlayer();
+    if (!p->ReachedGoal() && p->Follower()->Path() != world.Session()->GetLevel()->Segments().back()->Spline()) return;
+    p->inGoal = false;
+    p->Follower()->SetPath(world.Session()->GetLevel()->Segments().front()->Spline());
+    p->Follower()->SetPercent(0.0);
+    p->ResumeMovement(Vars().player.speed, true);
+  }
+};
+
+void BM_RunningFrame(benchmark::State& state) {
+  Running run;
+  int notes = 0;
+  for (auto _ : state) {
+    run.Frame();
+    state.PauseTiming();
+    run.Rewind();
+    notes = run.world.Session()->GetPlayer()->StackHeight();
+    state.ResumeTiming();
+  }
+  state.counters["notes"] = notes;
+}
+BENCHMARK(BM_RunningFrame)->Unit(benchmark::kMicrosecond);
+
+// The same level and services without the player: the scene's own cost.
+void BM_LevelFrameWithoutPlayer(benchmark::State& state) {
+  engine::Scene scene;
+  RunWorld world(scene, Assets(), true);
+  std::string error;
+  world.Build(RunWorld::NewPlayerSetup(Vars(), kLevel, LevelType::Normal), error);
+  scene.Destroy(&world.Session()->GetPlayer()->GetObject());
+  scene.Frame(1.0f / 60.0f);
+  for (auto _ : state) scene.Frame(1.0f / 60.0f);
+}
+BENCHMARK(BM_LevelFrameWithoutPlayer)->Unit(benchmark::kMicrosecond);
+
+// `--headless --level 10 --run 60 --steer sine`, as the command runs it.
+void BM_HeadlessRun60(benchmark::State& state) {
+  double wall = 0.0;
+  for (auto _ : state) {
+    std::string out, error;
+    const auto t0 = std::chrono::steady_clock::now();
+    PlayLevelHeadless(Assets(), kLevel, LevelType::Normal, 60.0, "sine", out, error);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["game_s_per_wall_s"] = 60.0 * static_cast<double>(state.iterations()) / wall;
+}
+BENCHMARK(BM_HeadlessRun60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
