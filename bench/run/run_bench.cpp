@@ -97,7 +97,7 @@ void BM_HeadlessRun60(benchmark::State& state) {
   for (auto _ : state) {
     std::string out, error;
     const auto t0 = std::chrono::steady_clock::now();
-    PlayLevelHeadless(Assets(), kLevel, LevelType::Normal, 60.0, "sine", out, error);
+    PlayLevelHeadless(Assets(), RunWorld::NewPlayerSetup(Vars(), kLevel, LevelType::Normal), 60.0, "sine", out, error);
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(out);
   }

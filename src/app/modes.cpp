@@ -41,7 +41,8 @@ int CheckContent(const engine::AssetsDirResult& where) {
 int ScriptedRun(const Options& o, engine::AssetSet& assets) {
   std::string out, error;
   const LevelType type = o.bonus ? LevelType::Bonus : LevelType::Normal;
-  if (!PlayLevelHeadless(assets, *o.level, type, *o.run, o.steer.value_or("none"), out, error)) {
+  const RunSessionSetup setup = RunWorld::NewPlayerSetup(*assets.Get<Variables>("Variables"), *o.level, type, o.startMoney);
+  if (!PlayLevelHeadless(assets, setup, *o.run, o.steer.value_or("none"), out, error)) {
     std::fprintf(stderr, "bullrun: %s\n", error.c_str());
     return 1;
   }
@@ -86,6 +87,8 @@ int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::Ass
     v.height = 1920;
   }
   v.renderer.assetsDir = assetsDir.string();
+  v.startMoney = o.startMoney;
+  if (o.steer) v.steer = *o.steer;
   return RunLevelViewer(v, assets);
 }
 

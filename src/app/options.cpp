@@ -35,6 +35,9 @@ constexpr ModeFlag kModeFlags[] = {
     {"--print-save", Mode::PrintSave},
 };
 
+// Money on the back at the start of a played level, for trying outfits and tall stacks.
+constexpr int kMaxStartMoney = 100000000;
+
 class Parser {
  public:
   Parser(const std::vector<std::string>& args, std::string& error) : args_(args), error_(error) {}
@@ -58,6 +61,7 @@ class Parser {
     if (a == "--level") return LevelNumber();
     if (a == "--run") return RunSeconds();
     if (a == "--steer") return Steer();
+    if (a == "--start-money") return Number("an amount of money", 0, kMaxStartMoney, o_.startMoney);
     if (a == "--seconds") return Seconds();
     if (a == "--size") return Size();
     if (a == "--save-dir") return Folder(o_.saveDir);
@@ -137,7 +141,9 @@ class Parser {
 
   // A scripted run plays one level without a window.
   bool CheckRun() {
-    if (o_.steer && !o_.run) return Fail("--steer goes with --run");
+    if (o_.steer && !o_.run && o_.mode != Mode::Screenshot) return Fail("--steer goes with --run or --screenshot");
+    if (o_.startMoney && o_.mode != Mode::Window && o_.mode != Mode::Screenshot && !o_.run)
+      return Fail("--start-money goes with a level played in the window, a picture or --run");
     if (!o_.run) return true;
     if (o_.mode != Mode::Headless) return Fail("--run plays without a window; add --headless");
     if (!o_.level) return Fail("--run needs the level to play: add --level L");
@@ -206,6 +212,8 @@ Usage: bullrun [options]
   --headless --level L --run S [--steer P]
                             run level L for S game seconds with scripted steering and print
                             the run as JSON lines (P: none, sine or t:x,t:x,... offsets)
+  --steer P                 with --screenshot: the run's steering (default: the centre line)
+  --start-money N           a played level starts with N money instead of a new player's
   --describe-level L [--bonus]  print the built level L (1 to {0}) as text
   --check-content           validate all content files and exit 0 (good) or 1 (bad)
   --print-save              print the loaded save record as JSON and where it came from

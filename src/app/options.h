@@ -20,7 +20,8 @@ struct Options {
   Mode mode = Mode::Window;
   std::optional<int32_t> autoplay;  // --autoplay N (headless)
   std::optional<float> run;         // --run SECONDS (headless, with --level)
-  std::optional<std::string> steer; // --steer PATTERN (with --run)
+  std::optional<std::string> steer; // --steer PATTERN (with --run or --screenshot)
+  std::optional<int32_t> startMoney;  // --start-money N (a level played without the save)
   std::optional<int32_t> level;     // --level L, or the L of --describe-level L
   bool bonus = false;               // --bonus
   std::string screenshot;           // --screenshot FILE.png (Mode::Screenshot)

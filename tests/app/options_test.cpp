@@ -63,7 +63,9 @@ TEST(Options, BadCommandLinesGiveOneClearSentence) {
       {{"--level", "3", "--run", "5"}, "--run plays without a window; add --headless"},
       {{"--headless", "--run", "5"}, "--run needs the level to play: add --level L"},
       {{"--headless", "--level", "2", "--run", "0"}, "--run expects game seconds above 0"},
-      {{"--headless", "--level", "2", "--steer", "sine"}, "--steer goes with --run"},
+      {{"--headless", "--level", "2", "--steer", "sine"}, "--steer goes with --run or --screenshot"},
+      {{"--headless", "--start-money", "50"}, "--start-money goes with a level played"},
+      {{"--start-money", "-5"}, "--start-money expects an amount of money from 0 to 100000000"},
       {{"--headless", "--level", "2", "--run", "5", "--steer", "2:1,1:0"}, "--steer times must not go back"},
       {{"--headless", "--level", "2", "--run", "5", "--autoplay", "2"}, "--run and --autoplay are two ways to play"},
   };

@@ -25,13 +25,13 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
   auto world = std::make_shared<RunWorld>(scene, assets, true);
   setup.owned = {world};
   const LevelType type = o.bonus ? LevelType::Bonus : LevelType::Normal;
-  if (!world->Build(RunWorld::NewPlayerSetup(*vars, o.level, type), error)) return false;
+  if (!world->Build(RunWorld::NewPlayerSetup(*vars, o.level, type, o.startMoney), error)) return false;
   RunSession* session = world->Session();
   if (!o.screenshot.empty()) {
-    // The picture: pressed at once and held on the centre line.
-    auto steer = std::make_shared<SteerScript>();
-    std::string unused;
-    *steer = *SteerScript::Parse("0:0", unused);
+    // The picture: pressed at once and steered by the pattern.
+    std::optional<SteerScript> script = SteerScript::Parse(o.steer, error);
+    if (!script) return false;
+    auto steer = std::make_shared<SteerScript>(*script);
     setup.owned.push_back(steer);
     setup.beforeFrame = [steer, session](engine::Scene& s) {
       if (Player* p = session->GetPlayer(); p && p->InputAllowed())

@@ -1,10 +1,13 @@
 // `bullrun --level L [--bonus]` and `bullrun --screenshot FILE.png --level L [--seconds S]
 // [--size WxH]`: builds level L from the loaded content with the player standing at its start
 // and the run's cameras. In the window the first press starts the run and dragging steers; the
-// picture is taken S seconds into a run that starts at once and holds a straight line.
+// picture is taken S seconds into a run that starts at once and holds a straight line (or
+// follows a steering pattern).
 // Includes the renderer header. Stateless (each call builds its own scene).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/render/render.h"
@@ -18,6 +21,8 @@ struct LevelViewerOptions {
   float seconds = 3.0f;
   int width = 540, height = 960;
   engine::RendererOptions renderer;  // font and character set (the assets folder's)
+  std::optional<int32_t> startMoney;  // instead of a new player's
+  std::string steer = "0:0";          // the picture's steering pattern
 };
 
 // `assets` holds the loaded game content (its level content is the active one). Returns the

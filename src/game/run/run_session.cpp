@@ -145,11 +145,13 @@ RunWorld::~RunWorld() {
   physics_.reset();
 }
 
-RunSessionSetup RunWorld::NewPlayerSetup(const Variables& vars, int level, LevelType type) {
+RunSessionSetup RunWorld::NewPlayerSetup(const Variables& vars, int level, LevelType type,
+                                         std::optional<int32_t> given) {
   RunSessionSetup s;
   s.level = level;
   s.type = type;
-  const int32_t startMoney = KovraBase::MiscMath::RoundToEvenInt(vars.upgrades.upgradesToStartMoney.Evaluate(0.0f));
+  const int32_t startMoney =
+      given.value_or(KovraBase::MiscMath::RoundToEvenInt(vars.upgrades.upgradesToStartMoney.Evaluate(0.0f)));
   s.startMoney = [startMoney] { return startMoney; };
   s.characterTemplate = [&vars] { return vars.player.characters.empty() ? nullptr : &vars.player.characters[0]; };
   s.shake = [](std::string_view name) {
@@ -172,15 +174,10 @@ bool RunWorld::Build(const RunSessionSetup& setup, std::string& error) {
   return true;
 }
 
-bool PlayLevelHeadless(engine::AssetSet& assets, int level, LevelType type, double seconds, std::string_view steer,
+bool PlayLevelHeadless(engine::AssetSet& assets, const RunSessionSetup& setup, double seconds, std::string_view steer,
                        std::string& out, std::string& error) {
-  auto* vars = assets.Get<Variables>("Variables");
-  if (!vars) {
-    error = "the game's content is not loaded";
-    return false;
-  }
   engine::Scene scene;
   RunWorld world(scene, assets, false);
-  return world.Build(RunWorld::NewPlayerSetup(*vars, level, type), error) &&
+  return world.Build(setup, error) &&
          world.Session()->PlayHeadless(seconds, steer, out, error);
 }

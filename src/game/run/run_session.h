@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/core/values.h"
@@ -91,8 +92,10 @@ class RunWorld {
   bool Build(const RunSessionSetup& setup, std::string& error);
   RunSession* Session() const { return session_.get(); }
 
-  // A new player's start on level L: no upgrades, the first character, shakes by name.
-  static RunSessionSetup NewPlayerSetup(const Variables& variables, int level, LevelType type);
+  // A new player's start on level L: the first character, shakes by name, and the start money
+  // of no upgrades unless `startMoney` gives one.
+  static RunSessionSetup NewPlayerSetup(const Variables& variables, int level, LevelType type,
+                                        std::optional<int32_t> startMoney = std::nullopt);
 
  private:
   engine::Scene& scene_;
@@ -103,8 +106,8 @@ class RunWorld {
   std::unique_ptr<RunSession> session_;
 };
 
-// `bullrun --headless --level L --run SECONDS [--steer PATTERN]`: plays level L for SECONDS of
+// `bullrun --headless --level L --run SECONDS [--steer PATTERN]`: plays the level for SECONDS of
 // game time at the fixed frame time and writes the report's lines to `out`. False with `error`
 // set (one sentence) when the level or the pattern is bad.
-bool PlayLevelHeadless(engine::AssetSet& assets, int level, LevelType type, double seconds, std::string_view steer,
+bool PlayLevelHeadless(engine::AssetSet& assets, const RunSessionSetup& setup, double seconds, std::string_view steer,
                        std::string& out, std::string& error);
