@@ -21,6 +21,7 @@ namespace {
 constexpr float kCapsuleRadius = 0.4f;
 constexpr float kCapsuleHeight = 1.8f;
 constexpr float kTitleHeight = 2.6f;
+constexpr glm::ivec2 kStackLayer{1, 2};
 
 engine::Object& Child(engine::Object& parent, const char* name, const glm::vec3& at = glm::vec3(0.0f)) {
   engine::Object& o = parent.GetScene().CreateObject(name, &parent);
@@ -64,6 +65,9 @@ void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
   engine::Object& turnHat = Child(root, "TurnHat");
   engine::Object& stack = Child(root, "MoneyPile");
   auto& pile = stack.AddComponent<MoneyPile>();
+  // Two notes a layer, one behind the other: a rich stack stands half as tall, so it stays in
+  // the frame with the runner.
+  pile.layerSize = kStackLayer;
   pile.growSfx = FindSfx("money_up");
   pile.shrinkSfx = FindSfx("money_down");
   if (wiring.variables) pile.SetTuning(&wiring.variables->moneyStack);

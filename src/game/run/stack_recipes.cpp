@@ -25,10 +25,15 @@ void Box(engine::Object& o, const glm::vec4& color, const glm::vec3& offset, con
 // The note's local scale shrinks the stack's slot (1.2 x 0.15 x 0.95) to the character's
 // back; the note fills most of its slot, so the stack reads as a pile, not a column.
 constexpr float kNoteScale = 0.5f;
+// Narrower than the shoulders, so the outfit still shows beside a tall stack.
+constexpr float kNoteWidthScale = 0.4f;
+// A note a little thicker than a real one, so a short stack reads as a pile and a rich one
+// still fits the frame.
+constexpr float kNoteHeightScale = 0.4f;
 
 void MoneyNoteRecipe(engine::Object& root, const nlohmann::json&) {
   root.AddComponent<MoneyPlayer>();
-  root.SetLocalScale(glm::vec3(kNoteScale));
+  root.SetLocalScale(glm::vec3(kNoteWidthScale, kNoteHeightScale, kNoteScale));
   Box(root, Hex("#2ECC71"), glm::vec3(0, 0.065f, 0), glm::vec3(1.1f, 0.13f, 0.86f), 0.2f);
   Box(root, Hex("#A9F5C4"), glm::vec3(0, 0.065f, 0), glm::vec3(0.24f, 0.14f, 0.88f), 0.3f);
 }
