@@ -229,7 +229,8 @@ TEST(StackRecipesTest, TheNoteStacksAndTheEffectsCleanUpAfterThemselves) {
   scene.RunFrames(3);
   EXPECT_EQ(pool.Size(), made + 4) << "the lost-note effects are new; the gained ones are reused";
   // The note's scale shrinks the slot to the character's back.
-  EXPECT_NEAR(pile.MoneySize().y, 0.075f, 1e-6f);
+  EXPECT_NEAR(pile.MoneySize().x, 1.2f * 0.4f, 1e-6f);
+  EXPECT_NEAR(pile.MoneySize().y, 0.15f * 0.4f, 1e-6f);
 }
 
 TEST(StackRecipesTest, ANoteTemplateWithoutItsComponentStacksNothingAndSaysSo) {
