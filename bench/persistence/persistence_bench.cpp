@@ -8,7 +8,7 @@
 
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
-#include "game/meta/meta_data.h"
+#include "game/catalogue/meta_data.h"
 #include "game/progress/save_game_manager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "engine/audio/audio.h"
-#include "game/core/main.h"
+#include "game/main/main.h"
 #include "game/progress/save_game_manager.h"
 #include "harness.h"
 #include "sdk/callback_queue.h"

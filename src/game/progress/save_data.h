@@ -10,15 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "game/catalogue/item_save.h"
 #include "game/progress/date_time.h"
-
-// One owned catalogue item in the save form of the inventory.
-struct ItemSave {
-  std::string itemId;
-  int32_t quantity = 0;
-
-  bool operator==(const ItemSave&) const = default;
-};
 
 struct SaveData100 {
   int32_t level = 1;

@@ -7,8 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
-#include "game/channel/kovra_ads.h"
-#include "game/core/main.h"
+#include "game/core/kovra_analytics.h"
 #include "game/core/misc_math.h"
 #include "game/core/random.h"
 #include "game/progress/channel_stats.h"
@@ -53,17 +52,8 @@ SaveGameManager::~SaveGameManager() = default;
 
 DateTime SaveGameManager::Now() const { return wiring_.now ? wiring_.now() : std::chrono::system_clock::now(); }
 
-const ::Variables* SaveGameManager::Tuning() const {
-  if (wiring_.variables) return wiring_.variables;
-  if (Main* main = Main::InstanceIfRegistered()) return main->Variables();
-  return nullptr;
-}
+const ::Variables* SaveGameManager::Tuning() const { return wiring_.variables; }
 
-KovraBase::KovraAnalytics* SaveGameManager::Analytics() const {
-  if (wiring_.analytics) return wiring_.analytics;
-  if (Main* main = Main::InstanceIfRegistered()) return main->KovraAnalytics();
-  return nullptr;
-}
 
 void SaveGameManager::OnAwake() {
   Singleton::OnAwake();
@@ -85,11 +75,9 @@ void SaveGameManager::OnAwake() {
   currentPositveCollectible->Set(saveData.posCollectible);
   chestRoomKeys->SetAndInvoke(saveData.chestRoomKeys);
 
-  ::MetaData* catalogue = wiring_.metaData;
-  if (!catalogue)
-    if (Main* main = Main::InstanceIfRegistered()) catalogue = main->MetaData();
-  if (catalogue) {
+  if (::MetaData* catalogue = wiring_.metaData) {
     inventory.LoadFromSave(*catalogue, saveData.items);
+    catalogue->SetOwner(this, this);
     inventoryFromCatalogue_ = true;
   } else if (!saveData.items.empty()) {
     engine::log::Warning("SaveGameManager: no item catalogue at load; the {} saved items are kept unread",

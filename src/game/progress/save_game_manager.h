@@ -16,7 +16,8 @@
 #include "game/core/singleton.h"
 #include "game/core/values.h"
 #include "game/core/variables.h"
-#include "game/meta/player_inventory.h"
+#include "game/catalogue/meta_data.h"
+#include "game/catalogue/player_inventory.h"
 #include "game/progress/date_time.h"
 #include "game/progress/save_data.h"
 #include "game/progress/save_file.h"
@@ -30,13 +31,14 @@ class KovraAnalytics;
 // Upgrade kinds are declared with the upgrade tuning.
 using UpgradeType = UpgradeVars::UpgradeType;
 
-class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
+class SaveGameManager : public KovraBase::Singleton<SaveGameManager>, public ItemOwner {
  public:
   // Scene wiring, given when the component is added (its creation step uses it at once).
   struct Wiring {
     std::string saveDirectory;  // "" : SaveDirectory()
-    const ::Variables* variables = nullptr;  // null: Main's, when Main exists
-    ::MetaData* metaData = nullptr;         // the catalogue, needed at load for the inventory
+    const ::Variables* variables = nullptr;  // the tuning; null: no prices, start money or win sets
+    // The catalogue, needed at load for the inventory; the manager binds itself as its owner.
+    ::MetaData* metaData = nullptr;
     // Model counts of the positive and negative collectible templates.
     int32_t posCollectibleModelCount = 0;
     int32_t negCollectibleModelCount = 0;
@@ -44,7 +46,8 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
     KovraBase::IntValue* currentNegativeCollectible = nullptr;
     KovraBase::IntValue* currentPositveCollectible = nullptr;
     KovraBase::IntValue* chestRoomKeys = nullptr;
-    KovraBase::KovraAnalytics* analytics = nullptr;  // null: Main's
+    // Null until Main hands over its service (SetAnalytics); until then the calls go nowhere.
+    KovraBase::KovraAnalytics* analytics = nullptr;
     NowFunction now;                                 // null: the system clock
     int32_t levelForFirstRate = 2;
     int32_t levelBetweenRates = 10;
@@ -59,14 +62,14 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
   int32_t CurrentLevel() const { return currentLevel; }
   int32_t Level() const { return saveData.level; }
   int32_t Networth() const { return saveData.networth; }
-  int32_t Cash() const { return saveData.cash; }
+  int32_t Cash() const override { return saveData.cash; }
   float SkinProgress() const { return saveData.skinProgress; }
   const std::vector<int32_t>& NegativeCollectiblesUnlocked() const { return saveData.negCollectsUnlocked; }
   const std::vector<int32_t>& PositiveCollectiblesUnlocked() const { return saveData.posCollectsUnlocked; }
   int32_t UnlockingIndex() const { return saveData.unlocking; }
   int32_t TripsToIsland() const { return saveData.tripsToIsland; }
   int32_t ChestRoomKeys() const { return chestRoomKeys->Value(); }
-  PlayerInventory& Inventory() { return inventory; }
+  PlayerInventory& Inventory() override { return inventory; }
   int32_t WinVehicleIndex() const { return saveData.winVehicleIndex; }
   bool SoundOn() const { return saveData.soundOn; }
   void SetSoundOn(bool on) { saveData.soundOn = on; }
@@ -93,7 +96,7 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
   void OnTripToIslandStarted();
   void OnReachedIsland();
   void MoneyCollected(int32_t amount);
-  void DecreaseCash(int32_t amount);
+  void DecreaseCash(int32_t amount) override;
   void ClaimIdleEarnings(int32_t amount);
   void BuyUpgrade(UpgradeType type, bool paidWithCash);
   void ChangeGender();
@@ -116,6 +119,11 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
   // Where the record came from at load ("main", "backup", "new" or "unavailable") and the file read.
   engine::store::StoreSource LoadedFrom() const { return file->Source(); }
   const std::string& SavePath() const { return file->Path(); }
+  // Main creates the analytics service after the manager exists and hands it over here (null
+  // when Main goes); this layer never looks Main up.
+  void SetAnalytics(KovraBase::KovraAnalytics* analytics) { wiring_.analytics = analytics; }
+  // Where the level reports go; null: nowhere.
+  KovraBase::KovraAnalytics* Analytics() const { return wiring_.analytics; }
   // Writes the record now (the pause and quit notifications do this). False when it failed.
   // When the save could not be read at load (LoadedFrom() Unavailable) nothing is ever written.
   bool SaveAndSync();
@@ -136,7 +144,6 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
  private:
   DateTime Now() const;
   const ::Variables* Tuning() const;
-  KovraBase::KovraAnalytics* Analytics() const;
   int32_t TotalCollectPairs() const;
   bool IsUnlocked(int32_t index) const;
   void UnlockPair(int32_t index);

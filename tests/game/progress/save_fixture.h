@@ -10,7 +10,7 @@
 #include "engine/store/store_test_support.h"
 #include "game/channel/kovra_ads.h"
 #include "game/core/variables.h"
-#include "game/meta/meta_data.h"
+#include "game/catalogue/meta_data.h"
 #include "game/progress/save_game_manager.h"
 
 namespace testsupport {

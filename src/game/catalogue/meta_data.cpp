@@ -1,17 +1,13 @@
-#include "game/meta/meta_data.h"
+#include "game/catalogue/meta_data.h"
 
 #include <algorithm>
 
 #include "engine/log/log.h"
-#include "game/progress/save_game_manager.h"
-
-namespace {
-SaveGameManager* Player() { return SaveGameManager::Instance(); }
-}  // namespace
+#include "game/catalogue/player_inventory.h"
 
 bool BuyableItem::IsBought() const {
-  SaveGameManager* player = Player();
-  return player && player->Inventory().HasItem(*this);
+  ItemOwner* owner = catalogue_ ? catalogue_->Owner() : nullptr;
+  return owner && owner->Inventory().HasItem(*this);
 }
 
 bool BuyableItem::HasBoughtRequiredItems() const {
@@ -91,13 +87,18 @@ BuyableItem* MetaData::GetCheapestLockedNotBuyableItem(const ItemSequence::Filte
   return nullptr;
 }
 
+void MetaData::SetOwner(ItemOwner* owner, const engine::Entity* lifetime) {
+  owner_ = owner;
+  ownerAlive_ = owner ? engine::Ref<engine::Entity>(const_cast<engine::Entity*>(lifetime)) : nullptr;
+}
+
 bool MetaData::CanBuyItem(const BuyableItem& item) const {
-  SaveGameManager* player = Player();
+  ItemOwner* player = Owner();
   return player && player->Cash() >= item.Price();
 }
 
 void MetaData::BuyItem(BuyableItem& item) {
-  SaveGameManager* player = Player();
+  ItemOwner* player = Owner();
   if (!player || player->Cash() < item.Price()) {
     engine::log::Error("Cannot buy item {0}", item.ItemName());
     return;
@@ -108,8 +109,11 @@ void MetaData::BuyItem(BuyableItem& item) {
 }
 
 void MetaData::UnlockItem(BuyableItem& item) {
-  SaveGameManager* player = Player();
-  if (!player) return;
+  ItemOwner* player = Owner();
+  if (!player) {
+    engine::log::Error("Cannot unlock item {0}: no save manager holds the inventory", item.ItemName());
+    return;
+  }
   player->Inventory().AddItem(item, 1);
   ItemUnlocked.Invoke(item);
 }

@@ -2,8 +2,8 @@
 // MetaData with the queries for what can be offered next, purchase and free unlock, and the
 // player's inventory (player_inventory.h). Items are loaded from assets/catalogue/items.json
 // (catalogue_loader.h).
-// May include engine content types, the value events and game/progress (the save manager holds
-// the inventory and the cash). State: the catalogue is loaded once and read-only for the
+// May include the engine and game/core; never the save record or anything above it (the save
+// manager binds itself as the ItemOwner). State: the catalogue is loaded once and read-only for the
 // process, except its ItemUnlocked event.
 #pragma once
 
@@ -16,10 +16,23 @@
 #include <vector>
 
 #include "engine/content/content_types.h"
+#include "engine/scene/entity.h"
 #include "engine/value/event.h"
-#include "game/meta/chest_reward.h"
+#include "game/catalogue/chest_reward.h"
 
 struct MetaData;
+class PlayerInventory;
+
+// Who holds the player's items and cash: the save manager. The catalogue sits below the save
+// record, so the manager binds itself to the catalogue when it loads the inventory
+// (MetaData::SetOwner) instead of the catalogue looking it up.
+class ItemOwner {
+ public:
+  virtual ~ItemOwner() = default;
+  virtual PlayerInventory& Inventory() = 0;
+  virtual int32_t Cash() const = 0;
+  virtual void DecreaseCash(int32_t amount) = 0;
+};
 
 class GameItem {
  public:
@@ -41,7 +54,7 @@ class BuyableItem : public GameItem {
   int32_t Price() const { return price; }
   const std::string& RvAddPlacement() const { return rvPlacement; }
   const ChestRewardData& ChestReward() const { return chestReward_; }
-  // Owned by the player (asks the save manager's inventory).
+  // Owned by the player (asks the owner's inventory; false without an owner).
   bool IsBought() const;
   // Every required item owned (true when none is required).
   bool HasBoughtRequiredItems() const;
@@ -127,6 +140,12 @@ struct MetaData {
   // Free acquisition (videos, chests, gifts).
   void UnlockItem(BuyableItem& item);
 
+  // Binds the holder of the items and the cash; `lifetime` is the scene thing whose
+  // destruction ends the binding (the save manager's component), so no stale owner is asked.
+  // Without an owner nothing is owned, nothing is affordable and nothing can be bought.
+  void SetOwner(ItemOwner* owner, const engine::Entity* lifetime);
+  ItemOwner* Owner() const { return ownerAlive_.Get() ? owner_ : nullptr; }
+
   ItemSequence::Items buyableItems;
   int32_t giftMoneyAmount = 0;
   engine::TemplateRef giftMoneyIcon;
@@ -137,4 +156,6 @@ struct MetaData {
   // id -> first item with it; rebuilt when items were added to buyableItems directly.
   mutable std::map<std::string, BuyableItem*, std::less<>> byId_;
   mutable size_t indexed_ = 0;
+  ItemOwner* owner_ = nullptr;
+  engine::Ref<engine::Entity> ownerAlive_;
 };

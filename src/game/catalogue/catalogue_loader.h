@@ -11,7 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/content/content_reader.h"
-#include "game/meta/meta_data.h"
+#include "game/catalogue/meta_data.h"
 
 inline constexpr const char* kCatalogueFile = "catalogue/items.json";
 

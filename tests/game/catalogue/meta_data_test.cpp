@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
-#include "game/meta/catalogue_loader.h"
+#include "game/catalogue/catalogue_loader.h"
 #include "game/progress/save_fixture.h"
 
 using testsupport::LogCapture;

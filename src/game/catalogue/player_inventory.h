@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/meta/meta_data.h"
-#include "game/progress/save_data.h"
+#include "game/catalogue/meta_data.h"
+#include "game/catalogue/item_save.h"
 
 class PlayerInventory {
  public:

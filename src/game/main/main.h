@@ -27,6 +27,7 @@ struct TestVariables;
 struct WorldCollection;
 struct MetaData;
 class AudioSfxGroup;
+class SaveGameManager;
 
 class Main : public KovraBase::Singleton<Main> {
  public:
@@ -62,9 +63,11 @@ class Main : public KovraBase::Singleton<Main> {
   void OnAwake() override;
   // The first frame's start-up steps.
   void Start() override;
+  void OnDestroy() override;
 
  private:
   engine::Ref<KovraBase::GameModeController> gameController_;
   std::unique_ptr<KovraBase::KovraAds> kovraAds_;
   std::unique_ptr<KovraBase::KovraAnalytics> analytics_;
+  engine::Ref<SaveGameManager> analyticsUser_;  // holds analytics_ until Main goes
 };
