@@ -228,3 +228,28 @@ TEST(CatalogueLoader, TheShippedCatalogueIsSound) {
   EXPECT_GT(catalogue.GiftMoneyAmount(), 0);
   EXPECT_TRUE(engine::ContentChecks::Has("catalogue"));
 }
+
+TEST(MetaData, TheSaveManagerBindsItselfAsOwnerAndTheBindingEndsWithIt) {
+  SaveWorld w;
+  BuyableItem& palm = w.AddItem("palm", 100);
+  {
+    LogCapture log;
+    EXPECT_FALSE(w.catalogue.CanBuyItem(palm)) << "no save manager yet: nothing is affordable";
+    w.catalogue.UnlockItem(palm);
+    EXPECT_TRUE(log.Contains("Cannot unlock item palm"));
+    EXPECT_FALSE(palm.IsBought());
+  }
+  SaveGameManager& m = w.Start();
+  EXPECT_EQ(w.catalogue.Owner(), &m);
+  m.MoneyCollected(100);
+  w.catalogue.BuyItem(palm);
+  EXPECT_TRUE(palm.IsBought());
+  EXPECT_EQ(m.Cash(), 0);
+  w.Stop();
+  // The manager's component is gone: the catalogue must not ask it any more.
+  EXPECT_EQ(w.catalogue.Owner(), nullptr);
+  EXPECT_FALSE(palm.IsBought());
+  LogCapture log;
+  w.catalogue.BuyItem(palm);
+  EXPECT_TRUE(log.Contains("Cannot buy item palm"));
+}
