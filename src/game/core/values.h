@@ -70,6 +70,7 @@ namespace KovraBase {
 template <class T>
 class BaseValue : public engine::Observable<T> {
  public:
+  using ValueType = T;
   BaseValue() = default;
   explicit BaseValue(T initial, std::string assetName = {})
       : engine::Observable<T>(std::move(initial)), name(std::move(assetName)) {}

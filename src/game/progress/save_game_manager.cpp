@@ -10,6 +10,7 @@
 #include "game/core/kovra_analytics.h"
 #include "game/core/misc_math.h"
 #include "game/core/random.h"
+#include "game/core/shared_values.h"
 #include "game/progress/channel_stats.h"
 #include "game/progress/save_location.h"
 
@@ -35,20 +36,27 @@ bool Contains(const std::vector<int32_t>& list, int32_t v) {
 
 }  // namespace
 
-SaveGameManager::SaveGameManager() : SaveGameManager(Wiring{}) {}
-
 SaveGameManager::SaveGameManager(Wiring wiring) : wiring_(std::move(wiring)) {
   levelForFirstRate = wiring_.levelForFirstRate;
   levelBetweenRates = wiring_.levelBetweenRates;
   saveData100Tag = wiring_.saveData100Tag;
-  if (wiring_.currentNegativeCollectible) currentNegativeCollectible = wiring_.currentNegativeCollectible;
-  if (wiring_.currentPositveCollectible) currentPositveCollectible = wiring_.currentPositveCollectible;
-  if (wiring_.chestRoomKeys) chestRoomKeys = wiring_.chestRoomKeys;
+  currentNegativeCollectible = wiring_.currentNegativeCollectible;
+  currentPositveCollectible = wiring_.currentPositveCollectible;
+  chestRoomKeys = wiring_.chestRoomKeys;
+  BR_ASSERT(currentNegativeCollectible && currentPositveCollectible && chestRoomKeys,
+            "SaveGameManager needs the shared collectible and key values: call Wiring::WireSharedValues "
+            "with the game's asset set after AddSharedValues");
   std::string dir = wiring_.saveDirectory.empty() ? SaveDirectory() : wiring_.saveDirectory;
   file = std::make_unique<JsonFileStore>(dir + "/" + kSaveFileName);
 }
 
 SaveGameManager::~SaveGameManager() = default;
+
+void SaveGameManager::Wiring::WireSharedValues(const engine::AssetSet& values) {
+  currentNegativeCollectible = WireValue(values, SharedValue::CurrentNegativeCollectible);
+  currentPositveCollectible = WireValue(values, SharedValue::CurrentPositiveCollectible);
+  chestRoomKeys = WireValue(values, SharedValue::ChestRoomKeys);
+}
 
 DateTime SaveGameManager::Now() const { return wiring_.now ? wiring_.now() : std::chrono::system_clock::now(); }
 

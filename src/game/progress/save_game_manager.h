@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/asset_set.h"
 #include "engine/content/content_types.h"
 #include "engine/store/json_file_store.h"
 #include "game/core/singleton.h"
@@ -42,10 +43,13 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager>, public Ite
     // Model counts of the positive and negative collectible templates.
     int32_t posCollectibleModelCount = 0;
     int32_t negCollectibleModelCount = 0;
-    // Shared values; null: the manager keeps its own.
+    // The shared values the manager fills at load and copies into the record at every save:
+    // the collectibles the track shows and the key counter. Required; WireSharedValues takes
+    // them from the game's asset set by name (core/shared_values.h).
     KovraBase::IntValue* currentNegativeCollectible = nullptr;
     KovraBase::IntValue* currentPositveCollectible = nullptr;
     KovraBase::IntValue* chestRoomKeys = nullptr;
+    void WireSharedValues(const engine::AssetSet& values);
     // Null until Main hands over its service (SetAnalytics); until then the calls go nowhere.
     KovraBase::KovraAnalytics* analytics = nullptr;
     NowFunction now;                                 // null: the system clock
@@ -54,7 +58,6 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager>, public Ite
     std::string saveData100Tag = "SaveData100";
   };
 
-  SaveGameManager();
   explicit SaveGameManager(Wiring wiring);
   ~SaveGameManager() override;
 
@@ -153,12 +156,11 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager>, public Ite
   std::unique_ptr<engine::store::JsonFileStore> file;
   int32_t currentLevel = 1;
   PlayerInventory inventory;
-  bool inventoryFromCatalogue_ = false;
-  bool lastSaveFailed_ = false;  // false: no catalogue at load; the saved items are kept as they were
-  KovraBase::IntValue ownNegative_, ownPositive_, ownKeys_;
-  KovraBase::IntValue* currentNegativeCollectible = &ownNegative_;
-  KovraBase::IntValue* currentPositveCollectible = &ownPositive_;
-  KovraBase::IntValue* chestRoomKeys = &ownKeys_;
+  bool inventoryFromCatalogue_ = false;  // false: no catalogue at load; the saved items are kept as they were
+  bool lastSaveFailed_ = false;
+  KovraBase::IntValue* currentNegativeCollectible = nullptr;
+  KovraBase::IntValue* currentPositveCollectible = nullptr;
+  KovraBase::IntValue* chestRoomKeys = nullptr;
 };
 
 // `bullrun --print-save [--save-dir DIR]`: prints which file the record came from and the
