@@ -6,8 +6,8 @@
 #include "game/catalogue/player_inventory.h"
 
 bool BuyableItem::IsBought() const {
-  ItemOwner* owner = catalogue_ ? catalogue_->Owner() : nullptr;
-  return owner && owner->Inventory().HasItem(*this);
+  const ItemOwner* owner = catalogue_ ? catalogue_->Owner() : nullptr;
+  return owner && owner->heldItems().HasItem(*this);
 }
 
 bool BuyableItem::HasBoughtRequiredItems() const {
@@ -87,33 +87,35 @@ BuyableItem* MetaData::GetCheapestLockedNotBuyableItem(const ItemSequence::Filte
   return nullptr;
 }
 
-void MetaData::SetOwner(ItemOwner* owner, const engine::Entity* lifetime) {
-  owner_ = owner;
-  ownerAlive_ = owner ? engine::Ref<engine::Entity>(const_cast<engine::Entity*>(lifetime)) : nullptr;
+void MetaData::SetOwner(ItemOwner owner, const engine::Entity* lifetime) {
+  BR_ASSERT(!lifetime || (owner.heldItems && owner.heldCash && owner.spendCash),
+            "MetaData::SetOwner: give all three functions of the ItemOwner (or none and no lifetime to unbind)");
+  owner_ = std::move(owner);
+  ownerAlive_ = engine::Ref<engine::Entity>(const_cast<engine::Entity*>(lifetime));
 }
 
 bool MetaData::CanBuyItem(const BuyableItem& item) const {
-  ItemOwner* player = Owner();
-  return player && player->Cash() >= item.Price();
+  const ItemOwner* player = Owner();
+  return player && player->heldCash() >= item.Price();
 }
 
 void MetaData::BuyItem(BuyableItem& item) {
-  ItemOwner* player = Owner();
-  if (!player || player->Cash() < item.Price()) {
+  const ItemOwner* player = Owner();
+  if (!player || player->heldCash() < item.Price()) {
     engine::log::Error("Cannot buy item {0}", item.ItemName());
     return;
   }
-  player->Inventory().AddItem(item, 1);
-  player->DecreaseCash(item.Price());
+  player->heldItems().AddItem(item, 1);
+  player->spendCash(item.Price());
   ItemUnlocked.Invoke(item);
 }
 
 void MetaData::UnlockItem(BuyableItem& item) {
-  ItemOwner* player = Owner();
+  const ItemOwner* player = Owner();
   if (!player) {
     engine::log::Error("Cannot unlock item {0}: no save manager holds the inventory", item.ItemName());
     return;
   }
-  player->Inventory().AddItem(item, 1);
+  player->heldItems().AddItem(item, 1);
   ItemUnlocked.Invoke(item);
 }

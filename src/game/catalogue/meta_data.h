@@ -23,15 +23,13 @@
 struct MetaData;
 class PlayerInventory;
 
-// Who holds the player's items and cash: the save manager. The catalogue sits below the save
-// record, so the manager binds itself to the catalogue when it loads the inventory
-// (MetaData::SetOwner) instead of the catalogue looking it up.
-class ItemOwner {
- public:
-  virtual ~ItemOwner() = default;
-  virtual PlayerInventory& Inventory() = 0;
-  virtual int32_t Cash() const = 0;
-  virtual void DecreaseCash(int32_t amount) = 0;
+// What the catalogue needs from the holder of the player's items and cash (the save manager),
+// as functions set at start-up: the catalogue sits below the save record, so the manager binds
+// itself when it loads the inventory (MetaData::SetOwner) instead of being looked up.
+struct ItemOwner {
+  std::function<PlayerInventory&()> heldItems;
+  std::function<int32_t()> heldCash;
+  std::function<void(int32_t price)> spendCash;  // cash -= price; callers check the balance
 };
 
 class GameItem {
@@ -143,8 +141,9 @@ struct MetaData {
   // Binds the holder of the items and the cash; `lifetime` is the scene thing whose
   // destruction ends the binding (the save manager's component), so no stale owner is asked.
   // Without an owner nothing is owned, nothing is affordable and nothing can be bought.
-  void SetOwner(ItemOwner* owner, const engine::Entity* lifetime);
-  ItemOwner* Owner() const { return ownerAlive_.Get() ? owner_ : nullptr; }
+  void SetOwner(ItemOwner owner, const engine::Entity* lifetime);
+  // The bound owner, or null when none is bound or it was destroyed.
+  const ItemOwner* Owner() const { return ownerAlive_.Get() ? &owner_ : nullptr; }
 
   ItemSequence::Items buyableItems;
   int32_t giftMoneyAmount = 0;
@@ -156,6 +155,6 @@ struct MetaData {
   // id -> first item with it; rebuilt when items were added to buyableItems directly.
   mutable std::map<std::string, BuyableItem*, std::less<>> byId_;
   mutable size_t indexed_ = 0;
-  ItemOwner* owner_ = nullptr;
+  ItemOwner owner_;
   engine::Ref<engine::Entity> ownerAlive_;
 };

@@ -85,7 +85,10 @@ void SaveGameManager::OnAwake() {
 
   if (::MetaData* catalogue = wiring_.metaData) {
     inventory.LoadFromSave(*catalogue, saveData.items);
-    catalogue->SetOwner(this, this);
+    // Buying from the catalogue pays from the record's cash, as the catalogue's contract says.
+    catalogue->SetOwner({[this]() -> PlayerInventory& { return inventory; }, [this] { return saveData.cash; },
+                         [this](int32_t price) { DecreaseCash(price); }},
+                        this);
     inventoryFromCatalogue_ = true;
   } else if (!saveData.items.empty()) {
     engine::log::Warning("SaveGameManager: no item catalogue at load; the {} saved items are kept unread",

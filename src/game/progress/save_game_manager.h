@@ -32,7 +32,7 @@ class KovraAnalytics;
 // Upgrade kinds are declared with the upgrade tuning.
 using UpgradeType = UpgradeVars::UpgradeType;
 
-class SaveGameManager : public KovraBase::Singleton<SaveGameManager>, public ItemOwner {
+class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
  public:
   // Scene wiring, given when the component is added (its creation step uses it at once).
   struct Wiring {
@@ -65,14 +65,14 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager>, public Ite
   int32_t CurrentLevel() const { return currentLevel; }
   int32_t Level() const { return saveData.level; }
   int32_t Networth() const { return saveData.networth; }
-  int32_t Cash() const override { return saveData.cash; }
+  int32_t Cash() const { return saveData.cash; }
   float SkinProgress() const { return saveData.skinProgress; }
   const std::vector<int32_t>& NegativeCollectiblesUnlocked() const { return saveData.negCollectsUnlocked; }
   const std::vector<int32_t>& PositiveCollectiblesUnlocked() const { return saveData.posCollectsUnlocked; }
   int32_t UnlockingIndex() const { return saveData.unlocking; }
   int32_t TripsToIsland() const { return saveData.tripsToIsland; }
   int32_t ChestRoomKeys() const { return chestRoomKeys->Value(); }
-  PlayerInventory& Inventory() override { return inventory; }
+  PlayerInventory& Inventory() { return inventory; }
   int32_t WinVehicleIndex() const { return saveData.winVehicleIndex; }
   bool SoundOn() const { return saveData.soundOn; }
   void SetSoundOn(bool on) { saveData.soundOn = on; }
@@ -99,7 +99,7 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager>, public Ite
   void OnTripToIslandStarted();
   void OnReachedIsland();
   void MoneyCollected(int32_t amount);
-  void DecreaseCash(int32_t amount) override;
+  void DecreaseCash(int32_t amount);
   void ClaimIdleEarnings(int32_t amount);
   void BuyUpgrade(UpgradeType type, bool paidWithCash);
   void ChangeGender();
