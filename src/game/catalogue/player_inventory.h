@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/catalogue/meta_data.h"
 #include "game/catalogue/item_save.h"
+#include "game/catalogue/meta_data.h"
 
 class PlayerInventory {
  public:

@@ -8,10 +8,10 @@
 
 #include "engine/scene/scene.h"
 #include "engine/store/store_test_support.h"
+#include "game/catalogue/meta_data.h"
 #include "game/channel/kovra_ads.h"
 #include "game/core/shared_values.h"
 #include "game/core/variables.h"
-#include "game/catalogue/meta_data.h"
 #include "game/progress/save_game_manager.h"
 
 namespace testsupport {
