@@ -53,3 +53,11 @@ template <class T>
 T* WireValue(const engine::AssetSet& assets, ValueAsset<T> value) {
   return assets.Get<T>(value.name);
 }
+
+// As WireValue, for holders that cannot work without the value.
+template <class T>
+T& RequireValue(const engine::AssetSet& assets, ValueAsset<T> value) {
+  T* found = WireValue(assets, value);
+  BR_ASSERT(found, "Fill the asset set with AddSharedValues before wiring a holder to its values");
+  return *found;
+}
