@@ -10,6 +10,7 @@
 #include "engine/scene/scene.h"
 #include "game/core/template_check.h"
 #include "game/core/variables.h"
+#include "game/run/track_kinds.h"
 
 namespace {
 
@@ -206,8 +207,10 @@ TEST(Tuning, AssetSetGetsTheRecordsOnlyWhenSound) {
 
 TEST(Tuning, ContentCheckCoversTheTuning) {
   ASSERT_TRUE(engine::ContentChecks::Has("tuning"));
-  // Which other loaders' checks are linked in depends on the linker, so they all get content.
+  // Which other loaders' checks are linked in depends on the linker, so they all get content,
+  // and the level check its track kinds, as the check mode gives them.
   TuningFixture fixture(/*allContent=*/true);
+  RegisterTrackKinds();
   {
     engine::ContentErrors errors;
     engine::ContentChecks::RunAll(fixture.Assets(), errors);
