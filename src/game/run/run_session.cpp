@@ -180,7 +180,7 @@ bool RunWorld::Build(const RunSessionSetup& setup, std::string& error) {
     error = "the game's content is not loaded";
     return false;
   }
-  session_ = std::make_unique<RunSession>(scene_, *content, *vars);
+  session_ = std::make_unique<RunSession>(scene_, *content, *vars, assets_);
   if (!session_->Build(setup, error)) return false;
   if (auto* rigContent = assets_.Get<engine::CameraRigContent>("CameraRigContent"); rigContent && withCameras_)
     session_->BuildCameras(*rigContent);
