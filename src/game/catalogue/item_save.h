@@ -1,5 +1,6 @@
 // One owned catalogue item in the save form of the inventory (a field of the save record).
-// May include the engine; never game/ above the catalogue. State: a plain value.
+// May include the engine, catalogue/ and the game layers below it (docs/layers.md).
+// State: a plain value.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,8 @@
 // MetaData with the queries for what can be offered next, purchase and free unlock, and the
 // player's inventory (player_inventory.h). Items are loaded from assets/catalogue/items.json
 // (catalogue_loader.h).
-// May include the engine and game/core; never the save record or anything above it (the save
-// manager binds itself as the ItemOwner). State: the catalogue is loaded once and read-only for the
-// process, except its ItemUnlocked event.
+// May include the engine, catalogue/ and the game layers below it (docs/layers.md).
+// State: the catalogue is loaded once and read-only for the process, except its ItemUnlocked event.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // The player's inventory of catalogue items and its save form (a list of ItemSave).
-// Includes the catalogue and the save record. State: owned by the save manager for the process.
+// May include the engine, catalogue/ and the game layers below it (docs/layers.md).
+// State: owned by the save manager for the process.
 #pragma once
 
 #include <cstdint>

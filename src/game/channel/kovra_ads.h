@@ -1,8 +1,8 @@
 // The studio's channel-neutral advertising and analytics layer. This build runs only the
 // do-nothing services (every request succeeds at once, analytics are discarded); real ads go
 // through the channel bridge. Also the rewarded-video services used by the island's video buttons.
-// Includes engine/value/event.h. State: the services are owned by Main for the process; the
-// static events live for the process.
+// May include the engine, channel/ and the game layers below it (docs/layers.md).
+// State: the services are owned by Main for the process; the static events live for the process.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The studio's analytics service as the game calls it. It sits at the bottom so that the save
 // record, which reports level starts and ends, needs nothing above it; the channel layer
 // implements it (the do-nothing service) and Main hands it to its callers at start-up.
-// May include the engine; never game/ above core. State: the service is owned by Main for the process.
+// May include the engine; never game/ above core.
+// State: the service is owned by Main for the process.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // whole process, owned by the asset set under its name. Every holder of a channel is wired to
 // the same object by that name (WireValue), so a write by one is seen and heard by all.
 // The table below is the one definition of the set; AddSharedValues creates it.
-// May include the engine; never game/ above core. State: the values live for the process with
-// the asset set and carry over from level to level; nothing here is saved (the save manager
-// copies the collectibles and keys in and out itself).
+// May include the engine; never game/ above core.
+// State: the values live for the process with the asset set and carry over from level to level;
+// nothing here is saved (the save manager copies the collectibles and keys in and out itself).
 #pragma once
 
 #include "engine/content/asset_set.h"

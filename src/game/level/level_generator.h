@@ -1,8 +1,9 @@
 // The level catalogue: which level template to build for a level number and type, and the
 // seeded generator the level's random choices draw from (seed L x 21), plus the gold digger's
 // model (seed L x 43).
-// Includes the content types and the random sources. State: lives for the process with the
-// level content; the generator and the model index are replaced by every GetLevelFab.
+// May include the engine, level/ and the game layers below it (docs/layers.md).
+// State: lives for the process with the level content; the generator and the model index are
+// replaced by every GetLevelFab.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,8 @@
 // first game mode. Its first frame runs the start-up steps listed in docs/bootstrap.md.
 // Creation order: SaveGameManager, UiManager, AdaptiveRenderScale and CameraShakeManager must be
 // created before Main (the main scene's recipe adds them first).
-// Includes the singleton and game-mode headers. State: lives for the process (one main scene).
+// May include the engine and every game layer (main is the top one).
+// State: lives for the process (one main scene).
 #pragma once
 
 #include <memory>

@@ -2,8 +2,8 @@
 // process, answers and performs every read and change of progress, and writes it back when the
 // application pauses or quits. The record lives in "savegame.json" under "SaveData100" in the
 // save folder (save_location.h); the file handling (backup, broken files) is engine/store's.
-// Includes the save record, the singleton, the values and the store. State: the record and the
-// inventory live for the process.
+// May include the engine, progress/ and the game layers below it (docs/layers.md).
+// State: the record and the inventory live for the process.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // One run on one level, until the level mode conducts them: builds the level and the player on
 // its first segment, standing in the Start state, and plays it headless with a steering script
 // and a report, or hands scene and player to a window or a screenshot.
-// May include the engine, game/core, game/level and the run's files; never higher layers.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
 // State: one session per run; the values it holds are the shared ones of the asset set.
 #pragma once
 
