@@ -71,3 +71,5 @@ function(br_bench name)
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE BR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)

@@ -8,7 +8,8 @@
 
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
-#include "game/meta/meta_data.h"
+#include "game/catalogue/meta_data.h"
+#include "game/core/shared_values.h"
 #include "game/progress/save_game_manager.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct Fixture {
   Fixture() {
     std::string pattern = (std::filesystem::temp_directory_path() / "bullrun-bench-XXXXXX").string();
     dir = ::mkdtemp(pattern.data());
+    AddSharedValues(values);
     for (int i = 0; i < 1000; ++i) {
       auto item = std::make_unique<BuyableItem>();
       item->internalId = "item_" + std::to_string(i);
@@ -31,6 +33,7 @@ struct Fixture {
     SaveGameManager::Wiring w;
     w.saveDirectory = dir;
     w.metaData = &catalogue;
+    w.WireSharedValues(values);
     w.posCollectibleModelCount = w.negCollectibleModelCount = 8;
     object = &scene.CreateObject("SaveGameManager");
     return object->AddComponent<SaveGameManager>(w);
@@ -41,6 +44,7 @@ struct Fixture {
   }
 
   std::string dir;
+  engine::AssetSet values;  // the shared values; outlives the scene
   engine::Scene scene;
   MetaData catalogue;
   engine::Object* object = nullptr;

@@ -10,14 +10,15 @@
 #include "engine/input/touch_input.h"
 #include "engine/physics/physics.h"
 #include "engine/log/log.h"
+#include "game/catalogue/catalogue_loader.h"
+#include "game/catalogue/meta_data.h"
 #include "game/core/audio_sfx.h"
 #include "game/core/camera_shake_manager.h"
 #include "game/core/game_mode.h"
-#include "game/core/main.h"
+#include "game/core/shared_values.h"
 #include "game/core/variables.h"
 #include "game/level/level_content.h"
-#include "game/meta/catalogue_loader.h"
-#include "game/meta/meta_data.h"
+#include "game/main/main.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/character_content.h"
 #include "game/run/track_kinds.h"
@@ -80,6 +81,7 @@ engine::AssetsDirResult ResolveAssetsDir(const Options& options, int& exitCode) 
 
 bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors) {
   const size_t before = errors.Count();
+  AddSharedValues(assets);
   if (!assets.Has("Variables")) LoadTuningAssets(assetsDir, assets, errors);
   if (!assets.Has("AudioSfxGroup")) LoadSfxAssets(assetsDir, assets, errors);
   if (!assets.Has("CameraRigContent")) LoadCameraAssets(assetsDir, assets, errors);
@@ -123,6 +125,7 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   wiring.saveDirectory = options.saveDir.value_or("");
   wiring.variables = assets.Get<Variables>("Variables");
   wiring.metaData = assets.Get<MetaData>("MetaData");
+  wiring.WireSharedValues(assets);
   game->save = &saveObject.AddComponent<SaveGameManager>(std::move(wiring));
 
   // Main and the controller share the root object; Main is wired before it is created, so its

@@ -1,6 +1,7 @@
 // Start-up of the game: finds the assets folder, loads and validates the content (one loader
 // for every mode), then builds the main scene with its singletons in the order the game needs
 // (save manager first, then Main with the game-mode controller).
+// May include the engine and every game layer.
 // State: the returned Game owns the scene for the process.
 #pragma once
 

@@ -1,4 +1,5 @@
 // The modes of the bullrun executable, chosen from the parsed options.
+// May include the engine and every game layer. Stateless.
 #pragma once
 
 #include <string>

@@ -1,7 +1,6 @@
 // Command-line options of the bullrun executable, parsed once into typed values that every
 // mode takes as they are.
-// Includes only the standard library (the parser reads the level limit from game/level).
-// State: parsed once at start.
+// May include the engine and every game layer. State: parsed once at start.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // events, like touches), so they are handled before that frame's physics and updates.
 // One pump per process, in the scene that lives longest (the game's main scene today; the
 // channel bridge's loading scene once it exists): two would drain the queue twice a frame.
-// May include the engine core and sdk/; never game/. State: lives with its scene.
+// May include the engine; never game/. State: lives with its scene.
 #pragma once
 
 #include "engine/scene/component.h"

@@ -1,6 +1,7 @@
 // Completion callbacks of the SDK (a video finished, the configuration arrived) may be raised
 // on any thread; the game handles them directly, so they are queued here and run on the main
 // thread, once per frame, in the order they were posted.
+// May include the engine; never game/.
 // State: process-wide queue; Post is thread safe, RunPending is main thread only.
 #pragma once
 

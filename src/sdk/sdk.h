@@ -3,7 +3,7 @@
 // be written and tested against it. Each SDK service is one process-wide class named as the
 // channel names it (ToolManager now; ADManager, CoreManager and TjManager join as files of
 // their own beside tool_manager.h).
-// May include: engine/log and the standard library; SDL only inside .cpp files.
+// May include the engine; never game/. SDL only inside .cpp files.
 // State: process-wide, main thread only; completion callbacks reach the game through
 // callback_queue.h so they always run on the main thread.
 #pragma once

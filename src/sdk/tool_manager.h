@@ -1,5 +1,6 @@
 // The SDK's device service. On the desktop a phone vibration becomes a short rumble of the
 // first connected game controller; without one it does nothing visible.
+// May include the engine; never game/.
 // State: process-wide; the game-controller subsystem is opened on first use.
 #pragma once
 

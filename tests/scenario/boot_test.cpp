@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "engine/audio/audio.h"
-#include "game/core/main.h"
+#include "engine/content/asset_set.h"
+#include "game/core/shared_values.h"
+#include "game/main/main.h"
 #include "game/progress/save_game_manager.h"
 #include "harness.h"
 #include "sdk/callback_queue.h"
@@ -91,4 +93,28 @@ TEST(Boot, TheMainLoopRunsTheSdkCallbacksEveryFrame) {
   sdk::CallbackQueue::Post([&ran] { ++ran; });
   game->scene->RunFrames(3);
   EXPECT_EQ(ran, 2) << "and only once";
+}
+
+TEST(Boot, TheSaveManagerReadsAndWritesTheSharedCollectibleAndKeyValues) {
+  scenario::TempDir dir;
+  auto shared = [](ValueAsset<KovraBase::IntValue> v) { return WireValue(engine::AssetSet::Main(), v); };
+  {
+    auto game = scenario::Boot(dir.path());
+    ASSERT_TRUE(game);
+    ASSERT_NE(shared(SharedValue::ChestRoomKeys), nullptr) << "start-up fills the asset set's values";
+    EXPECT_EQ(&game->save->ChestRoomKeyCounter(), shared(SharedValue::ChestRoomKeys));
+    EXPECT_EQ(&game->save->CurrentNegativeCollectible(), shared(SharedValue::CurrentNegativeCollectible));
+    EXPECT_EQ(&game->save->CurrentPositiveCollectible(), shared(SharedValue::CurrentPositiveCollectible));
+    // What a chest room or a collectible writes into the shared values is what gets saved.
+    shared(SharedValue::ChestRoomKeys)->Set(2);
+    shared(SharedValue::CurrentPositiveCollectible)->Set(1);
+    game->scene->NotifyApplicationQuit();
+  }
+  shared(SharedValue::ChestRoomKeys)->Set(0);
+  shared(SharedValue::CurrentPositiveCollectible)->Set(0);
+  auto game = scenario::Boot(dir.path());
+  ASSERT_TRUE(game);
+  EXPECT_EQ(shared(SharedValue::ChestRoomKeys)->Value(), 2) << "loading fills the shared key counter";
+  EXPECT_EQ(shared(SharedValue::CurrentPositiveCollectible)->Value(), 1);
+  EXPECT_EQ(game->save->Data().chestRoomKeys, 2);
 }

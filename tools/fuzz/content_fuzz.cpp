@@ -7,7 +7,7 @@
 
 #include "engine/content/content_reader.h"
 #include "engine/log/log.h"
-#include "game/meta/catalogue_loader.h"
+#include "game/catalogue/catalogue_loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (engine::log::SetPrinting(false), true);

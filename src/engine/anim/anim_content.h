@@ -1,7 +1,7 @@
 // Loading a character's animation content: one rig file, its clip files and one controller
 // file, validated together; plus the check that a controller has every name the game's code
-// uses. Includes the controller and the standard library. State: the loaded defs are shared,
-// immutable, and live as long as someone holds them.
+// uses. May include the engine; never game/.
+// State: the loaded defs are shared, immutable, and live as long as someone holds them.
 #pragma once
 
 #include <filesystem>

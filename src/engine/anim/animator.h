@@ -1,9 +1,9 @@
 // The animator: plays a controller's layered state machines on a rig of child transforms.
 // The game talks to it through parameters by name (SetTrigger, SetBool, SetInteger,
 // SetFloat), Play(state), layer weights and the state behaviours of its states.
-// Includes the scene core and the controller. State: a scene component; evaluated once a
-// frame by the scene's AnimationSystem, after Update, routines and tweens and before
-// LateUpdate. Steady evaluation does not touch the heap.
+// May include the engine; never game/.
+// State: a scene component; evaluated once a frame by the scene's AnimationSystem, after Update,
+// routines and tweens and before LateUpdate. Steady evaluation does not touch the heap.
 //
 // Rules a caller relies on:
 //  - A trigger stays set until a transition that tests it fires (that consumes it) or

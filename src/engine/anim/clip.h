@@ -1,6 +1,6 @@
 // Clips: keyed local rotations and positions of a rig's bones over time, each axis a designer
 // curve. Content, shared by every animator that plays it.
-// Includes the rig and the curve. State: immutable after reading.
+// May include the engine; never game/. State: immutable after reading.
 //
 // Format: {"length": seconds (optional: the last key otherwise),
 //   "bones": {"<bone>": {"rotation": {"x": curve, "y": curve, "z": curve},

@@ -1,7 +1,7 @@
 // Animator controllers: parameters, layers with weights and bone masks, states with a clip,
 // speed and looping, transitions on conditions with exit times and cross-fades, "any state"
 // transitions, and the names of the state behaviours each state carries. Content, shared.
-// Includes the clip and rig. State: immutable after reading.
+// May include the engine; never game/. State: immutable after reading.
 //
 // Format:
 // {"parameters": [{"name": "walking", "type": "trigger"|"bool"|"int"|"float", "default": v}],

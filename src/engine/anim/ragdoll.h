@@ -2,7 +2,7 @@
 // Off ("animated"), the bodies are kinematic with their colliders off and the animator poses
 // the limbs; on, the bodies are simulated, the joints hold the limbs together and the animator
 // on the same object stops. Switching off poses the rig again at once.
-// Includes the physics components. State: a scene component on the animator's object.
+// May include the engine; never game/. State: a scene component on the animator's object.
 #pragma once
 
 #include <vector>

@@ -1,6 +1,6 @@
 // Rigs: the named bones (transforms) a clip animates, with their rest pose and the optional
 // ragdoll body of each bone. Content, read once and shared by every animator that uses it.
-// Includes glm, the standard library and the content reader. State: immutable after reading.
+// May include the engine; never game/. State: immutable after reading.
 //
 // Format: {"bones": [{"name": "hips", "parent": "", "position": [x, y, z],
 //   "rotation": [x, y, z] (degrees, optional), "body": {...} (optional)}, ...]}

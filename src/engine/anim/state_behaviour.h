@@ -1,8 +1,9 @@
 // State behaviours: code attached by name to animator states, told when its state is entered,
 // updated and exited. The game registers its behaviour classes at start-up, before content
 // is read (a controller naming an unknown behaviour is bad content).
-// Includes the standard library. State: the registry is process-wide; each animator makes its
-// own instances when it gets a controller and keeps them as long as it keeps the controller.
+// May include the engine; never game/.
+// State: the registry is process-wide; each animator makes its own instances when it gets a
+// controller and keeps them as long as it keeps the controller.
 //
 // Callback rules, per layer and per evaluation:
 //  - a transition that starts calls OnStateEnter on the destination; one without a cross-fade

@@ -1,9 +1,9 @@
 // The sound service: named sound items in categories, played by name as handles that can be
 // re-pitched, re-volumed and stopped; a music track; mute. Runs on OpenAL Soft. Without an
 // audio device it keeps every rule (intervals, variant choice, handles) and stays silent.
-// Includes the clip header, glm and the standard library; never game code.
-// State: one service for the process (Instance), reached from the main thread only; items
-// live until removed or, when flagged, until the next scene load.
+// May include the engine; never game/.
+// State: one service for the process (Instance), reached from the main thread only; items live
+// until removed or, when flagged, until the next scene load.
 #pragma once
 
 #include <cstdint>

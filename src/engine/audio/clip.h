@@ -1,6 +1,7 @@
 // Audio clips: 16-bit PCM held in memory, read from or written to WAV files.
-// Includes only the standard library. State: a clip is immutable once made and shared by
-// whoever plays it (items, playing sounds); it lives as long as its last holder.
+// May include the engine; never game/.
+// State: a clip is immutable once made and shared by whoever plays it (items, playing sounds); it
+// lives as long as its last holder.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // machine without a sound card OpenAL Soft's ALSA backend prints a screen of library errors
 // before it gives up, while its null device would open silently. Conservative: anything that
 // looks like an output (an ALSA playback node, OSS, a PulseAudio or PipeWire server) counts.
-// May include the standard library. Stateless.
+// May include the engine; never game/. Stateless.
 #pragma once
 
 #include <filesystem>

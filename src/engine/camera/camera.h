@@ -4,9 +4,9 @@
 //   camera_rig.h      the rig: live camera by priority, blends and cuts, output to the renderer
 //   impulse.h         impulse signals, emitters and the impulses in flight (camera shakes)
 //   camera_content.h  assets/camera/rig.json: reading, checking, building scene objects
-// May include the engine core, content and the renderer's component header; never game/.
-// State: cameras and emitters live with their objects; the rig lives with its scene.
-// docs/camera.md has the design and the content format.
+// May include the engine; never game/.
+// State: cameras and emitters live with their objects; the rig lives with its scene. docs/camera.md
+// has the design and the content format.
 #pragma once
 
 #include "engine/camera/camera_content.h"

@@ -4,8 +4,9 @@
 // signals and the impulse emitters ("shakes", one per name). The reader checks every cross
 // reference (a blend to an unknown camera, a shake with an unknown signal ...) and names the
 // file and the field; the builders turn the content into scene objects.
-// May include the engine core and the content reader; never game/. State: the loaded content
-// is owned by whoever loads it (the game: the asset set, for the process).
+// May include the engine; never game/.
+// State: the loaded content is owned by whoever loads it (the game: the asset set, for the
+// process).
 #pragma once
 
 #include <array>

@@ -12,9 +12,9 @@
 //   new one from the view shown at that moment.
 // - With no active camera the renderer's camera keeps its last pose.
 // - Time is game time (a hit-stop freezes blends and shakes alike).
-// May include the engine core, the tween eases and the renderer's component header; never
-// game/. State: one rig per scene, created after the scene and destroyed before it; a steady
-// frame allocates nothing.
+// May include the engine; never game/.
+// State: one rig per scene, created after the scene and destroyed before it; a steady frame
+// allocates nothing.
 #pragma once
 
 #include <string>

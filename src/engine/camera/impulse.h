@@ -3,9 +3,9 @@
 // shake is a signal from content (keyed displacement curves), scaled by the emitter's
 // amplitude and the velocity's length, played at the emitter's frequency and faded in and out
 // by its envelope.
-// May include the engine core and the content curves; never game/. State: emitters live with
-// their objects; the impulses in flight live in the scene's camera rig, in a fixed pool, so
-// firing and sampling never allocate.
+// May include the engine; never game/.
+// State: emitters live with their objects; the impulses in flight live in the scene's camera rig,
+// in a fixed pool, so firing and sampling never allocate.
 #pragma once
 
 #include <array>

@@ -2,9 +2,9 @@
 // offset and damping, a look-at target) and computes a camera state every frame; the camera
 // rig (camera_rig.h) picks the live one and drives the renderer's camera with it. A mixing
 // camera blends the states of two child cameras by two weights.
-// May include the engine core; never game/. State: cameras live with their objects. A camera
-// keeps its last state while it is inactive ("stale"); InvalidatePreviousState makes its next
-// update place it afresh, without damping.
+// May include the engine; never game/.
+// State: cameras live with their objects. A camera keeps its last state while it is inactive
+// ("stale"); InvalidatePreviousState makes its next update place it afresh, without damping.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The asset set: owns every loaded content asset (tuning records, observable value assets...)
 // by name for as long as it lives; everything else holds non-owning pointers to them.
-// Includes only the standard library and the log. State: the game keeps one set for the
-// whole process (AssetSet::Main()); tests make their own.
+// May include the engine; never game/.
+// State: the game keeps one set for the whole process (AssetSet::Main()); tests make their own.
 #pragma once
 
 #include <map>

@@ -1,9 +1,9 @@
 // Content: the game's data files under assets/ (JSON with comments), the asset set that owns
 // what is loaded from them, the validation reader, designer curves, the assets folder lookup
 // and the registry of content checks run at start and by `bullrun --check-content`.
-// May include the engine core (scene, log) and nlohmann/json (json_fwd in headers); never game/.
-// State: the asset set and the check registry live for the process; readers and error lists
-// live while one load runs.
+// May include the engine; never game/.
+// State: the asset set and the check registry live for the process; readers and error lists live
+// while one load runs.
 #pragma once
 
 #include <filesystem>

@@ -2,7 +2,7 @@
 // from a JSON node and collects errors naming the file, the field path and what was expected.
 // Nothing here throws to its caller; a field that fails adds an error and returns a zero value,
 // and the caller rejects the whole file when the error list is not empty.
-// Includes json_fwd, glm and the content value types. State: none beyond the objects you make.
+// May include the engine; never game/. State: none beyond the objects you make.
 #pragma once
 
 #include <cstdint>

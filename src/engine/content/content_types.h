@@ -1,6 +1,6 @@
 // Small value types that content files refer to: template references (a recipe name with
 // parameters), named images and materials, and colour parsing.
-// Includes glm, json_fwd and the scene header. Stateless values.
+// May include the engine; never game/. Stateless values.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,6 @@
 // Designer curves: keyed float-to-float curves evaluated like a game engine's animation curve
 // (cubic Hermite between keys, clamped outside the keys, infinite tangents give steps).
-// Includes only the standard library. Stateless values: copy them freely.
+// May include the engine; never game/. Stateless values: copy them freely.
 #pragma once
 
 #include <cmath>

@@ -2,8 +2,9 @@
 // instead of being destroyed, and the next spawn of the same template switches one back on
 // where it is wanted, so effects fired every few frames (a note added to the stack) cost no
 // object building once warm.
-// May include the scene and content headers; never game/. State: one pool per scene, a
-// component on its own root object; pooled effects live as long as the pool.
+// May include the engine; never game/.
+// State: one pool per scene, a component on its own root object; pooled effects live as long as the
+// pool.
 #pragma once
 
 #include <string>

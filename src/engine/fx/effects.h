@@ -2,8 +2,8 @@
 // possibly in child objects). Spawned at a world position and rotation, optionally under a
 // parent; a spawned effect destroys its object once none of its systems is alive, so one-shot
 // effects clean up by themselves (looping ones live until stopped or until their parent goes).
-// Includes the scene headers and glm. State: the registry lives for the process; a spawned
-// effect lives until it is done.
+// May include the engine; never game/.
+// State: the registry lives for the process; a spawned effect lives until it is done.
 #pragma once
 
 #include <functional>

@@ -2,8 +2,9 @@
 // bursts), moves them under gravity and drag, ages and removes them, and hands the live ones
 // to the renderer as world-space points with a size and a colour. Simulation runs in Update
 // on game time and draws its randomness from a per-system seed, so a run is reproducible.
-// Includes the scene headers and glm. State: owned by its object; particles live for their
-// lifetime (seconds), the system until its object is destroyed.
+// May include the engine; never game/.
+// State: owned by its object; particles live for their lifetime (seconds), the system until its
+// object is destroyed.
 #pragma once
 
 #include <cstdint>

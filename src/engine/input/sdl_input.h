@@ -1,6 +1,7 @@
 // Translates SDL events into touch-input injections: the left mouse button is finger 0, each
 // real touch gets a small finger id of its own (1, 2, ...), Escape and the Android back key
 // are the back key. Needs no window; the window backend calls Translate for every event.
+// May include the engine; never game/.
 // State: one translator per window (it remembers which touch is which finger).
 #pragma once
 

@@ -2,8 +2,7 @@
 // pixels (origin at the bottom-left corner, y up), the back key, and the screen's size and
 // dots per inch. The platform layer (or a test, or the autopilot) injects raw events; they are
 // delivered in the input phase, the first phase of the next frame.
-// May include the engine core (scene, value) and glm; never game/. State: one service per
-// scene, events live one frame.
+// May include the engine; never game/. State: one service per scene, events live one frame.
 //
 // Delivery rules:
 // - Events are delivered in the order they were injected. Several moves of one finger within a

@@ -1,6 +1,6 @@
 // Broken contracts: BR_ASSERT(condition, how) prints the condition and a sentence that says how
 // to fix the caller, then aborts. For programming errors only; bad input is logged instead.
-// Includes nothing. Stateless.
+// May include the engine; never game/. Stateless.
 #pragma once
 
 namespace engine {

@@ -2,7 +2,7 @@
 // pattern, which is checked when the code is compiled ("{}" the next argument, "{0}" the first).
 // A pattern that comes from data (a game text such as "Cannot buy item {0}") goes through
 // FormatText, which never throws: a broken pattern is logged once per call and shown as written.
-// May include fmt and the standard library. Stateless.
+// May include the engine; never game/. Stateless.
 #pragma once
 
 #include <string>

@@ -1,7 +1,6 @@
 // The platform log: information, warning and error lines, with listeners so that other
 // services (the channel bridge, tests) can see every line.
-// May include the standard library, fmt and engine/value's events. State: process-wide, main
-// thread only.
+// May include the engine; never game/. State: process-wide, main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Joints: a ball-and-socket joint with swing and twist limits that holds this object's rigid
-// body to another (a ragdoll's limb to its parent limb). Includes the physics components.
-// State: a scene component. The constraint exists only while both bodies are simulated
-// (dynamic, enabled, in the world); it is rebuilt from the poses the bodies have at that
-// moment, so switching a ragdoll on keeps the limbs where the animation left them.
+// body to another (a ragdoll's limb to its parent limb). May include the engine; never game/.
+// State: a scene component. The constraint exists only while both bodies are simulated (dynamic,
+// enabled, in the world); it is rebuilt from the poses the bodies have at that moment, so switching
+// a ragdoll on keeps the limbs where the animation left them.
 #pragma once
 
 #include <glm/glm.hpp>

@@ -1,6 +1,7 @@
 // Inside the physics library only: the Bullet constraints of the joints of one world.
-// Includes Bullet. State: owned by the world's implementation; constraints are removed before
-// any body they touch is destroyed.
+// May include the engine; never game/.
+// State: owned by the world's implementation; constraints are removed before any body they touch is
+// destroyed.
 #pragma once
 
 #include <memory>

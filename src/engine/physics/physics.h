@@ -1,9 +1,9 @@
 // Physics: collider and rigid-body components, the per-scene physics world (a SceneSystem on
 // Bullet), layer collision matrix, trigger / collision callbacks and the scene queries
 // (ray cast, sphere cast, sphere overlap) filtered by a 32-bit layer mask.
-// Includes the scene core, glm and json_fwd; Bullet stays inside the .cpp files.
-// State: a PhysicsWorld lives as long as its scene (create it after the scene, destroy it
-// before); colliders and bodies are scene components. Query results are valid for the frame.
+// May include the engine; never game/. Bullet stays inside the .cpp files.
+// State: a PhysicsWorld lives as long as its scene (create it after the scene, destroy it before);
+// colliders and bodies are scene components. Query results are valid for the frame.
 #pragma once
 
 #include <array>

@@ -2,9 +2,9 @@
 // default, resizable, high-DPI aware) with its events fed into the scene's touch input, and an
 // offscreen EGL context (surfaceless Mesa, no X server) for screenshots and tests. Desktop-only
 // calls stay in this folder.
-// May include the engine core, input and render headers; SDL and EGL only in .cpp files.
-// State: a window or offscreen context lives for the process (or a test); GL objects made in
-// it must be deleted while it is current.
+// May include the engine; never game/. SDL and EGL only in .cpp files.
+// State: a window or offscreen context lives for the process (or a test); GL objects made in it
+// must be deleted while it is current.
 #pragma once
 
 #include <memory>

@@ -2,7 +2,7 @@
 // along a track from start to end (looping) — in a window, or offscreen for a PNG taken a
 // given number of seconds along the glide. The game's level viewer builds levels through it.
 // The picture replaces the file atomically: a failed write leaves the old file as it was.
-// Includes platform.h and the renderer header. State: everything lives for one call.
+// May include the engine; never game/. State: everything lives for one call.
 #pragma once
 
 #include <functional>

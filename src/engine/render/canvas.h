@@ -3,7 +3,7 @@
 // and nested clipping. Canvas units have their origin at the bottom-left corner, y up, like the
 // touch positions. Commands are collected on the CPU during a frame and drawn by the renderer
 // after the 3D scene, in the order given.
-// Includes font.h and glm. State: commands live one frame.
+// May include the engine; never game/. State: commands live one frame.
 #pragma once
 
 #include <cstdint>

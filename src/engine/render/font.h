@@ -1,7 +1,7 @@
 // Fonts: a TrueType font (the CJK font by default) baked with stb_truetype into a one-channel
 // glyph atlas, UTF-8 decoding, text layout and measuring. CPU only; the renderer uploads the
 // atlas whenever its version changes.
-// Includes glm and the standard library. State: one font per renderer, for the process.
+// May include the engine; never game/. State: one font per renderer, for the process.
 #pragma once
 
 #include <cstdint>

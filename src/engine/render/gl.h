@@ -1,7 +1,8 @@
 // Small OpenGL helpers of the renderer: shader programs written as GLSL 3.30 core that also
 // compile as GLSL ES 3.00 (the prelude picks the version line), buffers and textures.
-// Includes epoxy. Internal to src/engine/render. State: GL objects live with their owners and
-// need the context that made them to be current when they are deleted.
+// May include the engine and epoxy; never game/.
+// Internal to src/engine/render. State: GL objects live with their owners and need the context that
+// made them to be current when they are deleted.
 #pragma once
 
 #include <epoxy/gl.h>

@@ -1,5 +1,5 @@
 // CPU images: RGBA8 pixels with rows from the top, PNG reading and writing (stb).
-// Includes glm and the standard library. State: plain values.
+// May include the engine; never game/. State: plain values.
 #pragma once
 
 #include <cstdint>

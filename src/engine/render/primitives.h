@@ -2,7 +2,7 @@
 // Unit sizes (scaled by MeshRenderer::size): box, sphere, cylinder and cone fill the cube
 // [-0.5, 0.5]^3; the plane is 1 x 1 in x/z facing +y; the capsule is 1 wide and 2 tall, like
 // the usual game engine's. Faces are flat-shaded except around round sides.
-// Includes the spline mesh data. State: plain values.
+// May include the engine; never game/. State: plain values.
 #pragma once
 
 #include "engine/render/renderable.h"

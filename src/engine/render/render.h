@@ -2,10 +2,10 @@
 // active MeshRenderer and TextRenderer3D (renderable.h) under the scene's RenderSettings —
 // sky gradient, directional light with soft ambient, fog, blob shadows, instanced batches of
 // equal mesh and texture — then the frame's 2D canvas (canvas.h) on top.
-// May include the engine core, the spline mesh data and GL (through epoxy, in .cpp files and
-// gl.h only); never game/. Needs a current OpenGL 3.3 core or ES 3.0 context (the platform
-// module makes one). State: one renderer per scene and context, for the process; its GPU
-// caches follow the meshes and textures the scene uses.
+// May include the engine; never game/. GL through epoxy, in .cpp files and gl.h only.
+// Needs a current OpenGL 3.3 core or ES 3.0 context (the platform module makes one). State: one
+// renderer per scene and context, for the process; its GPU caches follow the meshes and textures
+// the scene uses.
 #pragma once
 
 #include <cstdint>

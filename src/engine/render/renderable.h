@@ -1,8 +1,8 @@
 // What the renderer draws: components that put a mesh with a material on an object, and the
 // scene-wide look (sky, fog, light). The renderer walks the scene and draws every active one;
 // equal meshes and materials are drawn instanced.
-// Includes glm and the spline mesh data. State: components live with their objects; the
-// environment lives with the scene's render service.
+// May include the engine; never game/.
+// State: components live with their objects; the environment lives with the scene's render service.
 #pragma once
 
 #include <cstdint>

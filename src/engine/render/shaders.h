@@ -1,5 +1,6 @@
 // The renderer's shader bodies (the version line comes from gl::Prelude). They keep to what
 // GLSL ES 3.00 allows: explicit input locations, no uniform locations, one output.
+// May include the engine; never game/.
 // Internal to src/engine/render.
 #pragma once
 

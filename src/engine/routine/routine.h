@@ -3,7 +3,7 @@
 // destroyed, its owner's object becomes inactive in the hierarchy, or on StopAllRoutines.
 // Awaitables: NextFrame, EndOfFrame, WaitSeconds (game time), WaitRealSeconds, WaitUntil,
 // WaitWhile, another Routine (runs as a child) and a RoutineHandle (waits for it to end).
-// Includes the scene headers. State: routines live in the scene's scheduler.
+// May include the engine; never game/. State: routines live in the scene's scheduler.
 #pragma once
 
 #include <coroutine>

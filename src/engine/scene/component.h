@@ -1,5 +1,6 @@
 // Components: behaviour attached to an object, with the lifecycle
 // Awake -> OnEnable -> Start -> Update / LateUpdate ... -> OnDisable -> OnDestroy.
+// May include the engine; never game/.
 // State: owned by its object; lives until the end of the frame in which it was destroyed.
 #pragma once
 

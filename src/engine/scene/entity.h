@@ -1,6 +1,7 @@
 // Entities (objects and components) and the generation-checked handles that refer to them.
-// Includes only the standard library. State: the handle table lives for the process; an
-// entity's slot is recycled with a new generation once the entity is deleted.
+// May include the engine; never game/.
+// State: the handle table lives for the process; an entity's slot is recycled with a new generation
+// once the entity is deleted.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Scene objects: name, layer, active flag, transform and components; an object owns its
 // children and its components. Axes: +x right, +y up, +z forward.
-// Includes glm and the standard library. State: lives until the end of the frame in which it
-// (or an ancestor) was destroyed.
+// May include the engine; never game/.
+// State: lives until the end of the frame in which it (or an ancestor) was destroyed.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The scene: root objects, templates, the frame loop and deferred destruction.
 // Frame order: input, fixed physics steps, Start, Update, routines, tweens, animation, LateUpdate,
 // camera rig, render, end-of-frame routines, deferred destroys.
-// Includes the scene entity headers and json_fwd. State: one scene lives for the process in
-// the game; tests make their own. Main thread only.
+// May include the engine; never game/.
+// State: one scene lives for the process in the game; tests make their own. Main thread only.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,6 @@
 // Junction nodes: join control points of several paths (typically the end of one path to the
 // start of the next) so that path followers can hand over from one to another.
-// Includes spline_path.h. State: a component; lives with its object (level lifetime).
+// May include the engine; never game/. State: a component; lives with its object (level lifetime).
 #pragma once
 
 #include <vector>

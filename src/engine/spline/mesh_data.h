@@ -1,6 +1,6 @@
 // Plain triangle-mesh data shared by mesh producers (path extruders) and consumers (the
 // renderer, triangle-mesh floors in physics).
-// Includes glm and the standard library only. State: a value type owned by its producer.
+// May include the engine; never game/. State: a value type owned by its producer.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // Path-mesh extruders: sweep 2D cross-sections along a spline path into triangle-mesh data
 // (floors, rails, flight-path ribbons) for the renderer and physics floors.
-// Includes spline_path.h and mesh_data.h. State: a component; its mesh is rebuilt when the
-// path, the sections or the settings change, and lives with its object.
+// May include the engine; never game/.
+// State: a component; its mesh is rebuilt when the path, the sections or the settings change, and
+// lives with its object.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Spline module: paths through control points evaluated by arc length, followers that run
 // along them and hand over at junction nodes, positioners that hold objects on them, and
 // extruders that sweep cross-sections along them into mesh data.
-// May include the scene core, log and glm; never game code. State: every type here is a
-// component living with its object (level lifetime for track content); samples and mesh data
-// are values.
+// May include the engine; never game/.
+// State: every type here is a component living with its object (level lifetime for track content);
+// samples and mesh data are values.
 #pragma once
 
 #include "engine/spline/junction_node.h"

@@ -1,7 +1,8 @@
 // A spline path: control points in the local space of its object and the smooth curve through
 // them, evaluated by arc length ("percent" 0..1 is the share of the path's length).
-// Includes the scene core and glm. State: a component; lives with its object (level lifetime
-// for track paths). Queries are cheap and allocation-free once the path is built.
+// May include the engine; never game/.
+// State: a component; lives with its object (level lifetime for track paths). Queries are cheap and
+// allocation-free once the path is built.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Components that put their object on a spline path: the follower moves along it at a speed
 // and reports junction nodes it passes and the path's end; the positioner holds its object at a
 // distance or percent. Both apply a motion offset (x to the path's right, y along its up).
-// Includes spline_path.h and junction_node.h. State: components; live with their objects.
+// May include the engine; never game/. State: components; live with their objects.
 #pragma once
 
 #include <cstdint>

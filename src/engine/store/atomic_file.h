@@ -1,7 +1,7 @@
 // Crash-safe file primitives used by the stores and the content reader: whole-file reads of
 // regular files only, atomic replacement with a kept backup, setting a broken file aside,
 // cleaning up after an interrupted write, and the lock that keeps a second process out of a
-// folder. May include the standard library; never game/.
+// folder. May include the engine; never game/.
 // State: stateless (the file system is the state), except the folder locks this process holds.
 #pragma once
 

@@ -1,7 +1,7 @@
 // The serializing key-value file store: one JSON object per file, read whole into memory at
 // Open, read and changed by key in memory, written back atomically by Flush.
-// Includes json_fwd and the standard library. State: owned by whoever opened it (the save
-// manager keeps its store for the process).
+// May include the engine; never game/.
+// State: owned by whoever opened it (the save manager keeps its store for the process).
 #pragma once
 
 #include <functional>

@@ -1,7 +1,7 @@
 // The small preferences store: named integers and strings kept outside the save record, in a
 // JSON file of their own, written atomically by Save.
-// Includes the JSON file store header. State: owned by its opener (the game keeps one for the
-// process).
+// May include the engine; never game/.
+// State: owned by its opener (the game keeps one for the process).
 #pragma once
 
 #include <cstdint>

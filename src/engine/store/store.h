@@ -1,7 +1,7 @@
 // Persistence for the game: atomic file writes with a kept backup, the JSON key-value file
 // store that holds the save record, and the preferences store of integers and strings.
-// May include the standard library, json_fwd and engine/log. State: each store is owned by
-// the code that opened it; nothing here is global.
+// May include the engine; never game/.
+// State: each store is owned by the code that opened it; nothing here is global.
 #pragma once
 
 #include "engine/store/atomic_file.h"

@@ -1,5 +1,5 @@
 // Game and real clocks, sampled once per frame by the scene.
-// Includes nothing. State: one per scene, advanced by Scene::Frame.
+// May include the engine; never game/. State: one per scene, advanced by Scene::Frame.
 #pragma once
 
 #include <cstdint>

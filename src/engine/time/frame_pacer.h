@@ -2,7 +2,8 @@
 // when vsync is not in effect (a virtual X server ignores the swap interval, and the loop would
 // otherwise spin on every core). With working vsync the swap itself waits, frames arrive about
 // one refresh apart, and the pacer asks for no sleep.
-// Includes nothing. State: one per window loop; times are seconds of any steady clock.
+// May include the engine; never game/.
+// State: one per window loop; times are seconds of any steady clock.
 #pragma once
 
 namespace engine {

@@ -1,5 +1,5 @@
 // Easing functions: the standard curves by enum and by name, as content data names them.
-// Includes only the standard library. State: none (pure functions).
+// May include the engine; never game/. State: none (pure functions).
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Smooth damping: the critically damped approach of a value towards a target over a smooth
 // time, with a velocity the caller keeps between frames (camera mixes, follow offsets).
 // It never overshoots the target and reaches it in roughly `smoothTime` seconds.
-// Includes glm only. State: none beyond the caller's velocity.
+// May include the engine; never game/. State: none beyond the caller's velocity.
 #pragma once
 
 #include <algorithm>

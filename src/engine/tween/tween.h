@@ -2,10 +2,10 @@
 // named eases, delays, loops (restart, yoyo), delayed calls, and sequences that compose tweens
 // and callbacks on one timeline. Every tween is bound to an owner (an object or component) and
 // ends silently, with no further callback, once its owner is destroyed.
-// Includes glm, the standard library and engine/scene/entity.h (never game code).
+// May include the engine; never game/.
 // State: tweens live in their scene's runner and step once per frame after routines; storage is
-// pooled, so running tweens cost no heap allocation per frame. A Tween is a small handle that
-// turns inert once its tween has ended.
+// pooled, so running tweens cost no heap allocation per frame. A Tween is a small handle that turns
+// inert once its tween has ended.
 //
 // A tween created during a frame takes its first step in the next frame, so it never jumps by
 // time that passed before it existed. OnUpdate runs after every step that moved the playhead,

@@ -6,8 +6,9 @@
 // Publishing and subscribing are different types: an owner keeps an Event (Invoke) and hands
 // out its Sink (AddListener, RemoveListener, Connect). Connect returns a Connection, a
 // move-only token that removes its registration when dropped.
-// May include the scene entity header and the standard library; never game/.
-// State: each event lives as long as its owner; listeners live until removed or their receiver dies.
+// May include the engine; never game/.
+// State: each event lives as long as its owner; listeners live until removed or their receiver
+// dies.
 #pragma once
 
 #include <cstdint>

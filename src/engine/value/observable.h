@@ -2,9 +2,9 @@
 // with the new value (no equality test), in order of adding. Listeners are receiver + handler
 // pairs (see event.h); the list is created on first use by AddListener, RemoveListener or
 // SetAndInvoke, so a value nobody listens to costs nothing.
-// May include engine/value/event.h and the standard library; never game/. State: lives as long
-// as its owner (the game's values live for the process). Set and SetAndInvoke never allocate
-// for trivially copyable T.
+// May include the engine; never game/.
+// State: lives as long as its owner (the game's values live for the process). Set and SetAndInvoke
+// never allocate for trivially copyable T.
 #pragma once
 
 #include <memory>

@@ -2,7 +2,6 @@
 
 
 #include "engine/log/log.h"
-#include "game/core/main.h"
 
 namespace KovraBase {
 
@@ -34,13 +33,6 @@ void KovraAdsDummy::ShowRewardVideo(const std::string& placement, std::function<
   if (successCallback) successCallback();
 }
 
-std::string KovraAnalytics::LevelToString(int32_t level) {
-  int64_t v = level;  // int64: the magnitude of INT32_MIN does not fit an int32
-  std::string digits = std::to_string(v < 0 ? -v : v);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  return v < 0 ? "-" + digits : digits;
-}
-
 KovraRewardVideoService::KovraRewardVideoService(KovraAds* ads)
     : ads_(ads), self_(std::make_shared<KovraRewardVideoService*>(this)) {
   Unsubscribe();
@@ -66,20 +58,13 @@ void KovraRewardVideoService::Unsubscribe() {
   KovraAds::RewardVideoAvailabilityChanged().RemoveListener(this, &KovraRewardVideoService::OnAvailability);
 }
 
-KovraAds* KovraRewardVideoService::Ads() const {
-  if (ads_) return ads_;
-  Main* main = Main::Instance();
-  return main ? main->KovraAds() : nullptr;
-}
-
 void KovraRewardVideoService::InformAdVideoSuggested(const std::string& placement) {
-  if (KovraAds* ads = Ads()) ads->SuggestRewardedVideo(placement);
+  if (ads_) ads_->SuggestRewardedVideo(placement);
   OnRewardedVideoAdSuggested.Invoke(placement);
 }
 
 bool KovraRewardVideoService::IsRewardedVideoAdAvailable() {
-  KovraAds* ads = Ads();
-  return ads && ads->IsRewardedVideoReady();
+  return ads_ && ads_->IsRewardedVideoReady();
 }
 
 void KovraRewardVideoService::SetShowing(bool on) {
@@ -90,15 +75,14 @@ void KovraRewardVideoService::SetShowing(bool on) {
 bool KovraRewardVideoService::ShowRewardedVideo(const std::string& placement) {
   placement_ = placement;
   SetShowing(true);
-  KovraAds* ads = Ads();
-  if (!ads) {
+  if (!ads_) {
     // Reported as a failed video rather than left "showing" for ever.
     engine::log::Error("KovraRewardVideoService: no advertising service; video {} failed", placement);
     OnFail();
     return true;
   }
   std::shared_ptr<KovraRewardVideoService*> self = self_;
-  ads->ShowRewardVideo(
+  ads_->ShowRewardVideo(
       placement, [self] { if (*self) (*self)->OnSuccess(); },
       [self] { if (*self) (*self)->OnFail(); });
   return true;

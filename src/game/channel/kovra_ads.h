@@ -1,8 +1,8 @@
 // The studio's channel-neutral advertising and analytics layer. This build runs only the
 // do-nothing services (every request succeeds at once, analytics are discarded); real ads go
 // through the channel bridge. Also the rewarded-video services used by the island's video buttons.
-// Includes engine/value/event.h. State: the services are owned by Main for the process; the
-// static events live for the process.
+// May include the engine, channel/ and the game layers below it (docs/layers.md).
+// State: the services are owned by Main for the process; the static events live for the process.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/value/event.h"
+#include "game/core/kovra_analytics.h"
 
 namespace KovraBase {
 
@@ -57,20 +58,6 @@ class KovraAdsDummy : public KovraAds {
                        std::function<void()> failCallback) override;
 };
 
-class KovraAnalytics {
- public:
-  virtual ~KovraAnalytics() = default;
-  virtual void OnLevelStarted(int32_t level) = 0;
-  virtual void OnLevelCompleted(int32_t level) = 0;
-  virtual void OnLevelCompleted(int32_t level, int32_t score) = 0;
-  virtual void OnLevelFailed(int32_t level) = 0;
-  virtual void OnLevelFailed(int32_t level, int32_t score) = 0;
-  virtual void TrackDesignEvent(const std::string& eventName, float eventValue) = 0;
-
-  // At least four digits with leading zeros: 7 -> "0007", 12345 -> "12345", -7 -> "-0007".
-  static std::string LevelToString(int32_t level);
-};
-
 class KovraAnalyticsDummy : public KovraAnalytics {
  public:
   void OnLevelStarted(int32_t) override {}
@@ -103,11 +90,12 @@ class IRewardedVideoService {
   BoolEvent OnRewardedVideoAvailabilityChanged;
 };
 
-// Adapts a KovraAds (by default the one Main holds) to IRewardedVideoService.
+// Adapts a KovraAds to IRewardedVideoService.
 class KovraRewardVideoService : public IRewardedVideoService {
  public:
-  // ads: the advertising service to use; null means Main's, looked up at each call.
-  explicit KovraRewardVideoService(KovraAds* ads = nullptr);
+  // ads: the advertising service to use, Main's in the game (whoever builds the video buttons
+  // hands it over: this layer sits below Main and never looks it up). Null: every video fails.
+  explicit KovraRewardVideoService(KovraAds* ads);
   ~KovraRewardVideoService() override;
   KovraRewardVideoService(const KovraRewardVideoService&) = delete;
   KovraRewardVideoService& operator=(const KovraRewardVideoService&) = delete;
@@ -120,7 +108,6 @@ class KovraRewardVideoService : public IRewardedVideoService {
   const std::string& CurrentRewardedVideoAdPlacement() const override { return placement_; }
 
  private:
-  KovraAds* Ads() const;
   void SetShowing(bool on);
   void Subscribe();
   void Unsubscribe();

@@ -3,9 +3,9 @@
 // component then plays an effect through the asset it holds. The effect's name is the
 // asset's name, so code never spells effect names (except the few the design plays by name).
 // The set is content: assets/audio/sfx.json lists each effect and its WAV variants.
-// Includes the engine's sound service and content reader. State: the group and its effects
-// are owned by the asset set for the process; clips live as long as an effect or a sound
-// holds them.
+// May include the engine; never game/ above core.
+// State: the group and its effects are owned by the asset set for the process; clips live as long
+// as an effect or a sound holds them.
 #pragma once
 
 #include <filesystem>

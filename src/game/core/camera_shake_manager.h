@@ -1,8 +1,8 @@
 // Named camera shakes: game code names a shake ("lava", "game_over", ...) and never describes
 // it; each name is an impulse emitter among the manager's children, built from the shakes of
 // assets/camera/rig.json, so shakes are tuned without code changes.
-// May include the engine (the camera rig) and core; nothing above core. State: a scene
-// singleton for the process; its emitters are its children.
+// May include the engine; never game/ above core.
+// State: a scene singleton for the process; its emitters are its children.
 #pragma once
 
 #include <array>

@@ -6,7 +6,7 @@
 // - TryGetRandom: GetRandom, returning whether the collection was non-empty.
 // - Shuffle: forward, for i in 0..count-1 one draw j in [i, count) and swap(i, j); so exactly one
 //   draw per element, the last one included (it always yields its own index).
-// Includes the random sources and the standard library. Stateless.
+// May include the engine; never game/ above core. Stateless.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,9 @@
 // Game modes: mutually exclusive scene components switched by a GameModeController, and the
 // bookkeeping of listeners a mode adds to outside events and drops when it is left.
 // GoTo enters the new mode before it exits the old one. A mode is found by its concrete type.
-// Includes the scene and engine/value/event.h. State: modes and controller are scene components
-// (the game keeps them for the process); a mode's auto listeners live from adding until its exit.
+// May include the engine; never game/ above core.
+// State: modes and controller are scene components (the game keeps them for the process); a mode's
+// auto listeners live from adding until its exit.
 #pragma once
 
 #include <typeindex>

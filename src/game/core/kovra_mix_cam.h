@@ -1,7 +1,7 @@
 // The studio's mixing-camera driver: steers the two weights of a mixing camera towards a
 // wanted mix with a smooth damp (the run camera pulls back as the stack grows).
-// May include the engine; never higher layers of game/. State: a component on the mixing
-// camera's object; lives with it.
+// May include the engine; never game/ above core.
+// State: a component on the mixing camera's object; lives with it.
 #pragma once
 
 #include "engine/scene/component.h"

@@ -1,6 +1,6 @@
 // Physics layer numbers (the contract between scene data and the contact handlers) and
 // 32-bit layer masks. Masks are unsigned, so layer 31 is just bit 31, never a sign.
-// Includes only the standard library. Stateless.
+// May include the engine; never game/ above core. Stateless.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 // KovraBase::MinMax: a float range used by tuning data (stock changes, wheel ranges, wealth
-// sizes). Includes only the standard library (the .cpp draws from the shared generator).
-// Plain value, no state.
+// sizes). May include the engine; never game/ above core. Plain value, no state.
 #pragma once
 
 #include <span>

@@ -2,7 +2,7 @@
 // random helpers, and vector and colour extensions.
 // Rounding to a step sends exact halves to the even neighbour (2.5 -> 2, 3.5 -> 4), like every
 // money conversion of the game. Conversions to int saturate at the int32 range (NaN gives 0).
-// Includes glm and the shared generator. Stateless (draws go to the shared generator).
+// May include the engine; never game/ above core. Stateless (draws go to the shared generator).
 #pragma once
 
 #include <cstdint>

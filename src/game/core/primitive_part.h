@@ -3,7 +3,7 @@
 // Part format: {"shape": "box"|"sphere"|"cylinder"|"capsule"|"cone"|"plane", "color": "#RRGGBB",
 // "size": [x, y, z] (full extents), "at": [x, y, z] (optional), "rot": [x, y, z] degrees
 // (optional), "glow": 0..1 (optional self-lighting)}.
-// May include the engine; never higher layers of game/. Stateless values.
+// May include the engine; never game/ above core. Stateless values.
 #pragma once
 
 #include <glm/glm.hpp>

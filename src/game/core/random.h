@@ -5,7 +5,8 @@
 // - SeededRandom: made from a seed (the level number) for everything that shapes a level.
 //   Next(n) is in [0, n), Next(a, b) in [a, b), NextDouble() in [0, 1). Same seed, same sequence.
 // Both are PCG32 with an unbiased integer-range method. One call is one draw, whatever the range.
-// Includes only the standard library. State: the shared generator lives for the process.
+// May include the engine; never game/ above core.
+// State: the shared generator lives for the process.
 #pragma once
 
 #include <cstdint>

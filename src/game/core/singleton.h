@@ -4,8 +4,9 @@
 // oldest first (a loading scene and the main scene may be alive together). Registration is
 // process-wide, so "surviving scene loads" needs nothing: a registered instance stays until its
 // object is destroyed.
-// Includes the scene and the log. State: the registration lives for the process (by handle,
-// so a destroyed instance reads as absent).
+// May include the engine; never game/ above core.
+// State: the registration lives for the process (by handle, so a destroyed instance reads as
+// absent).
 #pragma once
 
 #include <string>

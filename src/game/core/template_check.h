@@ -2,7 +2,7 @@
 // list of templates that later parts of the game will bring. A name on the list is reported as
 // a note ("not built yet"); a name on the list that has a recipe is an error, so the list only
 // shrinks as those parts land and nothing unresolved hides.
-// May include the engine; never a game folder above core. State: none (the list is constant).
+// May include the engine; never game/ above core. State: none (the list is constant).
 #pragma once
 
 #include <string>

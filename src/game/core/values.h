@@ -3,7 +3,8 @@
 // value read, write and listen to the same object. Set is silent; SetAndInvoke calls every
 // listener, even when the value did not change. A listener whose receiver (a scene component)
 // was destroyed is skipped, so subscriptions of rebuilt level objects need no cleanup.
-// Includes engine/value and glm. State: values live for the process and carry over between levels.
+// May include the engine; never game/ above core.
+// State: values live for the process and carry over between levels.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,7 @@ namespace KovraBase {
 template <class T>
 class BaseValue : public engine::Observable<T> {
  public:
+  using ValueType = T;
   BaseValue() = default;
   explicit BaseValue(T initial, std::string assetName = {})
       : engine::Observable<T>(std::move(initial)), name(std::move(assetName)) {}

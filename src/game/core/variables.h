@@ -2,7 +2,8 @@
 // in ten groups, loaded from assets/tuning/*.json (one file per group) and validated there, so
 // that the code can rely on what it reads (positive speeds, a graph of at least two points...).
 // Read-only at run time: nothing writes a field once loaded.
-// Includes engine/content. State: one record owned by the asset set for the whole process.
+// May include the engine; never game/ above core.
+// State: one record owned by the asset set for the whole process.
 #pragma once
 
 #include <cstdint>

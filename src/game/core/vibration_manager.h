@@ -1,8 +1,9 @@
 // Haptic pulses: every request, whatever kind it names, becomes one vibration through the
 // channel SDK's device service, gated by the player's haptics switch and throttled so two
 // pulses are never closer than 0.3 s of game time.
-// Includes nothing of the engine in the header. State: process-wide (static fields), not saved;
-// the game clock is the one of the scene that Main (the composition root) binds at start-up.
+// May include the engine; never game/ above core.
+// State: process-wide (static fields), not saved; the game clock is the one of the scene that Main
+// (the composition root) binds at start-up.
 #pragma once
 
 namespace engine {

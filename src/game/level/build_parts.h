@@ -1,6 +1,6 @@
 // Small helpers the level's recipes and the track-object kinds share to build their bright
 // low-poly looks and trigger volumes.
-// May include the engine and the game folders below level; never run or above. State: none.
+// May include the engine, level/ and the game layers below it (docs/layers.md). State: none.
 #pragma once
 
 #include <glm/vec3.hpp>

@@ -1,7 +1,8 @@
 // `bullrun --describe-level L [--bonus]`: builds level L headless (no window, no physics) from
 // the game's content and prints it as text: world, segments with their layout, stocks of each
 // investment stop, the gold digger model, environment pieces placed and hidden, keys kept.
-// Includes the catalogue header. Stateless (each call builds its own scene).
+// May include the engine, level/ and the game layers below it (docs/layers.md).
+// Stateless (each call builds its own scene).
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // their paths, applies the world's look and dresses the track (LevelBase); designed levels
 // (Level, LevelBonus) and the random level that assembles itself from the catalogue's segment
 // templates (LevelRandom). This is the level module's main header.
-// Includes the segment, world, stock and catalogue headers. State: a level object lives from
-// its instantiation until the next level build destroys it, and its look (RenderSettings on its
-// root) goes with it.
+// May include the engine, level/ and the game layers below it (docs/layers.md).
+// State: a level object lives from its instantiation until the next level build destroys it, and
+// its look (RenderSettings on its root) goes with it.
 #pragma once
 
 #include <cstdint>

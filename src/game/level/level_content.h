@@ -4,9 +4,9 @@
 // from: "Segment" {"segment": name}, "Level" {"level": name}, "LevelRandom", "Prop" {"prop": name},
 // "EnvStrip" {"strip": name}, "SegmentConnection" (level_recipes.cpp); the objects on segments are
 // built by their track-object kinds (track_kind.h).
-// May include the engine and the game folders below level; never run or above. State: the game
-// loads one LevelContent for the process and makes it the active one; tests make their own
-// (ActiveLevelContent scope).
+// May include the engine, level/ and the game layers below it (docs/layers.md).
+// State: the game loads one LevelContent for the process and makes it the active one; tests make
+// their own (ActiveLevelContent scope).
 #pragma once
 
 #include <filesystem>

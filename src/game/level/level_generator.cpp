@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "game/progress/save_game_manager.h"
-
 const engine::TemplateRef& LevelGenerator::GetLevelFab(int32_t levelNr, LevelType levelType) {
-  const SaveGameManager* save = SaveGameManager::InstanceIfRegistered();
-  const int32_t L = save ? save->Level() : levelNr;
+  // The builder passes the saved level number, so it is the seed as well.
+  const int32_t L = levelNr;
   levelNumber_ = L;
   // Wrapping multiplication: absurd saved numbers must not be undefined behaviour.
   auto seed = [L](int32_t f) { return static_cast<int32_t>(static_cast<uint32_t>(L) * static_cast<uint32_t>(f)); };

@@ -17,7 +17,6 @@
 #include "game/core/variables.h"
 #include "game/level/build_parts.h"
 #include "game/level/level.h"
-#include "game/progress/save_game_manager.h"
 
 using nlohmann::json;
 
@@ -194,9 +193,8 @@ void SegmentRecipe(engine::Object& root, const json& a) {
     for (GoalFloor* f : root.GetComponentsInChildren<GoalFloor>(true)) goal.steps.emplace_back(f);
     if (content->variables && !content->variables->level.levelWins.empty()) {
       const auto& wins = content->variables->level.levelWins;
-      const SaveGameManager* save = SaveGameManager::InstanceIfRegistered();
       const int n = static_cast<int>(wins.size());
-      int index = save ? save->WinVehicleIndex() % n : 0;
+      int index = content->generator.WinVehicleIndex() % n;
       if (index < 0) index += n;
       goal.levelWinTemplate = wins[static_cast<size_t>(index)];
     }

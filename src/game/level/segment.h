@@ -1,7 +1,7 @@
 // Segments: one authored piece of track (a path, a floor extruded along it and the objects on
 // it) and the connection that joins the end of one segment's path to the start of the next.
-// Includes the spline module, the random sources and the world records. State: components
-// living with their level.
+// May include the engine, level/ and the game layers below it (docs/layers.md).
+// State: components living with their level.
 #pragma once
 
 #include <memory>

@@ -1,8 +1,9 @@
 // Stock records shared by the level assembly and the stock board: a company (StockData), a
 // good company with its losing counterparts (StockPair), the catalogue of pairs (StockPairs),
 // and the generated logos the gates and boards show.
-// Includes MinMax, glm and the render types. State: loaded once into the level content and
-// kept for the process; scene components hold non-owning pointers.
+// May include the engine, level/ and the game layers below it (docs/layers.md).
+// State: loaded once into the level content and kept for the process; scene components hold
+// non-owning pointers.
 #pragma once
 
 #include <cstdint>

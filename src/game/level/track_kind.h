@@ -2,8 +2,8 @@
 // check of the kind's own fields and the recipe that builds it. The kinds themselves (their
 // parameters, defaults and looks) live with the run's behaviours in game/run/track_kinds.cpp, which
 // registers them at start-up; level content only looks them up here.
-// May include the engine and the game folders below level; never run or above. State: the table
-// lives for the process, filled once at start-up.
+// May include the engine, level/ and the game layers below it (docs/layers.md).
+// State: the table lives for the process, filled once at start-up.
 #pragma once
 
 #include <functional>

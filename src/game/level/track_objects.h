@@ -2,8 +2,8 @@
 // keys (a random level keeps one), checkpoints (the second segment hides its own), the stock gate
 // of an investment segment and the goal segment's stairs. Every other kind, and how each one is
 // read from content and built, lives with the run's behaviours in game/run/ (track_kinds.h).
-// May include the engine and the game folders below level; never run or above. State: components
-// live with their level.
+// May include the engine, level/ and the game layers below it (docs/layers.md).
+// State: components live with their level.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // track, goal and crash floors, attractions, themed segments), the world of a level number,
 // and the three ways a level adapts to its world: environment strips (WorldEnvironment),
 // random-element groups (RandomElements) and world-only props (OnlyInWorlds).
-// Includes the spline path, the scene core, the render types and the random sources.
-// State: WorldData and WorldCollection live for the process in the level content; the
-// components live with their level.
+// May include the engine, level/ and the game layers below it (docs/layers.md).
+// State: WorldData and WorldCollection live for the process in the level content; the components
+// live with their level.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The level statistics the save manager sends to the publishing channel. The channel bridge
 // implements this interface and installs itself for the process; until one is installed the
 // calls go nowhere (docs/save.md lists what waits for the bridge).
-// Includes only the standard library. State: the installed service is process-wide.
+// May include the engine, progress/ and the game layers below it (docs/layers.md).
+// State: the installed service is process-wide.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Date-times of the save record: points on the system clock, written as ISO 8601 local time
 // with the UTC offset ("2024-05-01T14:03:27.125+02:00"), and the local calendar date.
-// Includes only the standard library. Stateless.
+// May include the engine, progress/ and the game layers below it (docs/layers.md). Stateless.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,8 @@
 // The persisted progress record SaveData100 and its JSON form. Reading is forgiving field by
 // field: a missing field takes its new-save value, a field of the wrong type or out of range is
 // defaulted or clamped with a warning, and the rest of the record is kept.
-// Includes json_fwd and the standard library. State: the save manager owns the one live record.
+// May include the engine, progress/ and the game layers below it (docs/layers.md).
+// State: the save manager owns the one live record.
 #pragma once
 
 #include <cstdint>
@@ -10,15 +11,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "game/catalogue/item_save.h"
 #include "game/progress/date_time.h"
-
-// One owned catalogue item in the save form of the inventory.
-struct ItemSave {
-  std::string itemId;
-  int32_t quantity = 0;
-
-  bool operator==(const ItemSave&) const = default;
-};
 
 struct SaveData100 {
   int32_t level = 1;

@@ -1,6 +1,6 @@
 // The save record inside the save store: reading it with repairs logged, and the check that
 // makes a store treat a file without a usable record as broken.
-// Includes the store and the record. Stateless.
+// May include the engine, progress/ and the game layers below it (docs/layers.md). Stateless.
 #pragma once
 
 #include <string>

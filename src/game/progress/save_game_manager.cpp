@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
-#include "game/channel/kovra_ads.h"
-#include "game/core/main.h"
+#include "game/core/kovra_analytics.h"
 #include "game/core/misc_math.h"
 #include "game/core/random.h"
+#include "game/core/shared_values.h"
 #include "game/progress/channel_stats.h"
 #include "game/progress/save_location.h"
 
@@ -36,34 +36,32 @@ bool Contains(const std::vector<int32_t>& list, int32_t v) {
 
 }  // namespace
 
-SaveGameManager::SaveGameManager() : SaveGameManager(Wiring{}) {}
-
 SaveGameManager::SaveGameManager(Wiring wiring) : wiring_(std::move(wiring)) {
   levelForFirstRate = wiring_.levelForFirstRate;
   levelBetweenRates = wiring_.levelBetweenRates;
   saveData100Tag = wiring_.saveData100Tag;
-  if (wiring_.currentNegativeCollectible) currentNegativeCollectible = wiring_.currentNegativeCollectible;
-  if (wiring_.currentPositveCollectible) currentPositveCollectible = wiring_.currentPositveCollectible;
-  if (wiring_.chestRoomKeys) chestRoomKeys = wiring_.chestRoomKeys;
+  currentNegativeCollectible = wiring_.currentNegativeCollectible;
+  currentPositveCollectible = wiring_.currentPositveCollectible;
+  chestRoomKeys = wiring_.chestRoomKeys;
+  BR_ASSERT(currentNegativeCollectible && currentPositveCollectible && chestRoomKeys,
+            "SaveGameManager needs the shared collectible and key values: call Wiring::WireSharedValues "
+            "with the game's asset set after AddSharedValues");
   std::string dir = wiring_.saveDirectory.empty() ? SaveDirectory() : wiring_.saveDirectory;
   file = std::make_unique<JsonFileStore>(dir + "/" + kSaveFileName);
 }
 
 SaveGameManager::~SaveGameManager() = default;
 
+void SaveGameManager::Wiring::WireSharedValues(const engine::AssetSet& values) {
+  currentNegativeCollectible = WireValue(values, SharedValue::CurrentNegativeCollectible);
+  currentPositveCollectible = WireValue(values, SharedValue::CurrentPositiveCollectible);
+  chestRoomKeys = WireValue(values, SharedValue::ChestRoomKeys);
+}
+
 DateTime SaveGameManager::Now() const { return wiring_.now ? wiring_.now() : std::chrono::system_clock::now(); }
 
-const ::Variables* SaveGameManager::Tuning() const {
-  if (wiring_.variables) return wiring_.variables;
-  if (Main* main = Main::InstanceIfRegistered()) return main->Variables();
-  return nullptr;
-}
+const ::Variables* SaveGameManager::Tuning() const { return wiring_.variables; }
 
-KovraBase::KovraAnalytics* SaveGameManager::Analytics() const {
-  if (wiring_.analytics) return wiring_.analytics;
-  if (Main* main = Main::InstanceIfRegistered()) return main->KovraAnalytics();
-  return nullptr;
-}
 
 void SaveGameManager::OnAwake() {
   Singleton::OnAwake();
@@ -85,11 +83,12 @@ void SaveGameManager::OnAwake() {
   currentPositveCollectible->Set(saveData.posCollectible);
   chestRoomKeys->SetAndInvoke(saveData.chestRoomKeys);
 
-  ::MetaData* catalogue = wiring_.metaData;
-  if (!catalogue)
-    if (Main* main = Main::InstanceIfRegistered()) catalogue = main->MetaData();
-  if (catalogue) {
+  if (::MetaData* catalogue = wiring_.metaData) {
     inventory.LoadFromSave(*catalogue, saveData.items);
+    // Buying from the catalogue pays from the record's cash, as the catalogue's contract says.
+    catalogue->SetOwner({[this]() -> PlayerInventory& { return inventory; }, [this] { return saveData.cash; },
+                         [this](int32_t price) { DecreaseCash(price); }},
+                        this);
     inventoryFromCatalogue_ = true;
   } else if (!saveData.items.empty()) {
     engine::log::Warning("SaveGameManager: no item catalogue at load; the {} saved items are kept unread",

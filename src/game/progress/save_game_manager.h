@@ -2,8 +2,8 @@
 // process, answers and performs every read and change of progress, and writes it back when the
 // application pauses or quits. The record lives in "savegame.json" under "SaveData100" in the
 // save folder (save_location.h); the file handling (backup, broken files) is engine/store's.
-// Includes the save record, the singleton, the values and the store. State: the record and the
-// inventory live for the process.
+// May include the engine, progress/ and the game layers below it (docs/layers.md).
+// State: the record and the inventory live for the process.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/asset_set.h"
 #include "engine/content/content_types.h"
 #include "engine/store/json_file_store.h"
+#include "game/catalogue/meta_data.h"
+#include "game/catalogue/player_inventory.h"
 #include "game/core/singleton.h"
 #include "game/core/values.h"
 #include "game/core/variables.h"
-#include "game/meta/player_inventory.h"
 #include "game/progress/date_time.h"
 #include "game/progress/save_data.h"
 #include "game/progress/save_file.h"
@@ -35,23 +37,27 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
   // Scene wiring, given when the component is added (its creation step uses it at once).
   struct Wiring {
     std::string saveDirectory;  // "" : SaveDirectory()
-    const ::Variables* variables = nullptr;  // null: Main's, when Main exists
-    ::MetaData* metaData = nullptr;         // the catalogue, needed at load for the inventory
+    const ::Variables* variables = nullptr;  // the tuning; null: no prices, start money or win sets
+    // The catalogue, needed at load for the inventory; the manager binds itself as its owner.
+    ::MetaData* metaData = nullptr;
     // Model counts of the positive and negative collectible templates.
     int32_t posCollectibleModelCount = 0;
     int32_t negCollectibleModelCount = 0;
-    // Shared values; null: the manager keeps its own.
+    // The shared values the manager fills at load and copies into the record at every save:
+    // the collectibles the track shows and the key counter. Required; WireSharedValues takes
+    // them from the game's asset set by name (core/shared_values.h).
     KovraBase::IntValue* currentNegativeCollectible = nullptr;
     KovraBase::IntValue* currentPositveCollectible = nullptr;
     KovraBase::IntValue* chestRoomKeys = nullptr;
-    KovraBase::KovraAnalytics* analytics = nullptr;  // null: Main's
+    void WireSharedValues(const engine::AssetSet& values);
+    // Null until Main hands over its service (SetAnalytics); until then the calls go nowhere.
+    KovraBase::KovraAnalytics* analytics = nullptr;
     NowFunction now;                                 // null: the system clock
     int32_t levelForFirstRate = 2;
     int32_t levelBetweenRates = 10;
     std::string saveData100Tag = "SaveData100";
   };
 
-  SaveGameManager();
   explicit SaveGameManager(Wiring wiring);
   ~SaveGameManager() override;
 
@@ -116,6 +122,11 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
   // Where the record came from at load ("main", "backup", "new" or "unavailable") and the file read.
   engine::store::StoreSource LoadedFrom() const { return file->Source(); }
   const std::string& SavePath() const { return file->Path(); }
+  // Main creates the analytics service after the manager exists and hands it over here (null
+  // when Main goes); this layer never looks Main up.
+  void SetAnalytics(KovraBase::KovraAnalytics* analytics) { wiring_.analytics = analytics; }
+  // Where the level reports go; null: nowhere.
+  KovraBase::KovraAnalytics* Analytics() const { return wiring_.analytics; }
   // Writes the record now (the pause and quit notifications do this). False when it failed.
   // When the save could not be read at load (LoadedFrom() Unavailable) nothing is ever written.
   bool SaveAndSync();
@@ -136,7 +147,6 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
  private:
   DateTime Now() const;
   const ::Variables* Tuning() const;
-  KovraBase::KovraAnalytics* Analytics() const;
   int32_t TotalCollectPairs() const;
   bool IsUnlocked(int32_t index) const;
   void UnlockPair(int32_t index);
@@ -146,12 +156,11 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
   std::unique_ptr<engine::store::JsonFileStore> file;
   int32_t currentLevel = 1;
   PlayerInventory inventory;
-  bool inventoryFromCatalogue_ = false;
-  bool lastSaveFailed_ = false;  // false: no catalogue at load; the saved items are kept as they were
-  KovraBase::IntValue ownNegative_, ownPositive_, ownKeys_;
-  KovraBase::IntValue* currentNegativeCollectible = &ownNegative_;
-  KovraBase::IntValue* currentPositveCollectible = &ownPositive_;
-  KovraBase::IntValue* chestRoomKeys = &ownKeys_;
+  bool inventoryFromCatalogue_ = false;  // false: no catalogue at load; the saved items are kept as they were
+  bool lastSaveFailed_ = false;
+  KovraBase::IntValue* currentNegativeCollectible = nullptr;
+  KovraBase::IntValue* currentPositveCollectible = nullptr;
+  KovraBase::IntValue* chestRoomKeys = nullptr;
 };
 
 // `bullrun --print-save [--save-dir DIR]`: prints which file the record came from and the

@@ -1,7 +1,8 @@
 // Where the save record and the preferences live: $XDG_DATA_HOME/bullrun, else
 // ~/.local/share/bullrun, unless the app set a folder (the --save-dir option). Also the game's
 // preferences store (preferences.json in that folder), opened on first use.
-// Includes the preferences store. State: the folder setting and the preferences live for the process.
+// May include the engine, progress/ and the game layers below it (docs/layers.md).
+// State: the folder setting and the preferences live for the process.
 #pragma once
 
 #include <string>

@@ -3,7 +3,8 @@
 // and the run's cameras. In the window the first press starts the run and dragging steers; the
 // picture is taken S seconds into a run that starts at once and holds a straight line (or
 // follows a steering pattern).
-// Includes the renderer header. Stateless (each call builds its own scene).
+// May include the engine, render/ and the game layers below it (docs/layers.md).
+// Stateless (each call builds its own scene).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The invincibility blink: swaps every mesh of the character to a blink material and back,
 // phase by phase, for a number of loops (the window after a revive).
-// May include the engine; never higher layers. State: lives with the character.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: lives with the character.
 #pragma once
 
 #include <vector>

@@ -1,9 +1,9 @@
 // The player's visible character: a rig of bones dressed in one of a ladder of outfits, from
 // the poorest to the richest, chosen by wealth. Each outfit has a minimum wealth, a title for
 // the outfit-change popup and a walk style for the animator.
-// May include the engine, game/core and the run's own lower files; never higher layers.
-// State: a character instance belongs to the player (one level; rebuilt when the saved
-// character changes); outfits live with it.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: a character instance belongs to the player (one level; rebuilt when the saved character
+// changes); outfits live with it.
 #pragma once
 
 #include <cstdint>

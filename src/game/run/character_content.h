@@ -1,8 +1,8 @@
 // Characters as content: a rig of bones with a body of primitives, clothing slots, and the
 // outfit ladder (title, minimum wealth, walk style, a colour per slot and extra parts). Each
 // file in assets/characters/ is one character and registers the template named in it.
-// May include the engine and game/core; never higher layers. State: the loaded definitions
-// live in the recipes registered from them (process).
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: the loaded definitions live in the recipes registered from them (process).
 #pragma once
 
 #include <filesystem>

@@ -2,9 +2,9 @@
 // grows and shrinks one note at a time, with a sound and an effect per note, and sways when
 // the player steers. Note values come from a tuning curve, so a tall stack stands for much more
 // money than a short one. The player is the only writer; outfits and the death rule read it.
-// May include the engine and game/core; never the run's other layers above it.
-// State: lives with the player's template instance, one level; notes are pooled (created once,
-// then only shown and hidden).
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: lives with the player's template instance, one level; notes are pooled (created once, then
+// only shown and hidden).
 #pragma once
 
 #include <cstdint>

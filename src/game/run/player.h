@@ -3,8 +3,8 @@
 // hop and slide, the jump-pad jump, the red floor that eats money, the revive reset and its
 // invincibility window, the start money and the positions the cameras follow. The money it
 // carries is the stack (money_pile.h); the look is the character (character.h).
-// May include the engine, game/core, game/progress and the run's own lower files; never
-// higher layers. State: one player per level; the level mode rebuilds it for every level.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: one player per level; the level mode rebuilds it for every level.
 #pragma once
 
 #include <functional>

@@ -3,7 +3,7 @@
 // PlayerBehaviourStandard: an upgrade spins the character and changes the outfit half-way with
 // a title over its head; a downgrade changes at once, shows the lower title and freezes the
 // game for an instant (unless the change came from a percentage, which downgrades at once).
-// May include the engine, game/core and the run's own lower files; never higher layers.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
 // State: lives with the player, one level.
 #pragma once
 

@@ -2,7 +2,7 @@
 // (moved after every frame's updates to the player's follow point and its character), the
 // follow mix steered by the stack's notes, and the goal's stack camera raised with the stack.
 // The level mode switches the cameras; this keeps the targets and the mix in step.
-// May include the engine, game/core and the run's files; never higher layers.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
 // State: a component on the object that holds the cameras; lives as long as they do.
 #pragma once
 

@@ -3,7 +3,7 @@
 // time and a line per event), the same bytes for the same level, pattern and length.
 // Steering patterns: "none"; "sine" (a slow weave across the track); or "t:x,t:x,..." — from
 // game time t (seconds) on, aim for lateral offset x (units, right positive).
-// May include the engine, game/core and the run's files; never higher layers.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
 // State: one script and one report per run.
 #pragma once
 

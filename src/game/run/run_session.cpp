@@ -19,8 +19,18 @@
 #include "game/run/run_cameras.h"
 #include "game/run/run_script.h"
 
-RunSession::RunSession(engine::Scene& scene, LevelContent& content, const Variables& variables)
-    : scene_(scene), content_(content), variables_(variables) {}
+RunSession::RunSession(engine::Scene& scene, LevelContent& content, const Variables& variables,
+                       const engine::AssetSet& values)
+    : gameState(RequireValue(values, SharedValue::GameState)),
+      wealth(RequireValue(values, SharedValue::Wealth)),
+      levelType(RequireValue(values, SharedValue::CurrentLevelType)),
+      stockPicked(RequireValue(values, SharedValue::StockPicked)),
+      stockResult(RequireValue(values, SharedValue::StockCompleted)),
+      startMoneyBought(RequireValue(values, SharedValue::StartMoneyBought)),
+      genderChanged(RequireValue(values, SharedValue::GenderChanged)),
+      scene_(scene),
+      content_(content),
+      variables_(variables) {}
 
 void RunSession::BuildCameras(const engine::CameraRigContent& content) {
   auto& cams = scene_.CreateObject("RunCameras").AddComponent<RunCameras>();
@@ -57,6 +67,9 @@ RunSession::~RunSession() {
 engine::TouchInput* RunSession::Touch() const { return engine::TouchInput::Find(scene_); }
 
 bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
+  // The shared values outlive every run: each build starts silently from Start, as the level
+  // mode's set-up does.
+  gameState.Set(GameState::Start);
   levelType.Set(setup.type);
   level_ = BuildLevel(scene_, content_.generator, setup.level, setup.type);
   if (!level_) {
@@ -167,7 +180,7 @@ bool RunWorld::Build(const RunSessionSetup& setup, std::string& error) {
     error = "the game's content is not loaded";
     return false;
   }
-  session_ = std::make_unique<RunSession>(scene_, *content, *vars);
+  session_ = std::make_unique<RunSession>(scene_, *content, *vars, assets_);
   if (!session_->Build(setup, error)) return false;
   if (auto* rigContent = assets_.Get<engine::CameraRigContent>("CameraRigContent"); rigContent && withCameras_)
     session_->BuildCameras(*rigContent);

@@ -1,8 +1,8 @@
 // One run on one level, until the level mode conducts them: builds the level and the player on
 // its first segment, standing in the Start state, and plays it headless with a steering script
 // and a report, or hands scene and player to a window or a screenshot.
-// May include the engine, game/core, game/level and the run's files; never higher layers.
-// State: one session per run; it owns the run's values until the shared value set is wired.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: one session per run; the values it holds are the shared ones of the asset set.
 #pragma once
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "game/core/shared_values.h"
 #include "game/core/values.h"
 #include "game/run/player.h"
 
@@ -39,7 +40,9 @@ struct RunSessionSetup {
 
 class RunSession {
  public:
-  RunSession(engine::Scene& scene, LevelContent& content, const Variables& variables);
+  // `values`: the asset set holding the shared values (AddSharedValues); the session and its
+  // player are wired to them by name.
+  RunSession(engine::Scene& scene, LevelContent& content, const Variables& variables, const engine::AssetSet& values);
   // Takes the level and the player down with it: they listen to the values it owns.
   ~RunSession();
   RunSession(const RunSession&) = delete;
@@ -60,13 +63,13 @@ class RunSession {
   LevelBase* GetLevel() const;
   engine::TouchInput* Touch() const;
 
-  GameStateValue gameState{GameState::Start, "GameState"};
-  KovraBase::FloatValue wealth{0.0f, "Wealth"};
-  LevelTypeValue levelType{LevelType::Normal, "LevelType"};
-  StockPickedValue stockPicked;
-  StockResultValue stockResult;
-  KovraBase::IntValue startMoneyBought{0, "UpgradeStartMoneyBought"};
-  KovraBase::BoolValue genderChanged{false, "GenderChanged"};
+  GameStateValue& gameState;
+  KovraBase::FloatValue& wealth;
+  LevelTypeValue& levelType;
+  StockPickedValue& stockPicked;
+  StockResultValue& stockResult;
+  KovraBase::IntValue& startMoneyBought;
+  KovraBase::BoolValue& genderChanged;
 
  private:
   engine::Scene& scene_;

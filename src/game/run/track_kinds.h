@@ -3,9 +3,9 @@
 // field and its limits) and the builder that makes the object from the record. Level content checks
 // objects with the same reader the builder uses, so the two cannot drift. Adding a kind means
 // adding a row here; no level file changes.
-// May include the engine and the game folders up to level; never end, ui or above. State: the rows
-// are registered once at start-up into the level's kind table (game/level/track_kind.h) and
-// engine::Templates.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: the rows are registered once at start-up into the level's kind table
+// (game/level/track_kind.h) and engine::Templates.
 #pragma once
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // the player touches it comes with the run's contact handling (docs/levels.md lists which reactions
 // are still to come). The kinds that the level's own rules touch (keys, collectibles, checkpoints,
 // the stock gate, the goal stairs) are in game/level/track_objects.h.
-// May include the engine and the game folders up to level; never end, ui or above. State:
-// components live with their level.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: components live with their level.
 #pragma once
 
 #include <cstdint>

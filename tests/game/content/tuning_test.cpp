@@ -10,6 +10,7 @@
 #include "engine/scene/scene.h"
 #include "game/core/template_check.h"
 #include "game/core/variables.h"
+#include "game/run/track_kinds.h"
 
 namespace {
 
@@ -21,9 +22,15 @@ const fs::path kShippedAssets = fs::path(BR_SOURCE_DIR) / "assets";
 // A copy of the shipped tuning (and the assets marker) in a fresh folder, to break on purpose.
 class TuningFixture {
  public:
-  TuningFixture() {
+  // The tuning alone, or (allContent) a copy of every shipped folder, for running every check
+  // that happens to be linked into this program.
+  explicit TuningFixture(bool allContent = false) {
     std::string pattern = (fs::temp_directory_path() / "br_tuning_XXXXXX").string();
     if (char* made = mkdtemp(pattern.data())) root_ = made;
+    if (allContent) {
+      fs::copy(kShippedAssets, Assets(), fs::copy_options::recursive);
+      return;
+    }
     fs::create_directories(Assets());
     fs::copy(kShippedAssets / kTuningFolder, Assets() / kTuningFolder, fs::copy_options::recursive);
     fs::copy_file(kShippedAssets / engine::kAssetsMarker, Assets() / engine::kAssetsMarker);
@@ -200,7 +207,10 @@ TEST(Tuning, AssetSetGetsTheRecordsOnlyWhenSound) {
 
 TEST(Tuning, ContentCheckCoversTheTuning) {
   ASSERT_TRUE(engine::ContentChecks::Has("tuning"));
-  TuningFixture fixture;
+  // Which other loaders' checks are linked in depends on the linker, so they all get content,
+  // and the level check its track kinds, as the check mode gives them.
+  TuningFixture fixture(/*allContent=*/true);
+  RegisterTrackKinds();
   {
     engine::ContentErrors errors;
     engine::ContentChecks::RunAll(fixture.Assets(), errors);

@@ -12,6 +12,7 @@
 #include "fixture.h"
 #include "game/core/collections.h"
 #include "game/core/misc_math.h"
+#include "game/core/variables.h"
 #include "game/level/describe_level.h"
 
 namespace {
@@ -469,6 +470,25 @@ TEST(Level, FirstFrameLaysOutConnectsAndDresses) {
   ASSERT_NE(env, nullptr);
   EXPECT_GT(env->ChildCount(), 3u);
   EXPECT_EQ(b.level->GetObject().GetComponent<LevelRandom>(), nullptr);
+}
+
+// The goal takes its level-win set from the save's win-vehicle index, handed to the level as a
+// value before the build (the level never looks the save manager up).
+TEST(Level, GoalPicksTheWinSetOfTheGivenWinVehicleIndex) {
+  Loaded f;
+  ASSERT_TRUE(f.Load());
+  Variables tuning;
+  tuning.level.levelWins = {engine::TemplateRef("Heli"), engine::TemplateRef("Rocket"), engine::TemplateRef("Bike")};
+  f.content.variables = &tuning;
+  struct Case { int32_t index; const char* win; };
+  for (Case c : {Case{0, "Heli"}, Case{1, "Rocket"}, Case{2, "Bike"}, Case{4, "Rocket"}, Case{-1, "Bike"}}) {
+    SCOPED_TRACE(c.index);
+    f.content.generator.SetWinVehicleIndex(c.index);
+    Built b(f.content, 1);
+    ASSERT_NE(b.level, nullptr);
+    ASSERT_NE(b.level->GoalSegment(), nullptr);
+    EXPECT_EQ(b.level->GoalSegment()->levelWinTemplate.Recipe(), c.win);
+  }
 }
 
 // The dressing draws from its own generator seeded with the level number, in the listed order:

@@ -8,9 +8,10 @@
 
 #include "engine/scene/scene.h"
 #include "engine/store/store_test_support.h"
+#include "game/catalogue/meta_data.h"
 #include "game/channel/kovra_ads.h"
+#include "game/core/shared_values.h"
 #include "game/core/variables.h"
-#include "game/meta/meta_data.h"
 #include "game/progress/save_game_manager.h"
 
 namespace testsupport {
@@ -33,6 +34,7 @@ struct SaveWorld {
     variables.upgrades.upgradesToStartMoney = engine::Curve::Linear(0, 50, 10, 550);   // 50 more per upgrade
     variables.player.characters = {engine::TemplateRef("Male"), engine::TemplateRef("Female")};
     variables.level.levelWins = {engine::TemplateRef("Heli"), engine::TemplateRef("Rocket"), engine::TemplateRef("Bike")};
+    AddSharedValues(values);
   }
 
   SaveGameManager::Wiring MakeWiring() {
@@ -43,6 +45,7 @@ struct SaveWorld {
     w.posCollectibleModelCount = pairs;
     w.negCollectibleModelCount = pairs;
     w.analytics = &analytics;
+    w.WireSharedValues(values);
     w.now = [this] { return now; };
     return w;
   }
@@ -79,6 +82,7 @@ struct SaveWorld {
   }
 
   TempDir dir;
+  engine::AssetSet values;  // the shared values; outlives the scene
   engine::Scene scene;
   DateTime now;
   Variables variables;

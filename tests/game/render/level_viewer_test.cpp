@@ -9,6 +9,7 @@
 #include "engine/platform/platform.h"
 #include "engine/render/image.h"
 #include "game/core/camera_shake_manager.h"
+#include "game/core/shared_values.h"
 #include "game/core/variables.h"
 #include "game/level/level_content.h"
 #include "game/render/level_viewer.h"
@@ -27,6 +28,7 @@ class LevelShot : public ::testing::Test {
     dir_ = tmp_.path();
     const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
     engine::ContentErrors errors;
+    AddSharedValues(assets_);  // the run's player is wired to them
     ASSERT_TRUE(LoadTuningAssets(assetsDir, assets_, errors)) << errors.Text();
     RegisterTrackKinds();
     content_ = LoadLevelAssets(assetsDir, assets_, assets_.Get<Variables>("Variables"), errors);

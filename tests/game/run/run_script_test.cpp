@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/core/shared_values.h"
 #include "game/run/run_session.h"
 #include "run_fixture.h"
 
@@ -30,7 +31,7 @@ TEST(SteerScriptTest, PatternsParseStrictly) {
   EXPECT_FLOAT_EQ(*s.WantedAt(10.0), -1.0f);
 }
 
-std::string Play(const std::string& steer, double seconds) {
+std::string Play(const std::string& steer, double seconds, engine::AssetSet& values) {
   fixture::Assets assets;
   assets.files["segments/straight.json"] =
       fixture::Straight("normal", R"({"kind": "RedFloor", "at": 10, "length": 4, "width": 3})", 30.0f);
@@ -42,7 +43,9 @@ std::string Play(const std::string& steer, double seconds) {
   scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
   RegisterLevelRecipes();
   ScopedLevelContent active(content);
-  RunSession session(scene, content, runfixture::GameTuning());
+  RunSession session(scene, content, runfixture::GameTuning(), values);
+  EXPECT_EQ(&session.wealth, WireValue(values, SharedValue::Wealth)) << "the session holds the shared values";
+  EXPECT_EQ(&session.gameState, WireValue(values, SharedValue::GameState));
   RunSessionSetup setup;
   setup.startMoney = [] { return 30; };
   setup.characterTemplate = [] { return &runfixture::GameTuning().player.characters[1]; };
@@ -50,6 +53,22 @@ std::string Play(const std::string& steer, double seconds) {
   EXPECT_TRUE(session.Build(setup, error)) << error;
   EXPECT_TRUE(session.PlayHeadless(seconds, steer, out, error)) << error;
   return out;
+}
+
+std::string Play(const std::string& steer, double seconds) {
+  engine::AssetSet values;
+  AddSharedValues(values);
+  return Play(steer, seconds, values);
+}
+
+// The run's values outlive it: the next build starts silently from Start whatever the last
+// run left in the game state.
+TEST(RunSessionTest, RunsShareTheValuesAndEachBuildStartsFromStart) {
+  engine::AssetSet values;
+  AddSharedValues(values);
+  Play("none", 3.0, values);
+  EXPECT_NE(WireValue(values, SharedValue::GameState)->Value(), GameState::Start) << "the run was started";
+  EXPECT_EQ(Play("none", 3.0, values), Play("none", 3.0)) << "a run on used values plays as on fresh ones";
 }
 
 TEST(RunSessionTest, ReportsSamplesAndEventsAndRepeatsItselfByteForByte) {

@@ -13,6 +13,7 @@
 
 #include "engine/scene/scene.h"
 #include "engine/store/store_test_support.h"
+#include "game/core/shared_values.h"
 #include "game/progress/save_game_manager.h"
 #include "game/progress/save_location.h"
 
@@ -21,9 +22,12 @@ namespace {
 // Child: loads, then credits 1 and saves, over and over, reporting each completed save.
 [[noreturn]] void SaveForever(const std::string& dir, int reportFd) {
   engine::log::SetPrinting(false);
+  engine::AssetSet values;
+  AddSharedValues(values);
   engine::Scene scene;
   SaveGameManager::Wiring wiring;
   wiring.saveDirectory = dir;
+  wiring.WireSharedValues(values);
   auto& m = scene.CreateObject("SaveGameManager").AddComponent<SaveGameManager>(wiring);
   const int32_t ready = -1;  // loaded: the kill may come from now on
   if (::write(reportFd, &ready, sizeof ready) != sizeof ready) ::_exit(1);

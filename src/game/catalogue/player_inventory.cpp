@@ -1,4 +1,4 @@
-#include "game/meta/player_inventory.h"
+#include "game/catalogue/player_inventory.h"
 
 #include <algorithm>
 #include <limits>

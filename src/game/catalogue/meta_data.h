@@ -2,9 +2,8 @@
 // MetaData with the queries for what can be offered next, purchase and free unlock, and the
 // player's inventory (player_inventory.h). Items are loaded from assets/catalogue/items.json
 // (catalogue_loader.h).
-// May include engine content types, the value events and game/progress (the save manager holds
-// the inventory and the cash). State: the catalogue is loaded once and read-only for the
-// process, except its ItemUnlocked event.
+// May include the engine, catalogue/ and the game layers below it (docs/layers.md).
+// State: the catalogue is loaded once and read-only for the process, except its ItemUnlocked event.
 #pragma once
 
 #include <cstdint>
@@ -16,10 +15,21 @@
 #include <vector>
 
 #include "engine/content/content_types.h"
+#include "engine/scene/entity.h"
 #include "engine/value/event.h"
-#include "game/meta/chest_reward.h"
+#include "game/catalogue/chest_reward.h"
 
 struct MetaData;
+class PlayerInventory;
+
+// What the catalogue needs from the holder of the player's items and cash (the save manager),
+// as functions set at start-up: the catalogue sits below the save record, so the manager binds
+// itself when it loads the inventory (MetaData::SetOwner) instead of being looked up.
+struct ItemOwner {
+  std::function<PlayerInventory&()> heldItems;
+  std::function<int32_t()> heldCash;
+  std::function<void(int32_t price)> spendCash;  // cash -= price; callers check the balance
+};
 
 class GameItem {
  public:
@@ -41,7 +51,7 @@ class BuyableItem : public GameItem {
   int32_t Price() const { return price; }
   const std::string& RvAddPlacement() const { return rvPlacement; }
   const ChestRewardData& ChestReward() const { return chestReward_; }
-  // Owned by the player (asks the save manager's inventory).
+  // Owned by the player (asks the owner's inventory; false without an owner).
   bool IsBought() const;
   // Every required item owned (true when none is required).
   bool HasBoughtRequiredItems() const;
@@ -127,6 +137,13 @@ struct MetaData {
   // Free acquisition (videos, chests, gifts).
   void UnlockItem(BuyableItem& item);
 
+  // Binds the holder of the items and the cash; `lifetime` is the scene thing whose
+  // destruction ends the binding (the save manager's component), so no stale owner is asked.
+  // Without an owner nothing is owned, nothing is affordable and nothing can be bought.
+  void SetOwner(ItemOwner owner, const engine::Entity* lifetime);
+  // The bound owner, or null when none is bound or it was destroyed.
+  const ItemOwner* Owner() const { return ownerAlive_.Get() ? &owner_ : nullptr; }
+
   ItemSequence::Items buyableItems;
   int32_t giftMoneyAmount = 0;
   engine::TemplateRef giftMoneyIcon;
@@ -137,4 +154,6 @@ struct MetaData {
   // id -> first item with it; rebuilt when items were added to buyableItems directly.
   mutable std::map<std::string, BuyableItem*, std::less<>> byId_;
   mutable size_t indexed_ = 0;
+  ItemOwner owner_;
+  engine::Ref<engine::Entity> ownerAlive_;
 };

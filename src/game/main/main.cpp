@@ -1,4 +1,4 @@
-#include "game/core/main.h"
+#include "game/main/main.h"
 
 #include "engine/audio/audio.h"
 #include "game/core/audio_sfx.h"
@@ -20,6 +20,11 @@ void Main::OnAwake() {
   VibrationManager::UseGameClockOf(*this);
   kovraAds_ = std::make_unique<KovraBase::KovraAdsDummy>();
   analytics_ = std::make_unique<KovraBase::KovraAnalyticsDummy>();
+  // The save manager is created first and sits below Main: it gets the service handed over.
+  if (SaveGameManager* save = SaveGameManager::InstanceIfRegistered()) {
+    save->SetAnalytics(analytics_.get());
+    analyticsUser_ = save;
+  }
 
   KovraBase::GameModeController* controller = GetObject().GetComponent<KovraBase::GameModeController>();
   if (!controller) {
@@ -54,6 +59,11 @@ void Main::Start() {
   if (soundOn) engine::AudioService::Instance().UnmuteAll();
   else engine::AudioService::Instance().MuteAll();
   if (kovraAds_) kovraAds_->ShowBanner({});
+}
+
+void Main::OnDestroy() {
+  // The service dies with Main; the save manager must not keep calling it.
+  if (SaveGameManager* save = analyticsUser_.Get()) save->SetAnalytics(nullptr);
 }
 
 void Main::NoFunction() { VibrationManager::Haptic(HapticKind::MediumImpact); }

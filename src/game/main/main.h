@@ -3,7 +3,8 @@
 // first game mode. Its first frame runs the start-up steps listed in docs/bootstrap.md.
 // Creation order: SaveGameManager, UiManager, AdaptiveRenderScale and CameraShakeManager must be
 // created before Main (the main scene's recipe adds them first).
-// Includes the singleton and game-mode headers. State: lives for the process (one main scene).
+// May include the engine and every game layer (main is the top one).
+// State: lives for the process (one main scene).
 #pragma once
 
 #include <memory>
@@ -27,6 +28,7 @@ struct TestVariables;
 struct WorldCollection;
 struct MetaData;
 class AudioSfxGroup;
+class SaveGameManager;
 
 class Main : public KovraBase::Singleton<Main> {
  public:
@@ -62,9 +64,11 @@ class Main : public KovraBase::Singleton<Main> {
   void OnAwake() override;
   // The first frame's start-up steps.
   void Start() override;
+  void OnDestroy() override;
 
  private:
   engine::Ref<KovraBase::GameModeController> gameController_;
   std::unique_ptr<KovraBase::KovraAds> kovraAds_;
   std::unique_ptr<KovraBase::KovraAnalytics> analytics_;
+  engine::Ref<SaveGameManager> analyticsUser_;  // holds analytics_ until Main goes
 };

@@ -1,5 +1,6 @@
 // The player's inventory of catalogue items and its save form (a list of ItemSave).
-// Includes the catalogue and the save record. State: owned by the save manager for the process.
+// May include the engine, catalogue/ and the game layers below it (docs/layers.md).
+// State: owned by the save manager for the process.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "game/meta/meta_data.h"
-#include "game/progress/save_data.h"
+#include "game/catalogue/item_save.h"
+#include "game/catalogue/meta_data.h"
 
 class PlayerInventory {
  public:

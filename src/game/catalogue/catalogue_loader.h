@@ -2,7 +2,7 @@
 // non-empty ids, names, prices above 0, positive icon scales, prerequisites that exist and form
 // no cycle, a gift-money amount above 0. A bad file adds errors naming the file and the field
 // and leaves the catalogue empty.
-// Includes the catalogue and the content reader. Stateless.
+// May include the engine, catalogue/ and the game layers below it (docs/layers.md). Stateless.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/content/content_reader.h"
-#include "game/meta/meta_data.h"
+#include "game/catalogue/meta_data.h"
 
 inline constexpr const char* kCatalogueFile = "catalogue/items.json";
 

@@ -1,6 +1,6 @@
-#include "game/meta/chest_reward.h"
+#include "game/catalogue/chest_reward.h"
 
-#include "game/meta/meta_data.h"
+#include "game/catalogue/meta_data.h"
 
 bool BuyableItemRoomChestCustomReward::CanBeOffered() { return !_item->IsBought(); }
 

@@ -1,4 +1,4 @@
-#include "game/meta/catalogue_loader.h"
+#include "game/catalogue/catalogue_loader.h"
 
 #include <nlohmann/json.hpp>
 

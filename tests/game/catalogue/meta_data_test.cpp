@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
-#include "game/meta/catalogue_loader.h"
+#include "game/catalogue/catalogue_loader.h"
 #include "game/progress/save_fixture.h"
 
 using testsupport::LogCapture;
@@ -227,4 +227,29 @@ TEST(CatalogueLoader, TheShippedCatalogueIsSound) {
   EXPECT_EQ(names.size(), catalogue.BuyableItems().size()) << "display names are distinct";
   EXPECT_GT(catalogue.GiftMoneyAmount(), 0);
   EXPECT_TRUE(engine::ContentChecks::Has("catalogue"));
+}
+
+TEST(MetaData, TheSaveManagerBindsItselfAsOwnerAndTheBindingEndsWithIt) {
+  SaveWorld w;
+  BuyableItem& palm = w.AddItem("palm", 100);
+  {
+    LogCapture log;
+    EXPECT_FALSE(w.catalogue.CanBuyItem(palm)) << "no save manager yet: nothing is affordable";
+    w.catalogue.UnlockItem(palm);
+    EXPECT_TRUE(log.Contains("Cannot unlock item palm"));
+    EXPECT_FALSE(palm.IsBought());
+  }
+  SaveGameManager& m = w.Start();
+  EXPECT_NE(w.catalogue.Owner(), nullptr);
+  m.MoneyCollected(100);
+  w.catalogue.BuyItem(palm);
+  EXPECT_TRUE(palm.IsBought());
+  EXPECT_EQ(m.Cash(), 0);
+  w.Stop();
+  // The manager's component is gone: the catalogue must not ask it any more.
+  EXPECT_EQ(w.catalogue.Owner(), nullptr);
+  EXPECT_FALSE(palm.IsBought());
+  LogCapture log;
+  w.catalogue.BuyItem(palm);
+  EXPECT_TRUE(log.Contains("Cannot buy item palm"));
 }

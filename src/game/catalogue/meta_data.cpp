@@ -1,17 +1,13 @@
-#include "game/meta/meta_data.h"
+#include "game/catalogue/meta_data.h"
 
 #include <algorithm>
 
 #include "engine/log/log.h"
-#include "game/progress/save_game_manager.h"
-
-namespace {
-SaveGameManager* Player() { return SaveGameManager::Instance(); }
-}  // namespace
+#include "game/catalogue/player_inventory.h"
 
 bool BuyableItem::IsBought() const {
-  SaveGameManager* player = Player();
-  return player && player->Inventory().HasItem(*this);
+  const ItemOwner* owner = catalogue_ ? catalogue_->Owner() : nullptr;
+  return owner && owner->heldItems().HasItem(*this);
 }
 
 bool BuyableItem::HasBoughtRequiredItems() const {
@@ -91,25 +87,35 @@ BuyableItem* MetaData::GetCheapestLockedNotBuyableItem(const ItemSequence::Filte
   return nullptr;
 }
 
+void MetaData::SetOwner(ItemOwner owner, const engine::Entity* lifetime) {
+  BR_ASSERT(!lifetime || (owner.heldItems && owner.heldCash && owner.spendCash),
+            "MetaData::SetOwner: give all three functions of the ItemOwner (or none and no lifetime to unbind)");
+  owner_ = std::move(owner);
+  ownerAlive_ = engine::Ref<engine::Entity>(const_cast<engine::Entity*>(lifetime));
+}
+
 bool MetaData::CanBuyItem(const BuyableItem& item) const {
-  SaveGameManager* player = Player();
-  return player && player->Cash() >= item.Price();
+  const ItemOwner* player = Owner();
+  return player && player->heldCash() >= item.Price();
 }
 
 void MetaData::BuyItem(BuyableItem& item) {
-  SaveGameManager* player = Player();
-  if (!player || player->Cash() < item.Price()) {
+  const ItemOwner* player = Owner();
+  if (!player || player->heldCash() < item.Price()) {
     engine::log::Error("Cannot buy item {0}", item.ItemName());
     return;
   }
-  player->Inventory().AddItem(item, 1);
-  player->DecreaseCash(item.Price());
+  player->heldItems().AddItem(item, 1);
+  player->spendCash(item.Price());
   ItemUnlocked.Invoke(item);
 }
 
 void MetaData::UnlockItem(BuyableItem& item) {
-  SaveGameManager* player = Player();
-  if (!player) return;
-  player->Inventory().AddItem(item, 1);
+  const ItemOwner* player = Owner();
+  if (!player) {
+    engine::log::Error("Cannot unlock item {0}: no save manager holds the inventory", item.ItemName());
+    return;
+  }
+  player->heldItems().AddItem(item, 1);
   ItemUnlocked.Invoke(item);
 }

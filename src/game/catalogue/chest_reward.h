@@ -1,7 +1,7 @@
 // How a prize looks and acts in the chest room: the ChestRewardData record, the custom-reward
 // interface and the custom reward every catalogue item carries (its chest prize).
-// Includes content value types (templates, sprites, materials) and glm. State: plain values;
-// the item reward lives as long as its item.
+// May include the engine, catalogue/ and the game layers below it (docs/layers.md).
+// State: plain values; the item reward lives as long as its item.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,85 @@
+# The include check of the layers: cmake -DROOT=<tree> -P check_layers.cmake
+# Reads every source file under ROOT/src and fails, one line per fault, when
+#  - a folder of src/game includes a game/ folder that is not on a lower floor of
+#    BR_GAME_LAYERS (layers.cmake), or one that is no layer at all;
+#  - src/app includes a game/ folder that is no layer;
+#  - src/engine or src/sdk include anything of game/.
+# Each line names the file, the line number and the forbidden edge.
+if(NOT ROOT)
+  message(FATAL_ERROR "check_layers: pass -DROOT=<source tree>")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+# floor_<folder> = its floor number, counted from 0 at the bottom.
+set(floor 0)
+foreach(entry ${BR_GAME_LAYERS})
+  string(REPLACE "+" ";" folders "${entry}")
+  foreach(folder ${folders})
+    set(floor_${folder} ${floor})
+  endforeach()
+  math(EXPR floor "${floor} + 1")
+endforeach()
+
+# The line number of `line` in `file` (its first occurrence).
+function(line_number file line out)
+  file(READ ${file} content)
+  string(FIND "${content}" "${line}" at)
+  string(SUBSTRING "${content}" 0 ${at} before)
+  string(REGEX MATCHALL "\n" breaks "${before}")
+  list(LENGTH breaks n)
+  math(EXPR n "${n} + 1")
+  set(${out} ${n} PARENT_SCOPE)
+endfunction()
+
+# The fault of one include from `part` (engine, sdk, app or game/<folder>), or "" when allowed.
+function(judge part target out)
+  set(why "")
+  if(part STREQUAL "engine" OR part STREQUAL "sdk")
+    set(why "${part} -> game/${target}: ${part}/ never includes game/")
+  elseif(NOT DEFINED floor_${target})
+    set(why "${part} -> game/${target}: game/${target} is no layer (cmake/layers.cmake)")
+  elseif(part MATCHES "^game/(.+)$")
+    set(from ${CMAKE_MATCH_1})
+    if(NOT DEFINED floor_${from})
+      set(why "game/${from} -> game/${target}: game/${from} is no layer (cmake/layers.cmake)")
+    elseif(NOT from STREQUAL target AND NOT floor_${target} LESS floor_${from})
+      set(why "game/${from} -> game/${target}: ${target} is not below ${from} in the layer order")
+    endif()
+  endif()
+  set(${out} "${why}" PARENT_SCOPE)
+endfunction()
+
+set(faults 0)
+file(GLOB_RECURSE sources RELATIVE ${ROOT}
+     ${ROOT}/src/*.h ${ROOT}/src/*.hpp ${ROOT}/src/*.inl ${ROOT}/src/*.cpp ${ROOT}/src/*.cc)
+list(SORT sources)
+foreach(rel ${sources})
+  if(rel MATCHES "^src/game/([^/]+)/")
+    set(part "game/${CMAKE_MATCH_1}")
+  elseif(rel MATCHES "^src/(engine|sdk|app)/")
+    set(part "${CMAKE_MATCH_1}")
+  else()
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/${rel} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]game/")
+  foreach(inc IN LISTS includes)
+    if(NOT inc MATCHES "[<\"]game/([^/\">]+)")
+      continue()
+    endif()
+    judge(${part} ${CMAKE_MATCH_1} why)
+    if(why)
+      line_number(${ROOT}/${rel} "${inc}" n)
+      string(STRIP "${inc}" shown)
+      message("${rel}:${n}: ${shown}  [${why}]")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+if(faults GREATER 0)
+  message(FATAL_ERROR "check_layers: ${faults} include(s) cross the layer order (docs/layers.md)")
+endif()
+if(NOT QUIET)
+  list(LENGTH sources n)
+  message(STATUS "check_layers: ${n} files, every include follows the layer order")
+endif()
