@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (auto& e : std::filesystem::directory_iterator(Dir(), ec)) std::filesystem::remove(e.path(), ec);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   // The same bytes as the main file, and a half of them as the backup.
-  engine::store::WriteFileAtomic(path, bytes, {false, nullptr});
-  engine::store::WriteFileAtomic(engine::store::BackupPath(path), bytes.substr(0, size / 2), {false, nullptr});
+  engine::store::WriteFileAtomic(path, bytes, {.keepBackup = false});
+  engine::store::WriteFileAtomic(engine::store::BackupPath(path), bytes.substr(0, size / 2), {.keepBackup = false});
 
   const DateTime now = std::chrono::system_clock::from_time_t(1714564800);
   engine::store::JsonFileStore store(path);
