@@ -57,6 +57,7 @@ void TouchInput::OnDisable() {
   // Touches held while the service is off are not owed an up.
   fingers_.clear();
   held_.clear();
+  claimed_.clear();
 }
 
 void TouchInput::OnDestroy() {
@@ -76,9 +77,31 @@ void TouchInput::NotifyReceivers(const Finger& f) {
     if (r->IsActiveAndEnabled()) r->onFinger_.Invoke(f);
 }
 
+bool TouchInput::IsClaimed(int id) const {
+  for (int c : claimed_)
+    if (c == id) return true;
+  return false;
+}
+
+// True when the event belonged to the claimer (delivered to it, or dropped once it is gone).
+bool TouchInput::DeliverClaimed(TouchPhase phase, const Finger& f) {
+  if (phase == TouchPhase::Down) {
+    if (!claimer_ || !claimer_->ClaimFinger(f)) return false;
+    claimed_.push_back(f.id);
+    return true;
+  }
+  if (!IsClaimed(f.id)) return false;
+  if (phase == TouchPhase::Up) std::erase(claimed_, f.id);
+  if (!claimer_) return true;
+  if (phase == TouchPhase::Move) claimer_->ClaimedFingerMoved(f);
+  if (phase == TouchPhase::Up) claimer_->ClaimedFingerUp(f);
+  return true;
+}
+
 void TouchInput::Deliver(TouchPhase phase, const Finger& finger) {
   // Copy: a handler may end this finger (or all of them) while others still listen.
   const Finger f = finger;
+  if (DeliverClaimed(phase, f)) return;
   // Receivers are looked up per event: a handler may have added or removed some.
   switch (phase) {
     case TouchPhase::Down:

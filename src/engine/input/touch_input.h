@@ -13,6 +13,9 @@
 // - While the service is disabled (or its object inactive) touches are dropped and fingers held
 //   are forgotten without an up: a finger that was down then must be lifted and put down
 //   again to be seen. The back key is delivered regardless: it belongs to the channel bridge.
+// - The claimer (one at most, the UI) sees every finger-down before any subscriber. A finger it
+//   claims goes to it alone, down to up: no subscriber or receiver ever hears of it. This is
+//   the one place where touches are routed between the UI and gameplay.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +49,16 @@ using BackSink = Sink<>;
 
 enum class TouchPhase : uint8_t { Down, Move, Up, Back };
 
+// Takes fingers before gameplay does (see the delivery rules above).
+class TouchClaimer {
+ public:
+  virtual ~TouchClaimer() = default;
+  // True to take the finger; its later events then come to the two calls below only.
+  virtual bool ClaimFinger(const Finger& finger) = 0;
+  virtual void ClaimedFingerMoved(const Finger& finger) = 0;
+  virtual void ClaimedFingerUp(const Finger& finger) = 0;
+};
+
 class TouchInput : public Component, public SceneSystem {
  public:
   // Dots per inch assumed when the device reports none (or nonsense): a medium-density phone.
@@ -77,6 +90,12 @@ class TouchInput : public Component, public SceneSystem {
   FingerSink& OnFingerUp() { return up_; }
   BackSink& OnBack() { return back_; }
 
+  // The claimer, or null to have none. A claimer must remove itself before it dies. Fingers
+  // claimed earlier stay away from the subscribers until they are lifted.
+  void SetClaimer(TouchClaimer* claimer) { claimer_ = claimer; }
+  TouchClaimer* Claimer() const { return claimer_; }
+  bool IsClaimed(int fingerId) const;
+
   // Fingers currently held, in the order they went down.
   const std::vector<Finger>& Fingers() const { return fingers_; }
   size_t QueuedEventCount() const { return queue_.size(); }
@@ -100,6 +119,7 @@ class TouchInput : public Component, public SceneSystem {
   Finger* FindFinger(int id);
   void FlushUpdate(size_t index);
   void Deliver(TouchPhase phase, const Finger& f);
+  bool DeliverClaimed(TouchPhase phase, const Finger& f);
   void Process(const RawEvent& e);
   template <class Receiver>
   void NotifyReceivers(const Finger& f);
@@ -114,6 +134,8 @@ class TouchInput : public Component, public SceneSystem {
   glm::vec2 screenSize_{0.0f};
   float dpi_ = 0.0f;
   bool registered_ = false;
+  TouchClaimer* claimer_ = nullptr;
+  std::vector<int> claimed_;  // ids of held fingers the claimer took
 };
 
 // Per-object receivers: a component adds one to its object and registers handlers with it;

@@ -88,28 +88,33 @@ void Canvas::FillRoundedRect(const UiRect& r, float radius, const glm::vec4& col
 
 void Canvas::DrawImage(const UiRect& r, const std::string& texture, const glm::vec4& tint, FillMethod fill,
                        float amount, float radius) {
+  // Image rows are stored top first, so the bottom edge samples v = 1.
+  DrawSprite(r, texture, {0, 1}, {1, 0}, tint, fill, amount, radius);
+}
+
+void Canvas::DrawSprite(const UiRect& r, const std::string& texture, glm::vec2 uv0, glm::vec2 uv1,
+                        const glm::vec4& tint, FillMethod fill, float amount, float radius) {
   if (!(amount > 0.0f)) return;  // also NaN
   amount = std::min(amount, 1.0f);
   const glm::vec2 half = r.Size() * 0.5f;
   radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
   const float kind = texture.empty() ? 0.0f : 1.0f;
   UiRect part = r;
-  // Image rows are stored top first, so the bottom edge samples v = 1.
-  glm::vec2 uv0{0, 1}, uv1{1, 0};
+  glm::vec2 uvEnd = uv1;
   float radial = 1.0f;
   switch (fill) {
     case FillMethod::Horizontal:
       part.max.x = r.min.x + r.Size().x * amount;
-      uv1.x = amount;
+      uvEnd.x = uv0.x + (uv1.x - uv0.x) * amount;
       break;
     case FillMethod::Vertical:
       part.max.y = r.min.y + r.Size().y * amount;
-      uv1.y = 1.0f - amount;
+      uvEnd.y = uv0.y + (uv1.y - uv0.y) * amount;
       break;
     case FillMethod::Radial360: radial = amount; break;
   }
   // The shape (corners, radial fill) stays that of the whole image; only the covered part is drawn.
-  Quad(part, uv0, uv1, tint, glm::vec4(half, radius, radial), r.Center(), kind, texture);
+  Quad(part, uv0, uvEnd, tint, glm::vec4(half, radius, radial), r.Center(), kind, texture);
 }
 
 glm::vec2 Canvas::DrawText(std::string_view text, glm::vec2 anchor, float size, const glm::vec4& color,
@@ -117,11 +122,15 @@ glm::vec2 Canvas::DrawText(std::string_view text, glm::vec2 anchor, float size, 
   if (!font_ || !font_->Loaded() || text.empty()) return glm::vec2(0.0f);
   glyphScratch_.clear();
   const glm::vec2 block = font_->Layout(text, size, align, glyphScratch_);
-  for (const GlyphQuad& q : glyphScratch_) {
+  DrawGlyphs(glyphScratch_, anchor, color);
+  return block;
+}
+
+void Canvas::DrawGlyphs(const std::vector<GlyphQuad>& quads, glm::vec2 anchor, const glm::vec4& color) {
+  for (const GlyphQuad& q : quads) {
     UiRect r{anchor + q.min, anchor + q.max};
     Quad(r, q.uvMin, q.uvMax, color, glm::vec4(r.Size() * 0.5f, 0.0f, 1.0f), r.Center(), 2.0f, "#font");
   }
-  return block;
 }
 
 }  // namespace engine

@@ -43,6 +43,7 @@ class Canvas {
 
   explicit Canvas(Font* font = nullptr) : font_(font) {}
   void SetFont(Font* font) { font_ = font; }
+  Font* GetFont() const { return font_; }
 
   // Target size in pixels. A side that is not positive keeps the previous fit.
   void SetTargetSize(glm::vec2 pixels);
@@ -57,10 +58,19 @@ class Canvas {
   // `texture` names an image known to the renderer; an empty name draws the tint only.
   void DrawImage(const UiRect& r, const std::string& texture, const glm::vec4& tint = glm::vec4(1.0f),
                  FillMethod fill = FillMethod::Horizontal, float amount = 1.0f, float radius = 0.0f);
+  // The same for a region of the texture (an atlas sprite): `uvMin` is the region's bottom-left
+  // corner, `uvMax` its top-right, in texture coordinates (v down the image, as stored).
+  void DrawSprite(const UiRect& r, const std::string& texture, glm::vec2 uvMin, glm::vec2 uvMax,
+                  const glm::vec4& tint = glm::vec4(1.0f), FillMethod fill = FillMethod::Horizontal,
+                  float amount = 1.0f, float radius = 0.0f);
   // `anchor` is the top of the first line: its left end, middle or right end by `align`.
   // Returns the size of the text block.
   glm::vec2 DrawText(std::string_view text, glm::vec2 anchor, float size, const glm::vec4& color,
                      TextAlign align = TextAlign::Left);
+
+  // Glyph quads laid out earlier by the font (font.h), drawn with their origin at `anchor`.
+  // Quads stay valid while the font's Version() is unchanged.
+  void DrawGlyphs(const std::vector<GlyphQuad>& quads, glm::vec2 anchor, const glm::vec4& color);
 
   // Clipping: later drawing stays inside the intersection of every pushed rectangle.
   void PushClip(const UiRect& r);

@@ -17,6 +17,12 @@ namespace engine {
 
 std::vector<uint32_t> DecodeUtf8(std::string_view s) {
   std::vector<uint32_t> out;
+  DecodeUtf8(s, out);
+  return out;
+}
+
+void DecodeUtf8(std::string_view s, std::vector<uint32_t>& out) {
+  out.clear();
   out.reserve(s.size());
   size_t i = 0;
   while (i < s.size()) {
@@ -44,7 +50,6 @@ std::vector<uint32_t> DecodeUtf8(std::string_view s) {
     out.push_back(cp);
     i += len;
   }
-  return out;
 }
 
 struct Font::Impl {
@@ -145,7 +150,8 @@ void Font::Bake(const std::vector<uint32_t>& codepoints, float pixelHeight) {
 bool Font::Ensure(std::string_view text) {
   if (!Loaded()) return false;
   std::vector<uint32_t> add;
-  for (uint32_t cp : DecodeUtf8(text)) {
+  DecodeUtf8(text, decoded_);
+  for (uint32_t cp : decoded_) {
     if (cp < 0x20 || InAtlas(cp)) continue;
     if (HasGlyph(cp)) {
       add.push_back(cp);
@@ -174,7 +180,8 @@ glm::vec2 Font::Layout(std::string_view text, float size, TextAlign align, std::
   if (!Loaded() || glyphs_.empty() || size <= 0.0f) return glm::vec2(0.0f);
   Ensure(text);
   const float k = size / (bakeSize_ + lineGap_);
-  const std::vector<uint32_t> cps = DecodeUtf8(text);
+  DecodeUtf8(text, decoded_);
+  const std::vector<uint32_t>& cps = decoded_;
   float widest = 0.0f;
   int lines = 0;
   size_t i = 0;

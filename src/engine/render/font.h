@@ -17,6 +17,8 @@ namespace engine {
 
 // Decodes UTF-8; a malformed sequence becomes U+FFFD and decoding carries on after it.
 std::vector<uint32_t> DecodeUtf8(std::string_view text);
+// The same into `out` (cleared first), so a caller that keeps the vector allocates only to grow it.
+void DecodeUtf8(std::string_view text, std::vector<uint32_t>& out);
 
 enum class TextAlign : uint8_t { Left, Center, Right };
 
@@ -78,6 +80,7 @@ class Font {
   float bakeSize_ = 48.0f;
   float ascent_ = 0.0f, lineGap_ = 0.0f;  // pixels at bake size
   uint32_t version_ = 0;
+  std::vector<uint32_t> decoded_;  // scratch of Ensure and Layout: text drawn every frame allocates nothing
 };
 
 // The game's text character set: ASCII plus every character of the UTF-8 file (one text a line;

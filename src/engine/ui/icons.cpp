@@ -1,0 +1,196 @@
+#include "engine/ui/icons.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/content.h"
+#include "engine/render/render.h"
+
+namespace engine::ui {
+
+namespace {
+
+bool ReadPoint(const nlohmann::json& j, glm::vec2& out) {
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
+  out = {j[0].get<float>(), j[1].get<float>()};
+  return std::isfinite(out.x) && std::isfinite(out.y);
+}
+
+void ReadShape(ContentReader& r, IconShape& shape) {
+  if (r.Has("cut")) shape.cut = r.Bool("cut");
+  const bool poly = r.Has("polygon"), circ = r.Has("circle");
+  if (poly == circ) {
+    r.ErrorHere("expected exactly one of \"polygon\" and \"circle\"");
+    return;
+  }
+  const nlohmann::json& node = r.Node();
+  if (circ) {
+    r.Accept("circle");
+    const auto& c = node["circle"];
+    if (!c.is_array() || c.size() != 3 || !c[0].is_number() || !c[1].is_number() || !c[2].is_number() ||
+        !(c[2].get<float>() > 0.0f)) {
+      r.Error("circle", "expected [x, y, radius] with a radius above 0, found " + DescribeJson(c));
+      return;
+    }
+    shape.circle = {c[0].get<float>(), c[1].get<float>(), c[2].get<float>()};
+    return;
+  }
+  r.Accept("polygon");
+  const auto& p = node["polygon"];
+  if (!p.is_array() || p.size() < 3 || p.size() > kMaxPointsPerShape) {
+    r.Error("polygon", "expected 3 to " + std::to_string(kMaxPointsPerShape) + " points, found " + DescribeJson(p));
+    return;
+  }
+  for (size_t i = 0; i < p.size(); ++i) {
+    glm::vec2 pt;
+    if (!ReadPoint(p[i], pt)) {
+      r.Error("polygon", "point " + std::to_string(i) + " is not [x, y]: " + DescribeJson(p[i]));
+      return;
+    }
+    shape.polygon.push_back(pt);
+  }
+}
+
+bool Inside(const IconShape& s, glm::vec2 p) {
+  if (s.polygon.empty()) {
+    const glm::vec2 d = p - glm::vec2(s.circle);
+    return glm::dot(d, d) <= s.circle.z * s.circle.z;
+  }
+  bool in = false;  // even-odd crossings
+  const auto& v = s.polygon;
+  for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i++)
+    if ((v[i].y > p.y) != (v[j].y > p.y) && p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+      in = !in;
+  return in;
+}
+
+struct Bounds {
+  glm::vec2 min, max;
+};
+Bounds BoundsOf(const IconShape& s) {
+  if (s.polygon.empty()) return {glm::vec2(s.circle) - s.circle.z, glm::vec2(s.circle) + s.circle.z};
+  Bounds b{s.polygon[0], s.polygon[0]};
+  for (glm::vec2 p : s.polygon) b = {glm::min(b.min, p), glm::max(b.max, p)};
+  return b;
+}
+
+// Coverage of one icon into its cell; the 100-unit box fills the cell less a pixel of margin.
+void RasterizeOne(const IconDef& icon, engine::Image& atlas, glm::ivec2 origin, int cell) {
+  constexpr int kSamples = 4;
+  std::vector<Bounds> bounds;
+  for (const IconShape& s : icon.shapes) bounds.push_back(BoundsOf(s));
+  const float unitsPerPixel = 100.0f / static_cast<float>(cell - 2);
+  for (int y = 0; y < cell - 2; ++y)
+    for (int x = 0; x < cell - 2; ++x) {
+      int covered = 0;
+      for (int sy = 0; sy < kSamples; ++sy)
+        for (int sx = 0; sx < kSamples; ++sx) {
+          // Rows run down the image; icon units run up.
+          const glm::vec2 p{(x + (sx + 0.5f) / kSamples) * unitsPerPixel,
+                            100.0f - (y + (sy + 0.5f) / kSamples) * unitsPerPixel};
+          bool on = false;
+          for (size_t k = 0; k < icon.shapes.size(); ++k) {
+            const Bounds& b = bounds[k];
+            if (p.x < b.min.x || p.x > b.max.x || p.y < b.min.y || p.y > b.max.y) continue;
+            if (Inside(icon.shapes[k], p)) on = !icon.shapes[k].cut;
+          }
+          covered += on;
+        }
+      const auto a = static_cast<uint8_t>(covered * 255 / (kSamples * kSamples));
+      atlas.SetPixel(origin.x + 1 + x, origin.y + 1 + y, {255, 255, 255, a});
+    }
+}
+
+std::map<std::string, Sprite, std::less<>>& Table() {
+  static std::map<std::string, Sprite, std::less<>> table;
+  return table;
+}
+
+}  // namespace
+
+bool LoadIcons(const std::filesystem::path& path, const std::string& file, std::vector<IconDef>& out,
+               ContentErrors& errors) {
+  const size_t before = errors.Count();
+  std::vector<IconDef> icons;
+  ReadContentFile(path, file, errors, [&](ContentReader& r) {
+    r.Accept("icons");
+    const auto& node = r.Node().contains("icons") ? r.Node()["icons"] : nlohmann::json();
+    if (!node.is_object() || node.empty() || node.size() > kMaxIcons) {
+      r.Error("icons", "expected an object of 1 to " + std::to_string(kMaxIcons) + " icons by name");
+      return;
+    }
+    for (const auto& [name, shapes] : node.items()) {
+      const std::string at = "icons." + name;
+      if (!shapes.is_array() || shapes.empty() || shapes.size() > kMaxShapesPerIcon) {
+        errors.Add(file, at, "expected 1 to " + std::to_string(kMaxShapesPerIcon) + " shapes, found " + DescribeJson(shapes));
+        continue;
+      }
+      IconDef def{name, {}};
+      for (size_t i = 0; i < shapes.size(); ++i) {
+        const std::string sp = at + "[" + std::to_string(i) + "]";
+        if (!shapes[i].is_object()) {
+          errors.Add(file, sp, "expected a shape object, found " + DescribeJson(shapes[i]));
+          continue;
+        }
+        ContentReader sr(shapes[i], file, errors, sp);
+        IconShape shape;
+        ReadShape(sr, shape);
+        sr.Finish();
+        def.shapes.push_back(std::move(shape));
+      }
+      icons.push_back(std::move(def));
+    }
+  });
+  if (errors.Count() != before) return false;
+  out = std::move(icons);
+  return true;
+}
+
+engine::Image RasterizeIcons(const std::vector<IconDef>& icons, int cell, std::vector<Sprite>& sprites) {
+  const int perRow = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(icons.size())))));
+  engine::Image atlas;
+  atlas.Resize(perRow * cell, perRow * cell, {255, 255, 255, 0});
+  sprites.clear();
+  const float size = static_cast<float>(perRow * cell);
+  for (size_t i = 0; i < icons.size(); ++i) {
+    const glm::ivec2 origin{static_cast<int>(i) % perRow * cell, static_cast<int>(i) / perRow * cell};
+    RasterizeOne(icons[i], atlas, origin, cell);
+    Sprite s;
+    s.texture = kIconTexture;
+    // Half a pixel inside the cell, so filtering never reads the neighbour.
+    s.uvMin = {(origin.x + 0.5f) / size, (origin.y + cell - 0.5f) / size};
+    s.uvMax = {(origin.x + cell - 0.5f) / size, (origin.y + 0.5f) / size};
+    sprites.push_back(s);
+  }
+  return atlas;
+}
+
+void SpriteTable::Add(std::string name, Sprite sprite) { Table()[std::move(name)] = std::move(sprite); }
+const Sprite* SpriteTable::Find(std::string_view name) {
+  auto it = Table().find(name);
+  return it == Table().end() ? nullptr : &it->second;
+}
+void SpriteTable::Clear() { Table().clear(); }
+
+bool LoadIconSprites(const std::filesystem::path& assetsDir, Renderer* renderer, ContentErrors& errors) {
+  const auto path = assetsDir / "ui" / "icons.json";
+  std::vector<IconDef> icons;
+  if (!LoadIcons(path, ContentDisplayName(assetsDir, path), icons, errors)) return false;
+  std::vector<Sprite> sprites;
+  // 128-pixel cells stay sharp up to icons of about 200 canvas units on a 1080-wide screen.
+  const engine::Image atlas = RasterizeIcons(icons, 128, sprites);
+  if (renderer) renderer->RegisterTexture(kIconTexture, atlas);
+  for (size_t i = 0; i < icons.size(); ++i) SpriteTable::Add(kIconPrefix + icons[i].name, sprites[i]);
+  return true;
+}
+
+BR_CONTENT_CHECK("ui icons", [](const std::filesystem::path& dir, ContentErrors& errors) {
+  std::vector<IconDef> icons;
+  const auto path = dir / "ui" / "icons.json";
+  LoadIcons(path, ContentDisplayName(dir, path), icons, errors);
+});
+
+}  // namespace engine::ui

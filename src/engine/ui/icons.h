@@ -1,0 +1,61 @@
+// Vector icons and the sprite table. Icons are data (assets/ui/icons.json: shapes on a 100 x 100
+// box), rasterized at load into one atlas texture the renderer knows as kIconTexture; each
+// becomes the sprite "icon/<name>". Screens therefore need no image files.
+// State: the sprite table lives for the process; an icon set lives as long as its owner.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/content/content_reader.h"
+#include "engine/render/image.h"
+#include "engine/ui/elements.h"
+
+namespace engine {
+class Renderer;
+}
+
+namespace engine::ui {
+
+inline constexpr const char* kIconTexture = "ui/icons";
+inline constexpr const char* kIconPrefix = "icon/";
+// Limits that keep a broken file from building a monster.
+inline constexpr size_t kMaxIcons = 64;
+inline constexpr size_t kMaxShapesPerIcon = 32;
+inline constexpr size_t kMaxPointsPerShape = 256;
+
+struct IconShape {
+  std::vector<glm::vec2> polygon;  // empty for a circle
+  glm::vec3 circle{0.0f};          // centre and radius
+  bool cut = false;
+};
+struct IconDef {
+  std::string name;
+  std::vector<IconShape> shapes;
+};
+
+// Reads an icon file; errors name the file and the field. False when anything is wrong.
+bool LoadIcons(const std::filesystem::path& path, const std::string& displayName, std::vector<IconDef>& out,
+               ContentErrors& errors);
+
+// A square atlas of cells `cell` pixels wide, white with the icons' coverage as alpha (4 x 4
+// samples a pixel). `sprites` gets each icon's region, in the order of `icons`.
+engine::Image RasterizeIcons(const std::vector<IconDef>& icons, int cell, std::vector<Sprite>& sprites);
+
+// Process-wide named sprites ("icon/coin", ...).
+class SpriteTable {
+ public:
+  static void Add(std::string name, Sprite sprite);
+  static const Sprite* Find(std::string_view name);
+  static void Clear();
+};
+
+// Loads <assetsDir>/ui/icons.json, rasterizes it into the renderer's kIconTexture and fills the
+// sprite table. False (the reasons in `errors`) when the file is bad; nothing is registered then.
+bool LoadIconSprites(const std::filesystem::path& assetsDir, Renderer* renderer, ContentErrors& errors);
+
+}  // namespace engine::ui
