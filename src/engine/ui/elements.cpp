@@ -17,9 +17,12 @@ glm::vec4 WithAlpha(glm::vec4 c, float alpha) {
 
 // Greyed when a selectable on the same object cannot be used.
 glm::vec4 Tint(const Component& c, glm::vec4 colour) {
-  if (const auto* s = c.GetObject().GetComponent<Selectable>(); s && !s->IsInteractable())
-    return colour * s->disabledTint;
-  return colour;
+  const auto* s = c.GetObject().GetComponent<Selectable>();
+  if (!s || s->IsInteractable()) return colour;
+  const float luma = glm::dot(glm::vec3(colour), glm::vec3(0.299f, 0.587f, 0.114f));
+  // Towards a light grey, so a greyed button reads as "not now" rather than as a dark colour.
+  const glm::vec3 grey(0.55f + 0.3f * luma);
+  return glm::vec4(glm::mix(glm::vec3(colour), grey, s->greyWhenDisabled), colour.a);
 }
 
 ClickSoundPlayer g_clickSound = nullptr;

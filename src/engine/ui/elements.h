@@ -134,7 +134,7 @@ class LayoutGroup : public Component {
 class Selectable : public Component {
  public:
   bool interactable = true;
-  glm::vec4 disabledTint{0.55f, 0.55f, 0.55f, 1.0f};  // multiplies the colours when greyed
+  float greyWhenDisabled = 0.85f;  // how far its colours fade to grey when it cannot be used
 
   // Interactable here and in every CanvasGroup above.
   bool IsInteractable() const;
