@@ -56,7 +56,26 @@ struct Font::Impl {
   std::vector<unsigned char> file;
   stbtt_fontinfo info{};
   float scale = 1.0f;  // font units -> pixels at bake size
+  // Signed-distance bitmaps by code point at the bake size, so growing the atlas re-packs
+  // glyphs without computing their distances again.
+  struct Sdf {
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    float advance = 0.0f;
+    std::vector<uint8_t> pixels;
+  };
+  std::unordered_map<uint32_t, Sdf> sdf;
+  float sdfSize = 0.0f;
 };
+
+namespace {
+
+// Distances: the outline at 128, one pixel of the bake size 128 / kSdfPadding levels apart, so
+// the field reaches kSdfPadding pixels outside the outline (room for outlines and soft edges).
+constexpr int kSdfPadding = 6;
+constexpr unsigned char kSdfOnEdge = 128;
+constexpr float kSdfPerPixel = 128.0f / kSdfPadding;
+
+}  // namespace
 
 Font::Font() : impl_(std::make_unique<Impl>()) {}
 Font::~Font() = default;
@@ -111,34 +130,54 @@ void Font::Bake(const std::vector<uint32_t>& codepoints, float pixelHeight) {
   ascent_ = asc * impl_->scale;
   lineGap_ = gap * impl_->scale;
 
-  std::vector<stbtt_packedchar> packed(cps.size());
+  if (impl_->sdfSize != pixelHeight) impl_->sdf.clear();
+  impl_->sdfSize = pixelHeight;
+  std::vector<stbrp_rect> rects(cps.size());
+  for (size_t i = 0; i < cps.size(); ++i) {
+    Impl::Sdf& g = impl_->sdf[static_cast<uint32_t>(cps[i])];
+    if (g.pixels.empty() && g.advance == 0.0f) {
+      int adv = 0, lsb = 0;
+      stbtt_GetCodepointHMetrics(&impl_->info, cps[i], &adv, &lsb);
+      g.advance = adv * impl_->scale;
+      if (unsigned char* bits = stbtt_GetCodepointSDF(&impl_->info, impl_->scale, cps[i], kSdfPadding, kSdfOnEdge,
+                                                      kSdfPerPixel, &g.w, &g.h, &g.xoff, &g.yoff)) {
+        g.pixels.assign(bits, bits + static_cast<size_t>(g.w) * g.h);
+        stbtt_FreeSDF(bits, nullptr);
+      } else {
+        g.w = g.h = 0;  // blank glyphs (space) have no bitmap
+      }
+    }
+    rects[i].id = static_cast<int>(i);
+    rects[i].w = g.w + 1;  // a texel of gap so filtering never reads the neighbour
+    rects[i].h = g.h + 1;
+  }
   for (int w = 512, h = 512; w <= 8192; (w == h ? w *= 2 : h *= 2)) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
-    stbtt_pack_context pc;
-    if (!stbtt_PackBegin(&pc, pixels.data(), w, h, 0, 1, nullptr)) break;
-    stbtt_PackSetOversampling(&pc, 1, 1);
-    stbtt_pack_range range{};
-    range.font_size = pixelHeight;
-    range.array_of_unicode_codepoints = cps.data();
-    range.num_chars = static_cast<int>(cps.size());
-    range.chardata_for_range = packed.data();
-    const int ok = stbtt_PackFontRanges(&pc, impl_->file.data(), 0, &range, 1);
-    stbtt_PackEnd(&pc);
-    if (!ok) continue;
-    atlas_ = std::move(pixels);
+    std::vector<stbrp_node> nodes(static_cast<size_t>(w));
+    stbrp_context pc;
+    stbrp_init_target(&pc, w, h, nodes.data(), static_cast<int>(nodes.size()));
+    for (auto& r : rects) r.was_packed = 0;
+    if (!stbrp_pack_rects(&pc, rects.data(), static_cast<int>(rects.size()))) continue;
+    atlas_.assign(static_cast<size_t>(w) * h, 0);
     atlasW_ = w;
     atlasH_ = h;
     glyphs_.clear();
     baked_.clear();
     for (size_t i = 0; i < cps.size(); ++i) {
-      const stbtt_packedchar& p = packed[i];
-      Glyph g;
-      g.offMin = {p.xoff, p.yoff};
-      g.offMax = {p.xoff2, p.yoff2};
-      g.uvMin = {p.x0 / float(w), p.y0 / float(h)};
-      g.uvMax = {p.x1 / float(w), p.y1 / float(h)};
-      g.advance = p.xadvance;
-      glyphs_[static_cast<uint32_t>(cps[i])] = g;
+      const Impl::Sdf& g = impl_->sdf[static_cast<uint32_t>(cps[i])];
+      const stbrp_rect& r = rects[i];
+      for (int y = 0; y < g.h; ++y)
+        std::copy_n(g.pixels.data() + static_cast<size_t>(y) * g.w, g.w,
+                    atlas_.data() + static_cast<size_t>(r.y + y) * w + r.x);
+      // Quads keep a pixel of the field beyond the outline (enough for the smooth edge), so
+      // they hug the ink like plain bitmaps did.
+      const float in = g.w > 0 ? float(kSdfPadding - 1) : 0.0f;
+      Glyph glyph;
+      glyph.offMin = {g.xoff + in, g.yoff + in};
+      glyph.offMax = {g.xoff + g.w - in, g.yoff + g.h - in};
+      glyph.uvMin = {(r.x + in) / float(w), (r.y + in) / float(h)};
+      glyph.uvMax = {(r.x + g.w - in) / float(w), (r.y + g.h - in) / float(h)};
+      glyph.advance = g.advance;
+      glyphs_[static_cast<uint32_t>(cps[i])] = glyph;
       baked_.push_back(static_cast<uint32_t>(cps[i]));
     }
     ++version_;

@@ -1,5 +1,6 @@
 // Fonts: a TrueType font (the CJK font by default) baked with stb_truetype into a one-channel
-// glyph atlas, UTF-8 decoding, text layout and measuring. CPU only; the renderer uploads the
+// atlas of signed-distance glyphs (the outline at 0.5; drawn with a smooth step a pixel wide,
+// so text stays crisp at every scale), UTF-8 decoding, text layout and measuring. CPU only; the renderer uploads the
 // atlas whenever its version changes.
 // May include the engine; never game/. State: one font per renderer, for the process.
 #pragma once

@@ -143,7 +143,10 @@ in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
-  float a = texture(uTex, vUv).r;
+  // Signed-distance glyphs: the outline at 0.5, smoothed over about a pixel.
+  float d = texture(uTex, vUv).r;
+  float w = max(fwidth(d) * 0.75, 1e-4);
+  float a = smoothstep(0.5 - w, 0.5 + w, d);
   if (a < 0.02) discard;
   fragColor = vec4(vColor.rgb, vColor.a * a);
 }
@@ -183,7 +186,12 @@ uniform float uPixel;  // canvas units per pixel
 out vec4 fragColor;
 void main() {
   vec4 c = vColor;
-  if (vKind > 1.5) c.a *= texture(uTex, vUv).r;
+  if (vKind > 1.5) {
+    // Signed-distance glyphs: the outline at 0.5, smoothed over about a pixel.
+    float d = texture(uTex, vUv).r;
+    float w = max(fwidth(d) * 0.75, 1e-4);
+    c.a *= smoothstep(0.5 - w, 0.5 + w, d);
+  }
   else if (vKind > 0.5) c *= texture(uTex, vUv);
   // Rounded corners: signed distance to the rounded box, one pixel of smoothing.
   float r = vShape.z;
