@@ -1,0 +1,32 @@
+// The UI's cost per frame: a panel of 60 elements laid out and batched into the canvas (CPU
+// only; the GL submission is the renderer's). That a steady frame allocates nothing is a test
+// (tests/engine/ui/allocation_test.cpp), and so is showing a cached panel
+// (tests/game/core/ui_allocation_test.cpp).
+#include <benchmark/benchmark.h>
+
+#include "showcase_panel.h"
+
+namespace {
+
+void BM_UiPanel60LayoutAndBatch(benchmark::State& state) {
+  engine::ui::ShowcasePanel panel;
+  if (!panel.Build(engine::DefaultAssetsDir())) {
+    state.SkipWithError(panel.error.c_str());
+    return;
+  }
+  panel.Frame();  // lays the texts out once
+  size_t vertices = 0;
+  for (auto _ : state) {
+    panel.ui->Render(panel.canvas);
+    vertices = panel.canvas.Vertices().size();
+    benchmark::DoNotOptimize(vertices);
+    panel.canvas.Clear();
+  }
+  state.counters["elements"] = static_cast<double>(panel.Elements());
+  state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_UiPanel60LayoutAndBatch)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
