@@ -10,12 +10,14 @@
 #include "engine/input/touch_input.h"
 #include "engine/physics/physics.h"
 #include "engine/log/log.h"
+#include "engine/ui/ui.h"
 #include "game/catalogue/catalogue_loader.h"
 #include "game/catalogue/meta_data.h"
 #include "game/core/audio_sfx.h"
 #include "game/core/camera_shake_manager.h"
 #include "game/core/game_mode.h"
 #include "game/core/shared_values.h"
+#include "game/core/ui_manager.h"
 #include "game/core/variables.h"
 #include "game/level/level_content.h"
 #include "game/main/main.h"
@@ -97,6 +99,10 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
     auto m = std::make_unique<engine::LayerCollisionMatrix>();
     if (LoadLayerMatrix(assetsDir, *m, errors)) assets.Add("LayerCollisionMatrix", std::move(m));
   }
+  // Screens: the icon sprites first, the layouts refer to them. A renderer made later takes the
+  // icon atlas with engine::ui::RegisterIconTexture.
+  engine::ui::LoadIconSprites(assetsDir, nullptr, errors);
+  engine::ui::LoadLayouts(assetsDir, errors);
   return errors.Count() == before;
 }
 
@@ -119,6 +125,10 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   CreateCameraShakeManager(scene, *assets.Get<engine::CameraRigContent>("CameraRigContent"));
   engine::Object& input = scene.CreateObject("TouchInput");
   engine::TouchInput& touch = input.AddComponent<engine::TouchInput>();
+  // The interface canvas and its panel manager; the screens' templates are listed in
+  // game->screens as their panels come.
+  game->screens = std::make_unique<KovraBase::UiElementsCollection>();
+  scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game->screens.get());
 
   engine::Object& saveObject = scene.CreateObject("SaveGameManager");
   SaveGameManager::Wiring wiring;

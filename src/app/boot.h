@@ -17,6 +17,9 @@ class CameraRig;
 class PhysicsWorld;
 struct LayerCollisionMatrix;
 }  // namespace engine
+namespace KovraBase {
+class UiElementsCollection;
+}
 class Main;
 class SaveGameManager;
 
@@ -26,6 +29,7 @@ struct Game {
   Game();
   ~Game();
   std::filesystem::path assetsDir;
+  std::unique_ptr<KovraBase::UiElementsCollection> screens;  // outlives the scene's UiManager
   std::unique_ptr<engine::Scene> scene;
   std::unique_ptr<engine::PhysicsWorld> physics;  // goes before the scene
   std::unique_ptr<engine::CameraRig> cameraRig;   // goes before the scene

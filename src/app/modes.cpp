@@ -5,6 +5,7 @@
 #include "app/boot.h"
 #include "engine/content/content.h"
 #include "engine/log/log.h"
+#include "engine/ui/layout_file.h"
 #include "game/core/audio_sfx.h"
 #include "game/core/camera_shake_manager.h"
 #include "game/core/random.h"
@@ -34,6 +35,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterPlayerRecipe(PlayerWiring{});
   RegisterTemplateContentCheck();
   RegisterRunContentChecks();
+  engine::ui::RegisterUiContentChecks();
   return engine::RunCheckContent(where);
 }
 

@@ -104,6 +104,12 @@ void RasterizeOne(const IconDef& icon, engine::Image& atlas, glm::ivec2 origin, 
     }
 }
 
+// The last atlas made, for a renderer that comes after the icons were loaded.
+engine::Image& LastAtlas() {
+  static engine::Image atlas;
+  return atlas;
+}
+
 std::map<std::string, Sprite, std::less<>>& Table() {
   static std::map<std::string, Sprite, std::less<>> table;
   return table;
@@ -181,16 +187,22 @@ bool LoadIconSprites(const std::filesystem::path& assetsDir, Renderer* renderer,
   if (!LoadIcons(path, ContentDisplayName(assetsDir, path), icons, errors)) return false;
   std::vector<Sprite> sprites;
   // 128-pixel cells stay sharp up to icons of about 200 canvas units on a 1080-wide screen.
-  const engine::Image atlas = RasterizeIcons(icons, 128, sprites);
+  engine::Image& atlas = LastAtlas();
+  atlas = RasterizeIcons(icons, 128, sprites);
   if (renderer) renderer->RegisterTexture(kIconTexture, atlas);
   for (size_t i = 0; i < icons.size(); ++i) SpriteTable::Add(kIconPrefix + icons[i].name, sprites[i]);
   return true;
 }
 
-BR_CONTENT_CHECK("ui icons", [](const std::filesystem::path& dir, ContentErrors& errors) {
-  std::vector<IconDef> icons;
-  const auto path = dir / "ui" / "icons.json";
-  LoadIcons(path, ContentDisplayName(dir, path), icons, errors);
-});
+
+}  // namespace engine::ui
+
+namespace engine::ui {
+
+bool RegisterIconTexture(Renderer& renderer) {
+  if (LastAtlas().Empty()) return false;
+  renderer.RegisterTexture(kIconTexture, LastAtlas());
+  return true;
+}
 
 }  // namespace engine::ui

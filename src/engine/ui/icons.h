@@ -57,5 +57,7 @@ class SpriteTable {
 // Loads <assetsDir>/ui/icons.json, rasterizes it into the renderer's kIconTexture and fills the
 // sprite table. False (the reasons in `errors`) when the file is bad; nothing is registered then.
 bool LoadIconSprites(const std::filesystem::path& assetsDir, Renderer* renderer, ContentErrors& errors);
+// Gives a renderer made after LoadIconSprites the atlas; false when no icons are loaded.
+bool RegisterIconTexture(Renderer& renderer);
 
 }  // namespace engine::ui

@@ -211,29 +211,43 @@ void ReadGroups(ContentReader& r, ElementSpec& e) {
 
 void ReadElement(ContentReader& r, ReadContext& ctx, ElementSpec& e, int depth);
 
+// Children are named in messages by their path of element names ("root/Card/Close"), which is
+// how people find them in the file; an element without a usable name by its index.
 void ReadChildren(ContentReader& r, ReadContext& ctx, ElementSpec& e, int depth) {
   if (!r.Has("children")) return;
+  r.Accept("children");
+  const nlohmann::json& list = r.Node()["children"];
+  if (!list.is_array()) {
+    r.Error("children", "expected an array of elements, got " + DescribeJson(list));
+    return;
+  }
   if (depth >= kMaxDepth) {
-    r.Accept("children");
     r.Error("children", "elements nest deeper than " + std::to_string(kMaxDepth) + " levels");
     return;
   }
-  r.Items("children", 0, [&](ContentReader& c, size_t) {
-    const bool first = !ctx.tooMany;
-    if (++ctx.elements > kMaxElements) ctx.tooMany = true;
-    if (ctx.tooMany) {
-      // One error for the file; the rest is not read (nor reported as unknown fields).
-      if (first) c.ErrorHere("more than " + std::to_string(kMaxElements) + " elements in one layout");
-      for (auto it = c.Node().begin(); it != c.Node().end(); ++it) c.Accept(it.key());
+  for (size_t i = 0; i < list.size() && !ctx.tooMany; ++i) {
+    const nlohmann::json& node = list[i];
+    const auto* name = node.is_object() && node.contains("name") ? node["name"].get_ptr<const std::string*>() : nullptr;
+    const std::string path =
+        r.Path() + "/" + (name && !name->empty() ? *name : "children[" + std::to_string(i) + "]");
+    if (++ctx.elements > kMaxElements) {
+      ctx.tooMany = true;  // one error for the file; the rest is not read
+      r.Errors().Add(r.File(), path, "more than " + std::to_string(kMaxElements) + " elements in one layout");
       return;
     }
+    if (!node.is_object()) {
+      r.Errors().Add(r.File(), path, "expected an element object, got " + DescribeJson(node));
+      continue;
+    }
+    ContentReader c(node, r.File(), r.Errors(), path);
     ElementSpec child;
     ReadElement(c, ctx, child, depth + 1);
+    c.Finish();
     for (const ElementSpec& sibling : e.children)
       if (!child.name.empty() && sibling.name == child.name)
         c.Error("name", "\"" + child.name + "\" is the name of an earlier sibling; names must tell siblings apart");
     e.children.push_back(std::move(child));
-  });
+  }
 }
 
 void ReadElement(ContentReader& r, ReadContext& ctx, ElementSpec& e, int depth) {
@@ -245,7 +259,13 @@ void ReadElement(ContentReader& r, ReadContext& ctx, ElementSpec& e, int depth) 
   e.name = r.String("name");
   if (e.name.find('/') != std::string::npos) r.Error("name", "must not contain '/' (it separates element paths)");
   if (!r.Has("kind")) r.Error("kind", "missing: one of rect, image, text, button, toggle");
+  const size_t before = r.Errors().Count();
   e.kind = Choice(r, "kind", kKinds, ElementKind::Rect);
+  if (r.Errors().Count() != before) {
+    // An unknown kind: its other fields cannot be judged, so only the kind is reported.
+    for (auto it = r.Node().begin(); it != r.Node().end(); ++it) r.Accept(it.key());
+    return;
+  }
   ReadRect(r, e);
   ReadGroups(r, e);
   if (e.kind == ElementKind::Image || e.kind == ElementKind::Button || e.kind == ElementKind::Toggle)
@@ -413,6 +433,10 @@ void RequireElements(std::string layout, std::vector<RequiredElement> elements) 
   list.insert(list.end(), elements.begin(), elements.end());
 }
 
+void DropRequirements(std::string_view layout) {
+  if (auto it = Reg().required.find(layout); it != Reg().required.end()) Reg().required.erase(it);
+}
+
 void CheckRequirements(const LayoutSpec& spec, ContentErrors& errors) {
   auto it = Reg().required.find(spec.name);
   if (it == Reg().required.end()) return;
@@ -448,6 +472,13 @@ void CheckLayouts(const std::filesystem::path& dir, ContentErrors& errors) {
 
 }  // namespace
 
-BR_CONTENT_CHECK("ui layouts", CheckLayouts);
+void RegisterUiContentChecks() {
+  ContentChecks::Register("ui layouts", CheckLayouts);
+  ContentChecks::Register("ui icons", [](const std::filesystem::path& dir, ContentErrors& errors) {
+    std::vector<IconDef> icons;
+    const auto path = dir / "ui" / "icons.json";
+    LoadIcons(path, ContentDisplayName(dir, path), icons, errors);
+  });
+}
 
 }  // namespace engine::ui

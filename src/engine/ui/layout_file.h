@@ -98,8 +98,13 @@ struct RequiredElement {
   ElementKind kind;
 };
 void RequireElements(std::string layout, std::vector<RequiredElement> elements);
+// Forgets what was declared for `layout` (tests that declare screens of their own).
+void DropRequirements(std::string_view layout);
 // Adds an error for every declared element `spec` lacks or has with another kind.
 void CheckRequirements(const LayoutSpec& spec, ContentErrors& errors);
+// Registers the content checks "ui layouts" and "ui icons" (`--check-content` and start-up).
+void RegisterUiContentChecks();
+
 // The element at `path` below `root`, or null.
 const ElementSpec* FindElement(const ElementSpec& root, std::string_view path);
 

@@ -33,17 +33,18 @@ TEST(LayoutFileTest, BadLayoutsNameTheFieldAndWhatIsWrong) {
     std::string path, message;
   };
   const Case cases[] = {
-      {"unknown kind", R"({"kind": "slider", "name": "A"})", "root.kind", "expected one of rect, image"},
+      {"unknown kind (and nothing else about it)", R"({"kind": "slider", "name": "A", "value": 3})", "root.kind",
+       "expected one of rect, image"},
       {"no kind", R"({"name": "A"})", "root.kind", "missing"},
       {"missing sprite", R"({"kind": "rect", "name": "A", "children": [{"kind": "image", "name": "B", "sprite": "icon/moon"}]})",
-       "root.children[0].sprite", "no sprite \"icon/moon\""},
+       "root/B.sprite", "no sprite \"icon/moon\""},
       {"a field of another kind", R"({"kind": "image", "name": "A", "text": "hi"})", "root.text", "unknown field"},
       {"unknown anchor", R"({"kind": "rect", "name": "A", "anchor": "middle"})", "root.anchor", "unknown anchor"},
       {"bad vector", R"({"kind": "rect", "name": "A", "size": [1]})", "root.size", "expected [x, y]"},
       {"fill out of range", R"({"kind": "image", "name": "A", "fillAmount": 2})", "root.fillAmount", ""},
       {"two siblings of one name",
        R"({"kind": "rect", "name": "A", "children": [{"kind": "rect", "name": "B"}, {"kind": "rect", "name": "B"}]})",
-       "root.children[1].name", "earlier sibling"},
+       "root/B.name", "earlier sibling"},
       {"a slash in a name", R"({"kind": "rect", "name": "A/B"})", "root.name", "separates element paths"},
       {"toggle graphic that is not a child", R"({"kind": "toggle", "name": "T", "onGraphic": "Check"})",
        "root.onGraphic", "no child element \"Check\""},
@@ -74,7 +75,8 @@ TEST(LayoutFileTest, ABrokenFileCannotBuildAMonster) {
   wide += "]}";
   ContentErrors many;
   EXPECT_FALSE(Read(wide, many));
-  EXPECT_EQ(many.Count(), 1u);
+  ASSERT_EQ(many.Count(), 1u);
+  EXPECT_EQ(many.All()[0].path, "root/E" + std::to_string(kMaxElements));
   EXPECT_NE(many.Text().find("more than"), std::string::npos);
 }
 
@@ -117,6 +119,7 @@ TEST(LayoutFileTest, BuildsTheTreeWithItsComponentsAndChecksDeclaredElements) {
                               {"Card/Missing", ElementKind::Text}});
   ContentErrors needs;
   CheckRequirements(spec, needs);
+  DropRequirements(spec.name);
   ASSERT_EQ(needs.Count(), 2u) << needs.Text();
   EXPECT_EQ(needs.All()[0].path, "Card/Title");
   EXPECT_NE(needs.All()[0].message.find("is a text; the screen's code needs a button"), std::string::npos);
@@ -125,11 +128,15 @@ TEST(LayoutFileTest, BuildsTheTreeWithItsComponentsAndChecksDeclaredElements) {
 
 TEST(LayoutFileTest, TheShippedLayoutsAndIconsPassTheirChecks) {
   const std::filesystem::path assets = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+  RegisterUiContentChecks();
   for (const char* check : {"ui layouts", "ui icons"}) {
     SCOPED_TRACE(check);
     ASSERT_TRUE(ContentChecks::Has(check));
   }
   ContentErrors errors;
+  ContentChecks::RunAll(assets, errors);
+  for (const ContentError& e : errors.All()) EXPECT_EQ(e.file.rfind("assets/ui/", 0), std::string::npos) << e.Line();
+  errors = ContentErrors();
   ASSERT_TRUE(LoadIconSprites(assets, nullptr, errors)) << errors.Text();
   ASSERT_TRUE(LoadLayouts(assets, errors)) << errors.Text();
   for (const char* icon : {"coin", "cash", "key", "gear", "sound", "vibration", "home", "album", "gift", "video",
