@@ -10,7 +10,6 @@
 #include "engine/content/content.h"
 #include "engine/render/canvas.h"
 #include "engine/render/font.h"
-#include "engine/render/render.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "engine/ui/ui.h"

@@ -10,7 +10,12 @@ namespace {
 
 void BM_UiPanel60LayoutAndBatch(benchmark::State& state) {
   engine::ui::ShowcasePanel panel;
-  if (!panel.Build(engine::DefaultAssetsDir())) {
+  const engine::AssetsDirResult assets = engine::FindAssetsDir();
+  if (!assets.dir) {
+    state.SkipWithError(assets.error.c_str());
+    return;
+  }
+  if (!panel.Build(*assets.dir)) {
     state.SkipWithError(panel.error.c_str());
     return;
   }

@@ -65,11 +65,13 @@ bool UiCanvas::HitTree(Object& o, glm::vec2 p, bool interactable, Hit& hit) cons
     hit = {true, interactable && s->IsInteractable() ? s : nullptr};
     return true;
   }
-  for (Graphic* g : o.GetComponents<Graphic>())
-    if (g->blocksTouches && g->IsActiveAndEnabled()) {
+  for (size_t i = 0; i < o.ComponentCount(); ++i) {
+    const auto* g = dynamic_cast<const Graphic*>(&o.ComponentAt(i));
+    if (g && g->blocksTouches && g->IsActiveAndEnabled()) {
       hit = {true, nullptr};
       return true;
     }
+  }
   return false;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/log/log.h"
 #include "engine/scene/scene.h"
+#include "game/core/audio_sfx.h"
 
 namespace KovraBase {
 
@@ -16,7 +17,17 @@ void BasePanel::ReportMissing(std::string_view path, const std::string& kind) co
                      ReadableTypeName(typeid(*this)));
 }
 
+namespace {
+
+// Buttons and toggles click through the game's sound effects.
+void PlayClickSound(const std::string& name) {
+  if (AudioSfx* sfx = FindSfx(name)) sfx->Play();
+}
+
+}  // namespace
+
 void UiManager::OnAwake() {
+  engine::ui::SetClickSoundPlayer(&PlayClickSound);
   engine::ui::UiCanvas* c = GetObject().GetComponent<engine::ui::UiCanvas>();
   // The manager's object is the interface canvas; give it one when scene data forgot it.
   if (!c) c = &GetObject().AddComponent<engine::ui::UiCanvas>();

@@ -1,5 +1,7 @@
 // The showcase layout drawn offscreen at the desktop window's size (540 x 960): the screen
 // reads as designed. The PNG is written next to the test program for a person to look at.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "engine/content/content.h"
@@ -34,7 +36,9 @@ TEST(UiRenderTest, TheShowcaseReadsAtTheWindowSize) {
   DrawWithRenderer(renderer, ui);
   scene.Frame(1.0f / 60.0f);
   const engine::Image shot = target.ReadPixels();
-  ASSERT_TRUE(WritePng("ui_showcase.png", shot, error)) << error;
+  std::error_code ec;
+  const auto here = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  ASSERT_TRUE(WritePng((here / "ui_showcase.png").string(), shot, error)) << error;
 
   // Pixels at canvas points (1080-wide canvas on 540 pixels: half), y from the bottom.
   auto at = [&](glm::vec2 canvas) { return shot.Pixel(int(canvas.x / 2), int(shot.height - 1 - canvas.y / 2)); };

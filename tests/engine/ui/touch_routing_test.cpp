@@ -10,12 +10,16 @@ namespace {
 class TouchRoutingTest : public UiFixture {
  protected:
   void SetUp() override {
+    connections_.clear();
     UiFixture::SetUp();
     gameplay_.clear();
     clicks_ = 0;
-    input_->OnFingerDown().Add([this](const Finger& f) { gameplay_.push_back("down " + std::to_string(f.id)); });
-    input_->OnFingerUpdate().Add([this](const Finger& f) { gameplay_.push_back("move " + std::to_string(f.id)); });
-    input_->OnFingerUp().Add([this](const Finger& f) { gameplay_.push_back("up " + std::to_string(f.id)); });
+    connections_.push_back(
+        input_->OnFingerDown().Connect([this](const Finger& f) { gameplay_.push_back("down " + std::to_string(f.id)); }));
+    connections_.push_back(
+        input_->OnFingerUpdate().Connect([this](const Finger& f) { gameplay_.push_back("move " + std::to_string(f.id)); }));
+    connections_.push_back(
+        input_->OnFingerUp().Connect([this](const Finger& f) { gameplay_.push_back("up " + std::to_string(f.id)); }));
     button_ = &AddButton("Play", {540, 300}, {400, 200});
     button_->onClick.AddListener(Handler<>::Keyed(&clicks_, [this] { ++clicks_; }));
     Frame();  // lays the button out and lets the canvas take the claim
@@ -28,6 +32,7 @@ class TouchRoutingTest : public UiFixture {
     input_->InjectUp(id, up);
     Frame();
   }
+  std::vector<Connection> connections_;
   std::vector<std::string> gameplay_;
   Button* button_ = nullptr;
   int clicks_ = 0;
