@@ -80,6 +80,7 @@ int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::Ass
   v.level = o.level.value_or(1);
   v.bonus = o.bonus;
   v.screenshot = o.screenshot;
+  v.panel = o.panel.value_or("");
   if (o.seconds) v.seconds = *o.seconds;
   if (o.size) {
     v.width = o.size->first;

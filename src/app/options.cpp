@@ -50,6 +50,10 @@ class Parser {
       return std::nullopt;
     }
     if (!CheckRun()) return std::nullopt;
+    if (o_.panel && o_.mode != Mode::Window && o_.mode != Mode::Screenshot) {
+      Fail("--panel shows a screen over the level: use it with the window or --screenshot");
+      return std::nullopt;
+    }
     return o_;
   }
 
@@ -63,6 +67,7 @@ class Parser {
     if (a == "--steer") return Steer();
     if (a == "--start-money") return Number("an amount of money", 0, kMaxStartMoney, o_.startMoney);
     if (a == "--seconds") return Seconds();
+    if (a == "--panel") return Panel();
     if (a == "--size") return Size();
     if (a == "--save-dir") return Folder(o_.saveDir);
     if (a == "--assets") return Folder(o_.assetsDir);
@@ -173,6 +178,16 @@ class Parser {
     return true;
   }
 
+  // A layout's name (assets/ui/layouts/NAME.json); whether it exists is known once content loads.
+  bool Panel() {
+    const std::string* v = Value("a screen layout name");
+    if (!v) return false;
+    if (v->empty() || v->find_first_of("/\\.") != std::string::npos)
+      return Fail(fmt::format("--panel expects the name of a layout in assets/ui/layouts (such as showcase), got '{}'", *v));
+    o_.panel = *v;
+    return true;
+  }
+
   // An empty name would quietly mean "the default folder"; refuse it instead.
   bool Folder(std::optional<std::string>& out) {
     const std::string& flag = args_[i_];
@@ -206,6 +221,8 @@ Usage: bullrun [options]
   --screenshot FILE.png     render offscreen (no display needed) and write a PNG
       [--level L] [--seconds S] [--size WxH]   S seconds into a straight run (default 3),
                                                size default 1080x1920
+      [--panel NAME]        with the screen assets/ui/layouts/NAME.json over the level (also
+                            in the window), its texts the layout's sample values
   --headless                boot the game without a window, run one second of it, save
   --headless --autoplay N   play N levels with the autopilot (needs the level mode; refused
                             with a message until then)

@@ -25,6 +25,7 @@ struct Options {
   bool bonus = false;               // --bonus
   std::string screenshot;           // --screenshot FILE.png (Mode::Screenshot)
   std::optional<float> seconds;     // --seconds S
+  std::optional<std::string> panel; // --panel NAME: a screen layout over the level (window, screenshot)
   std::optional<std::pair<int, int>> size;  // --size WxH
   std::optional<std::string> saveDir;       // --save-dir DIR (never empty)
   std::optional<std::string> assetsDir;     // --assets DIR (never empty)

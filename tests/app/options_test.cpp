@@ -18,6 +18,9 @@ TEST(Options, GoodCommandLinesParse) {
   EXPECT_EQ(o->level, 4);
   EXPECT_FLOAT_EQ(*o->seconds, 2.5f);
   EXPECT_EQ(o->size, std::make_pair(1080, 1920));
+  o = ParseOptions({"--screenshot", "a.png", "--panel", "showcase"}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->panel, "showcase");
   o = ParseOptions({"--headless", "--level", "3", "--run", "60", "--steer", "0:1,2.5:-2"}, err);
   ASSERT_TRUE(o) << err;
   EXPECT_FLOAT_EQ(*o->run, 60.0f);
@@ -68,6 +71,9 @@ TEST(Options, BadCommandLinesGiveOneClearSentence) {
       {{"--start-money", "-5"}, "--start-money expects an amount of money from 0 to 100000000"},
       {{"--headless", "--level", "2", "--run", "5", "--steer", "2:1,1:0"}, "--steer times must not go back"},
       {{"--headless", "--level", "2", "--run", "5", "--autoplay", "2"}, "--run and --autoplay are two ways to play"},
+      {{"--headless", "--panel", "showcase"}, "--panel shows a screen over the level"},
+      {{"--panel", "../x"}, "--panel expects the name of a layout in assets/ui/layouts"},
+      {{"--panel"}, "--panel needs a screen layout name"},
   };
   for (const Case& c : cases) {
     std::string err;

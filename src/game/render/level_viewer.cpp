@@ -7,6 +7,7 @@
 #include "engine/log/format.h"
 #include "engine/input/touch_input.h"
 #include "engine/platform/viewer.h"
+#include "engine/ui/ui.h"
 #include "game/core/variables.h"
 #include "game/level/level.h"
 #include "game/level/level_content.h"
@@ -44,6 +45,24 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
   return true;
 }
 
+// The screen over the level: its layout as the content has it, on a UI root of its own.
+bool AddPanel(engine::Scene& scene, engine::Renderer& renderer, const std::string& name, std::string& error) {
+  if (!engine::ui::FindLayout(name)) {
+    error = "no screen layout named '" + name + "' (assets/ui/layouts/" + name + ".json)";
+    return false;
+  }
+  engine::ui::RegisterIconTexture(renderer);
+  engine::Object& root = scene.CreateObject("UiRoot");
+  root.AddComponent<engine::ui::RectTransform>();
+  engine::ui::UiCanvas& ui = root.AddComponent<engine::ui::UiCanvas>();
+  if (!scene.Instantiate(engine::ui::LayoutTemplateName(name), &root)) {
+    error = "the screen layout '" + name + "' could not be built";
+    return false;
+  }
+  engine::ui::DrawWithRenderer(renderer, ui);
+  return true;
+}
+
 }  // namespace
 
 int RunLevelViewer(const LevelViewerOptions& o, engine::AssetSet& assets) {
@@ -56,6 +75,8 @@ int RunLevelViewer(const LevelViewerOptions& o, engine::AssetSet& assets) {
   vo.seconds = o.seconds;
   vo.size = {o.width, o.height};
   vo.renderer = o.renderer;
-  return engine::RunSceneViewer(vo, [&](engine::Scene& scene, engine::Renderer&, engine::ViewerSetup& setup,
-                                        std::string& error) { return BuildRun(scene, assets, o, setup, error); });
+  return engine::RunSceneViewer(vo, [&](engine::Scene& scene, engine::Renderer& renderer, engine::ViewerSetup& setup,
+                                        std::string& error) {
+    return BuildRun(scene, assets, o, setup, error) && (o.panel.empty() || AddPanel(scene, renderer, o.panel, error));
+  });
 }

@@ -2,7 +2,8 @@
 // [--size WxH]`: builds level L from the loaded content with the player standing at its start
 // and the run's cameras. In the window the first press starts the run and dragging steers; the
 // picture is taken S seconds into a run that starts at once and holds a straight line (or
-// follows a steering pattern).
+// follows a steering pattern). With a panel, that screen's layout is drawn over the level (and
+// takes touches in the window).
 // May include the engine, render/ and the game layers below it (docs/layers.md).
 // Stateless (each call builds its own scene).
 #pragma once
@@ -21,6 +22,7 @@ struct LevelViewerOptions {
   std::string screenshot;  // empty: window
   float seconds = 3.0f;
   int width = 540, height = 960;
+  std::string panel;  // a screen layout drawn over the level (its sample texts); empty: none
   engine::RendererOptions renderer;  // font and character set (the assets folder's)
   std::optional<int32_t> startMoney;  // instead of a new player's
   std::string steer = "0:0";          // the picture's steering pattern
