@@ -25,6 +25,7 @@ class UiFixture : public ::testing::Test {
     root_ = &scene_->CreateObject("ui");
     root_->AddComponent<RectTransform>();
     canvas_ = &root_->AddComponent<UiCanvas>();
+    canvasRef_ = canvas_;
   }
 
   // An element centred at `centre` (canvas units) with `size`.
@@ -45,7 +46,8 @@ class UiFixture : public ::testing::Test {
   }
   // One frame, laid out for the reference canvas as the renderer would.
   void Frame() {
-    canvas_->Layout(Canvas::kReferenceSize);
+    // By handle: a test may destroy the UI.
+    if (UiCanvas* c = canvasRef_.Get()) c->Layout(Canvas::kReferenceSize);
     scene_->Frame(1.0f / 60.0f);
   }
 
@@ -53,6 +55,7 @@ class UiFixture : public ::testing::Test {
   TouchInput* input_ = nullptr;
   Object* root_ = nullptr;
   UiCanvas* canvas_ = nullptr;
+  Ref<UiCanvas> canvasRef_;
 };
 
 }  // namespace engine::ui::test
