@@ -50,6 +50,7 @@ constexpr Anchor kAnchors[] = {
 struct ReadContext {
   const std::vector<std::string>& icons;
   Font* font;
+  const UiStyle& style;
   size_t elements = 0;
   bool tooMany = false;
 };
@@ -173,7 +174,13 @@ void ReadText(ContentReader& r, ReadContext& ctx, ElementSpec& e) {
   e.autoShrink = OptBool(r, "autoShrink", false);
 }
 
-void ReadSelectable(ContentReader& r, ElementSpec& e) {
+void ReadSelectable(ContentReader& r, ReadContext& ctx, ElementSpec& e) {
+  // A fixed-size target smaller than a fingertip; stretched ones depend on their parent.
+  const float least = ctx.style.minTouchTarget;
+  if (e.anchorMin == e.anchorMax && (e.size.x < least || e.size.y < least))
+    r.Error("size", "a " + std::string(KindName(e.kind)) + " of " + std::to_string(int(e.size.x)) + " x " +
+                        std::to_string(int(e.size.y)) + " is smaller than the touch target of " +
+                        std::to_string(int(least)) + " units each way (assets/ui/style.json)");
   e.interactable = OptBool(r, "interactable", true);
   if (r.Has("clickSound")) e.clickSound = r.String("clickSound", true);
   if (e.kind != ElementKind::Toggle) return;
@@ -271,7 +278,7 @@ void ReadElement(ContentReader& r, ReadContext& ctx, ElementSpec& e, int depth) 
   if (e.kind == ElementKind::Image || e.kind == ElementKind::Button || e.kind == ElementKind::Toggle)
     ReadImage(r, ctx, e);
   if (e.kind == ElementKind::Text) ReadText(r, ctx, e);
-  if (e.kind == ElementKind::Button || e.kind == ElementKind::Toggle) ReadSelectable(r, e);
+  if (e.kind == ElementKind::Button || e.kind == ElementKind::Toggle) ReadSelectable(r, ctx, e);
   ReadChildren(r, ctx, e, depth);
   for (const std::string* g : {&e.onGraphic, &e.offGraphic})
     if (!g->empty() && !FindElement(e, *g))
@@ -331,6 +338,10 @@ void AddComponents(const ElementSpec& e, Object& o) {
     auto& b = o.AddComponent<Button>();
     b.interactable = e.interactable;
     b.clickSound = e.clickSound;
+    b.pressedScale = Style().pressedScale;
+    b.pressSeconds = Style().pressSeconds;
+    b.releaseSeconds = Style().releaseSeconds;
+    b.greyWhenDisabled = Style().greyWhenDisabled;
   }
 }
 
@@ -338,12 +349,14 @@ void AddToggle(const ElementSpec& e, Object& o) {
   auto& t = o.AddComponent<Toggle>();
   t.interactable = e.interactable;
   t.clickSound = e.clickSound;
+  t.greyWhenDisabled = Style().greyWhenDisabled;
   t.onGraphic = e.onGraphic.empty() ? nullptr : o.Find(e.onGraphic);
   t.offGraphic = e.offGraphic.empty() ? nullptr : o.Find(e.offGraphic);
   t.SetIsOn(e.isOn, false);
 }
 
 struct Registry {
+  UiStyle style;
   std::map<std::string, std::shared_ptr<const LayoutSpec>, std::less<>> layouts;
   std::map<std::string, std::vector<RequiredElement>, std::less<>> required;
 };
@@ -380,9 +393,25 @@ const ElementSpec* FindElement(const ElementSpec& root, std::string_view path) {
   return at;
 }
 
+bool ReadStyle(const std::filesystem::path& assetsDir, UiStyle& out, ContentErrors& errors) {
+  const auto path = assetsDir / "ui" / "style.json";
+  UiStyle style;
+  const bool ok = ReadContentFile(path, ContentDisplayName(assetsDir, path), errors, [&](ContentReader& r) {
+    style.pressedScale = r.Float("pressedScale", Between(0.5, 1.0));
+    style.pressSeconds = r.Float("pressSeconds", Between(0.0, 1.0));
+    style.releaseSeconds = r.Float("releaseSeconds", Between(0.0, 2.0));
+    style.greyWhenDisabled = r.Float("greyWhenDisabled", Between(0.0, 1.0));
+    style.minTouchTarget = r.Float("minTouchTarget", Between(0.0, 400.0));
+  });
+  if (ok) out = style;
+  return ok;
+}
+
+const UiStyle& Style() { return Reg().style; }
+
 bool ReadLayout(const std::filesystem::path& path, const std::string& file, const std::vector<std::string>& icons,
-                Font* font, LayoutSpec& out, ContentErrors& errors) {
-  ReadContext ctx{icons, font};
+                Font* font, LayoutSpec& out, ContentErrors& errors, const UiStyle& style) {
+  ReadContext ctx{icons, font, style};
   LayoutSpec spec;
   spec.name = path.stem().string();
   spec.file = file;
@@ -410,10 +439,11 @@ std::string LayoutTemplateName(std::string_view layout) { return "ui/" + std::st
 
 bool LoadLayouts(const std::filesystem::path& assetsDir, ContentErrors& errors) {
   const size_t before = errors.Count();
+  ReadStyle(assetsDir, Reg().style, errors);
   const std::vector<std::string> icons = IconNames(assetsDir);
   for (const auto& path : ListContentFiles(assetsDir / "ui" / "layouts")) {
     auto spec = std::make_shared<LayoutSpec>();
-    if (!ReadLayout(path, ContentDisplayName(assetsDir, path), icons, nullptr, *spec, errors)) continue;
+    if (!ReadLayout(path, ContentDisplayName(assetsDir, path), icons, nullptr, *spec, errors, Style())) continue;
     CheckRequirements(*spec, errors);
     Reg().layouts[spec->name] = spec;
     Templates::Register(LayoutTemplateName(spec->name), [spec](Object& root, const nlohmann::json&) {
@@ -458,12 +488,15 @@ void CheckLayouts(const std::filesystem::path& dir, ContentErrors& errors) {
   Font* glyphs = nullptr;
   if (font.Load(Font::DefaultPath(), why)) glyphs = &font;
   else log::Warning("UI layouts: texts not checked against the font: {}", why);
+  UiStyle style;
+  ReadStyle(dir, style, errors);
   const std::vector<std::string> icons = IconNames(dir);
   std::vector<std::string> seen;
   for (const auto& path : ListContentFiles(dir / "ui" / "layouts")) {
     LayoutSpec spec;
     seen.push_back(path.stem().string());
-    if (ReadLayout(path, ContentDisplayName(dir, path), icons, glyphs, spec, errors)) CheckRequirements(spec, errors);
+    if (ReadLayout(path, ContentDisplayName(dir, path), icons, glyphs, spec, errors, style))
+      CheckRequirements(spec, errors);
   }
   for (const auto& [layout, elements] : Reg().required)
     if (std::find(seen.begin(), seen.end(), layout) == seen.end())

@@ -70,6 +70,19 @@ struct ElementSpec {
   std::vector<ElementSpec> children;
 };
 
+// The feel every screen shares (assets/ui/style.json).
+struct UiStyle {
+  float pressedScale = 0.92f;
+  float pressSeconds = 0.06f;
+  float releaseSeconds = 0.28f;
+  float greyWhenDisabled = 0.85f;
+  float minTouchTarget = 120.0f;
+};
+// Reads assets/ui/style.json; false (errors named) when it is missing or bad.
+bool ReadStyle(const std::filesystem::path& assetsDir, UiStyle& out, ContentErrors& errors);
+// The style LoadLayouts read (the defaults above before that); buttons built from layouts take it.
+const UiStyle& Style();
+
 struct LayoutSpec {
   std::string name;  // the file's stem; the template is "ui/<name>"
   std::string file;  // as shown in messages
@@ -77,14 +90,16 @@ struct LayoutSpec {
 };
 
 // Reads one layout file. `iconNames` are the sprites there are (without "icon/"); `font`, when
-// given, must have a glyph for every character of every text. False when anything is wrong.
+// given, must have a glyph for every character of every text; buttons and toggles of a fixed
+// size must reach the style's touch target. False when anything is wrong.
 bool ReadLayout(const std::filesystem::path& path, const std::string& displayName,
-                const std::vector<std::string>& iconNames, Font* font, LayoutSpec& out, ContentErrors& errors);
+                const std::vector<std::string>& iconNames, Font* font, LayoutSpec& out, ContentErrors& errors,
+                const UiStyle& style = UiStyle());
 
 // Builds the element tree of `spec` into `root` (which becomes the spec's root element).
 void BuildElements(const ElementSpec& spec, Object& root);
 
-// Loads every layout under <assetsDir>/ui/layouts and registers it as the template
+// Loads the style and every layout under <assetsDir>/ui/layouts and registers each as the template
 // "ui/<name>". False (reasons in `errors`) when a file is bad; good files are still registered.
 bool LoadLayouts(const std::filesystem::path& assetsDir, ContentErrors& errors);
 // A layout loaded by LoadLayouts, or null.

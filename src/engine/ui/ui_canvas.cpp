@@ -81,6 +81,12 @@ UiCanvas::Hit UiCanvas::HitTest(glm::vec2 p) const {
   return hit;
 }
 
+glm::vec2 UiCanvas::Size() const {
+  if (size_.x > 0.0f) return size_;
+  const TouchInput* in = input_.Get();
+  return FitCanvas(in ? in->ScreenSize() : TouchInput::kFallbackScreenSize).size;
+}
+
 glm::vec2 UiCanvas::ScreenToCanvas(glm::vec2 pixels) const {
   const TouchInput* in = input_.Get();
   const glm::vec2 screen = in ? in->ScreenSize() : TouchInput::kFallbackScreenSize;

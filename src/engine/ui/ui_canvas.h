@@ -27,7 +27,8 @@ class UiCanvas : public Component, public TouchClaimer {
   void Layout(glm::vec2 size);
   // Lays out for the canvas's size and draws every active element into it.
   void Render(Canvas& canvas);
-  glm::vec2 Size() const { return size_; }
+  // The size of the last layout; before the first, the touch service's screen fitted.
+  glm::vec2 Size() const;
 
   // The topmost element at a canvas point that takes touches: its selectable (null for a
   // blocking graphic or a selectable that cannot be used now) and whether anything took it.
@@ -61,7 +62,7 @@ class UiCanvas : public Component, public TouchClaimer {
   void Release(int finger);
   void AttachToInput();
 
-  glm::vec2 size_{Canvas::kReferenceSize};
+  glm::vec2 size_{0.0f};  // zero until the first layout
   Ref<TouchInput> input_;
   std::vector<Claim> claims_;
 };

@@ -46,8 +46,10 @@ TEST(LayoutFileTest, BadLayoutsNameTheFieldAndWhatIsWrong) {
        R"({"kind": "rect", "name": "A", "children": [{"kind": "rect", "name": "B"}, {"kind": "rect", "name": "B"}]})",
        "root/B.name", "earlier sibling"},
       {"a slash in a name", R"({"kind": "rect", "name": "A/B"})", "root.name", "separates element paths"},
-      {"toggle graphic that is not a child", R"({"kind": "toggle", "name": "T", "onGraphic": "Check"})",
+      {"toggle graphic that is not a child", R"({"kind": "toggle", "name": "T", "size": [200, 200], "onGraphic": "Check"})",
        "root.onGraphic", "no child element \"Check\""},
+      {"a button smaller than a fingertip", R"({"kind": "button", "name": "B", "size": [200, 80]})", "root.size",
+       "a button of 200 x 80 is smaller than the touch target of 120 units"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,9 +96,9 @@ TEST(LayoutFileTest, ATextTheFontCannotShowIsNamed) {
 TEST(LayoutFileTest, BuildsTheTreeWithItsComponentsAndChecksDeclaredElements) {
   const std::string root = R"({"kind": "rect", "name": "Panel", "anchor": "stretch", "size": [0, 0], "children": [
       {"kind": "image", "name": "Card", "radius": 24, "group": {"alpha": 0.5}, "children": [
-        {"kind": "button", "name": "Close", "anchor": "topRight", "interactable": false},
+        {"kind": "button", "name": "Close", "anchor": "topRight", "size": [120, 120], "interactable": false},
         {"kind": "text", "name": "Title", "text": "Hi", "outline": 3, "active": false}]},
-      {"kind": "toggle", "name": "Sound", "isOn": true, "onGraphic": "On", "children": [{"kind": "image", "name": "On"}]}]})";
+      {"kind": "toggle", "name": "Sound", "size": [150, 150], "isOn": true, "onGraphic": "On", "children": [{"kind": "image", "name": "On"}]}]})";
   ContentErrors errors;
   LayoutSpec spec;
   ASSERT_TRUE(Read(root, errors, &spec)) << errors.Text();
