@@ -287,13 +287,16 @@ void ReadElement(ContentReader& r, ReadContext& ctx, ElementSpec& e, int depth) 
 
 // ---- building ----
 
-void AddComponents(const ElementSpec& e, Object& o) {
+void AddRect(const ElementSpec& e, Object& o) {
   auto& rt = o.AddComponent<RectTransform>();
   rt.anchorMin = e.anchorMin;
   rt.anchorMax = e.anchorMax;
   rt.pivot = e.pivot;
   rt.size = e.size;
   rt.offset = e.offset;
+}
+
+void AddGroups(const ElementSpec& e, Object& o) {
   if (e.group) {
     auto& g = o.AddComponent<CanvasGroup>();
     g.alpha = e.groupAlpha;
@@ -307,42 +310,55 @@ void AddComponents(const ElementSpec& e, Object& o) {
     l.padding = e.padding;
     l.childAlignment = e.childAlignment;
   }
-  if (e.kind == ElementKind::Image || e.kind == ElementKind::Button || e.kind == ElementKind::Toggle) {
-    auto& img = o.AddComponent<Image>();
-    img.colour = e.colour;
-    if (const Sprite* s = e.sprite.empty() ? nullptr : SpriteTable::Find(e.sprite)) img.sprite = *s;
-    else if (!e.sprite.empty()) log::Error("UI element '{}': sprite {} is not loaded; drawn as its colour", e.name, e.sprite);
-    img.type = e.imageType;
-    img.fillMethod = e.fillMethod;
-    img.fillAmount = e.fillAmount;
-    img.cornerRadius = e.cornerRadius;
-    img.sliceBorder = e.sliceBorder;
-    img.shadowSize = e.shadow;
-    img.blocksTouches = e.blocksTouches;
-  }
-  if (e.kind == ElementKind::Text) {
-    auto& t = o.AddComponent<Text>();
-    t.text = e.text;
-    t.colour = e.colour;
-    t.fontSize = e.fontSize;
-    t.minFontSize = e.minFontSize;
-    t.align = e.align;
-    t.verticalAlign = e.verticalAlign;
-    t.outlineWidth = e.outline;
-    t.outlineColour = e.outlineColour;
-    t.shadowOffset = e.textShadow;
-    t.wrap = e.wrap;
-    t.autoShrink = e.autoShrink;
-  }
-  if (e.kind == ElementKind::Button) {
-    auto& b = o.AddComponent<Button>();
-    b.interactable = e.interactable;
-    b.clickSound = e.clickSound;
-    b.pressedScale = Style().pressedScale;
-    b.pressSeconds = Style().pressSeconds;
-    b.releaseSeconds = Style().releaseSeconds;
-    b.greyWhenDisabled = Style().greyWhenDisabled;
-  }
+}
+
+void AddImage(const ElementSpec& e, Object& o) {
+  auto& img = o.AddComponent<Image>();
+  img.colour = e.colour;
+  if (const Sprite* s = e.sprite.empty() ? nullptr : SpriteTable::Find(e.sprite)) img.sprite = *s;
+  else if (!e.sprite.empty()) log::Error("UI element '{}': sprite {} is not loaded; drawn as its colour", e.name, e.sprite);
+  img.type = e.imageType;
+  img.fillMethod = e.fillMethod;
+  img.fillAmount = e.fillAmount;
+  img.cornerRadius = e.cornerRadius;
+  img.sliceBorder = e.sliceBorder;
+  img.shadowSize = e.shadow;
+  img.blocksTouches = e.blocksTouches;
+}
+
+void AddText(const ElementSpec& e, Object& o) {
+  auto& t = o.AddComponent<Text>();
+  t.text = e.text;
+  t.colour = e.colour;
+  t.fontSize = e.fontSize;
+  t.minFontSize = e.minFontSize;
+  t.align = e.align;
+  t.verticalAlign = e.verticalAlign;
+  t.outlineWidth = e.outline;
+  t.outlineColour = e.outlineColour;
+  t.shadowOffset = e.textShadow;
+  t.wrap = e.wrap;
+  t.autoShrink = e.autoShrink;
+}
+
+void AddButton(const ElementSpec& e, Object& o) {
+  auto& b = o.AddComponent<Button>();
+  b.interactable = e.interactable;
+  b.clickSound = e.clickSound;
+  b.pressedScale = Style().pressedScale;
+  b.pressSeconds = Style().pressSeconds;
+  b.releaseSeconds = Style().releaseSeconds;
+  b.greyWhenDisabled = Style().greyWhenDisabled;
+}
+
+// Everything but a toggle, which needs its children first.
+void AddComponents(const ElementSpec& e, Object& o) {
+  AddRect(e, o);
+  AddGroups(e, o);
+  const bool hasImage = e.kind == ElementKind::Image || e.kind == ElementKind::Button || e.kind == ElementKind::Toggle;
+  if (hasImage) AddImage(e, o);
+  if (e.kind == ElementKind::Text) AddText(e, o);
+  if (e.kind == ElementKind::Button) AddButton(e, o);
 }
 
 void AddToggle(const ElementSpec& e, Object& o) {

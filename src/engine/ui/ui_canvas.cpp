@@ -104,6 +104,8 @@ void UiCanvas::Release(int finger) {
 }
 
 bool UiCanvas::ClaimFinger(const Finger& f) {
+  // Lay out first: the tree may have changed since it was drawn, or never be drawn (headless).
+  Layout(Size());
   const Hit hit = HitTest(ScreenToCanvas(f.screenPosition));
   if (!hit.taken) return false;
   Release(f.id);

@@ -127,6 +127,19 @@ TEST_F(TouchRoutingTest, AFingerHeldWhenTheUiGoesAwayStaysAwayFromGameplay) {
   EXPECT_EQ(gameplay_.front(), "down 2");
 }
 
+TEST_F(TouchRoutingTest, AButtonAddedSinceTheLastDrawingOrNeverDrawnTakesItsTouches) {
+  Button& late = AddButton("Late", {540, 1700}, {300, 150});
+  int lateClicks = 0;
+  late.onClick.AddListener(Handler<>::Keyed(&lateClicks, [&] { ++lateClicks; }));
+  // Frames without the renderer's layout, as a headless run has them.
+  input_->InjectDown(1, {540, 1700});
+  scene_->Frame(1.0f / 60.0f);
+  input_->InjectUp(1, {540, 1700});
+  scene_->Frame(1.0f / 60.0f);
+  EXPECT_EQ(lateClicks, 1);
+  EXPECT_TRUE(gameplay_.empty());
+}
+
 TEST_F(TouchRoutingTest, APressSquashesTheButtonAndReleaseSpringsItBack) {
   auto* rt = button_->GetObject().GetComponent<RectTransform>();
   input_->InjectDown(1, {540, 300});
