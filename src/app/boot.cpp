@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/camera/camera.h"
 #include "engine/content/content.h"
@@ -32,6 +33,7 @@ Game::Game() = default;
 Game::~Game() {
   // The physics world leaves the scene before the scene goes.
   physics.reset();
+  animation.reset();
   cameraRig.reset();
   scene.reset();
 }
@@ -116,6 +118,7 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   engine::Scene& scene = *game->scene;
   game->physics = std::make_unique<engine::PhysicsWorld>(scene);
   game->physics->SetLayerCollisionMatrix(*assets.Get<engine::LayerCollisionMatrix>("LayerCollisionMatrix"));
+  game->animation = std::make_unique<engine::AnimationSystem>(scene);
 
   // The scene-wide services come first: Main's creation step relies on them. The SDK's
   // completion callbacks are pumped at the start of every frame's input phase.

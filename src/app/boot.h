@@ -13,6 +13,7 @@
 #include "engine/scene/scene.h"
 
 namespace engine {
+class AnimationSystem;
 class CameraRig;
 class PhysicsWorld;
 struct LayerCollisionMatrix;
@@ -33,6 +34,7 @@ struct Game {
   std::unique_ptr<engine::Scene> scene;
   std::unique_ptr<engine::PhysicsWorld> physics;  // goes before the scene
   std::unique_ptr<engine::CameraRig> cameraRig;   // goes before the scene
+  std::unique_ptr<engine::AnimationSystem> animation;  // goes before the scene
   Main* main = nullptr;
   SaveGameManager* save = nullptr;
 };

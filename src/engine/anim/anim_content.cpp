@@ -14,8 +14,18 @@ bool ReadAnimationContent(const std::filesystem::path& rigFile, const std::vecto
                           const std::filesystem::path& controllerFile, const std::filesystem::path& assetsDir,
                           ContentErrors& errors, AnimationContent& out) {
   const size_t before = errors.Count();
+  std::shared_ptr<const RigDef> rig;
   ReadContentFile(rigFile, ContentDisplayName(assetsDir, rigFile), errors,
-                  [&](ContentReader& r) { out.rig = std::make_shared<RigDef>(ReadRig(r)); });
+                  [&](ContentReader& r) { rig = std::make_shared<RigDef>(ReadRig(r)); });
+  if (!rig) return false;
+  return ReadAnimationContent(rig, clipFiles, controllerFile, assetsDir, errors, out) && errors.Count() == before;
+}
+
+bool ReadAnimationContent(std::shared_ptr<const RigDef> rig, const std::vector<std::filesystem::path>& clipFiles,
+                          const std::filesystem::path& controllerFile, const std::filesystem::path& assetsDir,
+                          ContentErrors& errors, AnimationContent& out) {
+  const size_t before = errors.Count();
+  out.rig = std::move(rig);
   if (!out.rig) return false;
   for (const std::filesystem::path& file : clipFiles) {
     std::string name = file.stem().string();

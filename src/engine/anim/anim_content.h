@@ -29,6 +29,10 @@ struct AnimationContent {
 bool ReadAnimationContent(const std::filesystem::path& rigFile, const std::vector<std::filesystem::path>& clipFiles,
                           const std::filesystem::path& controllerFile, const std::filesystem::path& assetsDir,
                           ContentErrors& errors, AnimationContent& out);
+// The same over a rig the caller already has (one built from other content).
+bool ReadAnimationContent(std::shared_ptr<const RigDef> rig, const std::vector<std::filesystem::path>& clipFiles,
+                          const std::filesystem::path& controllerFile, const std::filesystem::path& assetsDir,
+                          ContentErrors& errors, AnimationContent& out);
 
 // A name the game's code gives the animator: a parameter of a kind, or a state. The first four
 // kinds match ParamKind.

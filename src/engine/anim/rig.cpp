@@ -6,9 +6,7 @@
 #include "engine/scene/scene.h"
 
 namespace engine {
-namespace {
-
-RagdollBodyDef ReadBody(ContentReader& r) {
+RagdollBodyDef ReadRagdollBody(ContentReader& r) {
   RagdollBodyDef b;
   std::string shape = r.String("shape");
   if (shape == "box") b.shape = RagdollShape::Box;
@@ -28,8 +26,6 @@ RagdollBodyDef ReadBody(ContentReader& r) {
   b.twist = r.Has("twist") ? r.Float("twist", Between(0, 180)) : b.twist;
   return b;
 }
-
-}  // namespace
 
 int RigDef::Find(std::string_view name) const {
   for (size_t i = 0; i < bones.size(); ++i)
@@ -57,7 +53,7 @@ RigDef ReadRig(ContentReader& r) {
     }
     bone.position = br.Vec3("position");
     if (br.Has("rotation")) bone.rotation = EulerToQuat(br.Vec3("rotation"));
-    if (br.Has("body")) br.Child("body", [&](ContentReader& b) { bone.body = ReadBody(b); });
+    if (br.Has("body")) br.Child("body", [&](ContentReader& b) { bone.body = ReadRagdollBody(b); });
     rig.bones.push_back(std::move(bone));
   });
   return rig;

@@ -54,6 +54,8 @@ struct RigDef {
 
 // Reads a rig from the object `r` is on; errors go to r's error list.
 RigDef ReadRig(ContentReader& r);
+// Reads one bone's "body" object (the format above), for content that builds its rig itself.
+RagdollBodyDef ReadRagdollBody(ContentReader& r);
 
 class Object;
 // Builds the rig's bones as objects under `root` in their rest pose (the root bone becomes a

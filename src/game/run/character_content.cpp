@@ -6,11 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/animator.h"
+#include "engine/anim/ragdoll.h"
 #include "engine/content/content.h"
+#include "engine/fx/particle_system.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "game/run/blink_fx.h"
 #include "game/run/character.h"
+#include "game/run/player_smb.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ void ReadBones(engine::ContentReader& r, CharacterDef& def) {
     bone.name = b.String("name");
     bone.parent = b.Has("parent") ? b.String("parent", true) : std::string();
     bone.at = b.Vec3("at");
+    if (b.Has("body")) b.Child("body", [&](engine::ContentReader& br) { bone.body = engine::ReadRagdollBody(br); });
     if (!seen.insert(bone.name).second) b.Error("name", "bone \"" + bone.name + "\" is defined twice");
     if (!bone.parent.empty() && !seen.count(bone.parent))
       b.Error("parent", "expected a bone defined before this one; got \"" + bone.parent + "\"");
@@ -82,6 +87,7 @@ CharacterDef ReadCharacter(engine::ContentReader& r) {
   def.templateName = r.String("template");
   ReadBones(r, def);
   def.hips = r.String("hips");
+  def.animationFile = r.String("animation");
   r.Child("blink", [&](engine::ContentReader& b) {
     def.blinkColor = b.Colour("color");
     def.blinkDuration = b.Float("duration", engine::Between(0.02, 2.0));
@@ -102,6 +108,54 @@ CharacterDef ReadCharacter(engine::ContentReader& r) {
   return def;
 }
 
+// Reads the controller the character names, with every clip of the "clips" folder beside it,
+// over the character's own rig; then checks it has every name the character's code uses.
+void LoadAnimation(const std::filesystem::path& assetsDir, CharacterDef& def, engine::ContentErrors& errors) {
+  const std::filesystem::path relative(def.animationFile);
+  const std::filesystem::path controller = assetsDir / relative;
+  std::error_code ec;
+  if (def.animationFile.empty() || relative.is_absolute() || !std::filesystem::is_regular_file(controller, ec)) {
+    errors.Add(def.file, "animation",
+               "expected the path of an animator controller inside the assets folder (like \"anim/runner.json\"); got \"" +
+                   def.animationFile + "\"");
+    return;
+  }
+  const size_t before = errors.Count();
+  auto content = std::make_shared<engine::AnimationContent>();
+  const std::vector<std::filesystem::path> clips = engine::ListContentFiles(controller.parent_path() / "clips");
+  if (!engine::ReadAnimationContent(std::make_shared<engine::RigDef>(MakeRig(def)), clips, controller, assetsDir,
+                                    errors, *content))
+    return;
+  const std::string shown = engine::ContentDisplayName(assetsDir, controller);
+  engine::CheckAnimatorNames(*content->controller, Character::AnimatorNames(), shown, errors);
+  if (content->controller->layers.size() <= static_cast<size_t>(Character::UPPER_BODY_LAYER))
+    errors.Add(shown, "layers", "expected a second layer for the upper-body reactions (win, loose)");
+  if (errors.Count() == before) def.animation = std::move(content);
+}
+
+// Sparks under the runner while it slides on its back: orange, short-lived, left behind.
+engine::ParticleSystem& AddCrashSparks(engine::Object& root) {
+  engine::Object& o = root.GetScene().CreateObject("CrashSparks", &root);
+  o.SetLocalPosition(glm::vec3(0.0f, 0.08f, -0.35f));
+  auto& p = o.AddComponent<engine::ParticleSystem>();
+  engine::ParticleSettings& s = p.settings;
+  s.looping = true;
+  s.playOnEnable = false;
+  s.duration = 1.0f;
+  s.rateOverTime = 60.0f;
+  s.startLifetime = {0.15f, 0.35f};
+  s.startSpeed = {1.5f, 3.5f};
+  s.startSize = {0.05f, 0.1f};
+  s.startColor = engine::ColorRange{glm::vec4(1.0f, 0.85f, 0.3f, 1.0f), glm::vec4(1.0f, 0.45f, 0.1f, 1.0f)};
+  s.gravity = glm::vec3(0.0f, -9.0f, 0.0f);
+  s.endAlphaFactor = 0.0f;
+  s.space = engine::SimulationSpace::World;
+  s.shape = engine::EmitShape::Cone;
+  s.radius = 0.25f;
+  s.coneAngle = 50.0f;
+  return p;
+}
+
 engine::Object& AddPart(engine::Object& bone, const BonePart& part, const glm::vec4* color) {
   engine::Object& holder = bone.GetScene().CreateObject(part.slot.empty() ? "Part" : part.slot, &bone);
   PrimitivePart look = part.look;
@@ -113,6 +167,8 @@ engine::Object& AddPart(engine::Object& bone, const BonePart& part, const glm::v
 }  // namespace
 
 std::vector<CharacterDef> LoadCharacters(const std::filesystem::path& assetsDir, engine::ContentErrors& errors) {
+  // The controllers name the state behaviours; they must be known before a controller is read.
+  RegisterPlayerStateBehaviours();
   std::vector<CharacterDef> out;
   const std::filesystem::path folder = assetsDir / kCharactersFolder;
   std::set<std::string> templates;
@@ -121,6 +177,7 @@ std::vector<CharacterDef> LoadCharacters(const std::filesystem::path& assetsDir,
     CharacterDef def;
     const bool ok = engine::ReadContentFile(file, shown, errors, [&](engine::ContentReader& r) { def = ReadCharacter(r); });
     if (!ok) continue;
+    LoadAnimation(assetsDir, def, errors);
     if (!templates.insert(def.templateName).second)
       errors.Add(shown, "template", "template \"" + def.templateName + "\" is defined by another character file too");
     out.push_back(std::move(def));
@@ -136,6 +193,19 @@ bool LoadCharacterAssets(const std::filesystem::path& assetsDir, engine::AssetSe
   RegisterCharacterRecipes(*defs);
   assets.Add("Characters", std::move(defs));
   return true;
+}
+
+engine::RigDef MakeRig(const CharacterDef& def) {
+  engine::RigDef rig;
+  for (const CharacterBone& b : def.bones) {
+    engine::BoneDef bone;
+    bone.name = b.name;
+    bone.parent = b.parent.empty() ? -1 : rig.Find(b.parent);
+    bone.position = b.at;
+    bone.body = b.body;
+    rig.bones.push_back(std::move(bone));
+  }
+  return rig;
 }
 
 void RegisterCharacterRecipes(const std::vector<CharacterDef>& characters) {
@@ -172,7 +242,18 @@ void BuildCharacter(engine::Object& root, const CharacterDef& def) {
     for (const BonePart& p : od.parts) outfit.parts.push_back(&AddPart(boneOf(p.bone), p, nullptr));
     outfit.SetOutfit(false);
   }
+  // The limbs' bodies come first: the ragdoll collects them when it wakes.
+  engine::Animator* animator = nullptr;
+  if (def.animation) {
+    engine::BuildRagdollParts(root, *def.animation->rig);
+    animator = &root.AddComponent<engine::Animator>();
+    animator->SetController(def.animation->controller);
+    root.AddComponent<engine::RagdollController>();
+  }
+  engine::ParticleSystem& sparks = AddCrashSparks(root);
   auto& character = root.AddComponent<Character>();
+  character.animator = animator;
+  character.crashSparks = &sparks;
   character.hips = &boneOf(def.hips);
   auto& blink = root.AddComponent<BlinkFx>();
   blink.material.color = def.blinkColor;

@@ -19,6 +19,7 @@
 #include "game/level/track_objects.h"
 #include "game/run/character.h"
 #include "game/run/player_behaviour.h"
+#include "game/run/player_smb.h"
 
 namespace {
 // Steering and hand-over constants the design fixes (not tuning).
@@ -109,6 +110,14 @@ void Player::SetCharacter() {
     c->SetOutFitByWealth(moneyPile ? moneyPile->GetStackWealth() : 0.0f);
     c->GoAnimated();
   }
+  // A character rebuilt after the start (the saved character changed) reports to us too.
+  if (behavioursLinked_) LinkCharacterBehaviours();
+}
+
+void Player::LinkCharacterBehaviours() {
+  behavioursLinked_ = true;
+  if (Character* c = character_.Get())
+    if (engine::Animator* a = c->GetAnimator()) SceneLinkedSMB<Player>::Initialise(*a, *this);
 }
 
 void Player::Init(engine::SplinePath& spline) {
@@ -125,6 +134,7 @@ void Player::Start() { RunStartRoutine(); }
 
 void Player::RunStartRoutine() {
   StartRoutine([](Player* self) -> engine::Routine {
+    self->LinkCharacterBehaviours();
     const bool bonus = self->wiring.currentLevelType && self->wiring.currentLevelType->Value() == LevelType::Bonus;
     self->OnStartMoneyBought(bonus ? 0 : (self->wiring.startMoney ? self->wiring.startMoney() : 0));
     for (int i = 0; i < 3; ++i) co_await engine::EndOfFrame{};
@@ -414,6 +424,10 @@ void Player::OnGoal() {
   PauseMovement();
   if (Character* c = character_.Get()) c->PlayReady();
   Report("goal");
+}
+
+void Player::DoneStockCelebrate() {
+  if (Character* c = character_.Get()) c->FadeUpperBody(1.0f, 0.0f);
 }
 
 // --- Money ---------------------------------------------------------------------------------

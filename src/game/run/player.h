@@ -113,6 +113,8 @@ class Player : public PlayerBase {
   void OnStartMoneyBought(int32_t startMoney);
   void SetCharacter();
   void OnGoal();
+  // A reaction on the character's upper body is ending: its layer fades out.
+  void DoneStockCelebrate();
 
   // Money: the wealth value changes (listeners called) and the stack follows.
   void PickedUpMoney(float amount, UpdateMethod pileUpdate) override;
@@ -146,6 +148,8 @@ class Player : public PlayerBase {
  private:
   friend class PlayerBehaviour;
   void RunStartRoutine();
+  // Hands the character animator's state behaviours this player.
+  void LinkCharacterBehaviours();
   void SteerTurn(float move);
   void UpdateSpeed();
   void RedFloorRule();
@@ -166,6 +170,7 @@ class Player : public PlayerBase {
   engine::Ref<PlayerBehaviour> behaviour_;
   engine::Ref<Character> character_;
   engine::Tween jumpTween_;
+  bool behavioursLinked_ = false;
 
  public:
   // Fields of the run, named as the design names them (tests and the goal climb read them).

@@ -2,6 +2,7 @@
 
 #include "engine/camera/camera.h"
 #include "engine/content/asset_set.h"
+#include "engine/anim/animator.h"
 #include "engine/input/touch_input.h"
 #include "engine/physics/physics.h"
 #include "engine/log/log.h"

@@ -15,6 +15,7 @@
 #include "game/run/player.h"
 
 namespace engine {
+class AnimationSystem;
 struct CameraRigContent;
 class Scene;
 class TouchInput;
@@ -73,6 +74,8 @@ class RunSession {
 
  private:
   engine::Scene& scene_;
+  // Made when the scene has no animation service yet, so the character moves.
+  std::unique_ptr<engine::AnimationSystem> animation_;
   LevelContent& content_;
   const Variables& variables_;
   engine::Ref<LevelBase> level_;

@@ -1,5 +1,6 @@
 // Characters: the game's own character files load and build with their outfit ladder; the
-// ladder picks outfits by wealth; broken character files are refused naming file and field.
+// ladder picks outfits by wealth; broken character files, and controllers that lack a name the
+// code uses, are refused naming file and field.
 #include "game/run/character.h"
 
 #include <filesystem>
@@ -16,6 +17,29 @@
 namespace {
 
 const std::filesystem::path kAssets = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+const std::filesystem::path kFixtureController =
+    std::filesystem::path(BR_SOURCE_DIR) / "tests" / "game" / "run" / "fixture" / "anim" / "runner.json";
+
+std::string ReadText(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes a character (and its controller) into a fresh assets folder and loads it.
+std::vector<CharacterDef> LoadOne(const testsupport::TempDir& dir, const std::string& character,
+                                  const std::string& controller, engine::ContentErrors& errors) {
+  std::filesystem::create_directories(dir.path() / "characters");
+  std::filesystem::create_directories(dir.path() / "anim");
+  std::ofstream(dir.path() / "characters" / "t.json") << character;
+  std::ofstream(dir.path() / "anim" / "runner.json") << controller;
+  return LoadCharacters(dir.path(), errors);
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  text.replace(at, from.size(), to);
+}
 
 int ActiveParts(const Outfit& o) {
   int n = 0;
@@ -80,12 +104,15 @@ TEST_F(LadderTest, PicksTheLastRungTheWealthReachesInAStableOrder) {
   EXPECT_EQ(character->OutfitIndex(), 0);
 }
 
-TEST(CharacterContentTest, BrokenCharacterFilesNameTheFileAndTheField) {
-  const std::string good = R"({"template": "T", "hips": "Hips", "blink": {"color": "#ffffff", "duration": 0.1},
+const std::string kGoodCharacter = R"({"template": "T", "hips": "Hips", "animation": "anim/runner.json",
+    "blink": {"color": "#ffffff", "duration": 0.1},
     "bones": [{"name": "Hips", "at": [0, 1, 0]}, {"name": "Head", "parent": "Hips", "at": [0, 0.5, 0]}],
     "body": [{"bone": "Head", "shape": "sphere", "color": "#ffffff", "size": [0.4, 0.4, 0.4]}],
     "clothes": [{"bone": "Hips", "slot": "shirt", "shape": "box", "size": [0.5, 0.5, 0.3]}],
     "outfits": [{"title": "a", "minWealth": 0, "walkAnimation": 0, "colors": {"shirt": "#ff0000"}, "parts": []}]})";
+
+TEST(CharacterContentTest, BrokenCharacterFilesNameTheFileAndTheField) {
+  const std::string& good = kGoodCharacter;
   struct Case { std::string from, to, field; } cases[] = {
       {"", "", ""},
       {R"("outfits": [{"title": "a", "minWealth": 0, "walkAnimation": 0, "colors": {"shirt": "#ff0000"}, "parts": []}])",
@@ -96,19 +123,15 @@ TEST(CharacterContentTest, BrokenCharacterFilesNameTheFileAndTheField) {
       {R"("walkAnimation": 0)", R"("walkAnimation": 7)", "outfits[0].walkAnimation"},
       {R"("hips": "Hips")", R"("hips": "Pelvis")", "hips"},
       {R"("shape": "box")", R"("shape": "blob")", "clothes[0].shape"},
+      {R"("animation": "anim/runner.json")", R"("animation": "anim/none.json")", "animation"},
+      {R"("at": [0, 1, 0]})", R"("at": [0, 1, 0], "body": {"shape": "blob", "mass": 1}})", "bones[0].body.shape"},
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir("br_characters");
-    std::filesystem::create_directories(dir.path() / "characters");
     std::string text = good;
-    if (!c.from.empty()) {
-      const size_t at = text.find(c.from);
-      ASSERT_NE(at, std::string::npos) << c.from;
-      text.replace(at, c.from.size(), c.to);
-    }
-    std::ofstream(dir.path() / "characters" / "t.json") << text;
+    if (!c.from.empty()) Replace(text, c.from, c.to);
     engine::ContentErrors errors;
-    const std::vector<CharacterDef> defs = LoadCharacters(dir.path(), errors);
+    const std::vector<CharacterDef> defs = LoadOne(dir, text, ReadText(kFixtureController), errors);
     if (c.field.empty()) {
       EXPECT_TRUE(errors.Empty()) << errors.Text();
       continue;
@@ -117,6 +140,53 @@ TEST(CharacterContentTest, BrokenCharacterFilesNameTheFileAndTheField) {
     EXPECT_EQ(errors.All()[0].file, "assets/characters/t.json");
     EXPECT_EQ(errors.All()[0].path, c.field) << errors.Text();
   }
+}
+
+// The check the game runs at load and in --check-content: a controller that lacks a name the
+// character's code gives the animator (or has it as another kind) is refused, naming the
+// controller file and the field.
+TEST(CharacterContentTest, AControllerWithoutANameTheCodeUsesIsRefused) {
+  struct Case { std::string from, to, field; } cases[] = {
+      {R"({"name": "slide", "type": "trigger"},)", "", "parameters"},
+      {R"({"name": "walking", "type": "bool"})", R"({"name": "walking", "type": "trigger"})", "parameters"},
+      {R"({"name": "bonus_run_blend", "type": "float"})", R"({"name": "bonus_run_mix", "type": "float"})", "parameters"},
+      {R"({"name": "win", "behaviours": ["PlayerSMB"]}, )", "", "layers"},
+      {R"({"name": "upper_body", "weight": 0, "default": "empty",
+     "states": [{"name": "empty"}, {"name": "win", "behaviours": ["PlayerSMB"]}, {"name": "loose", "behaviours": ["PlayerSMB"]}],
+     "transitions": []})", R"({"name": "upper_body", "weight": 0, "default": "win",
+     "states": [{"name": "win"}, {"name": "loose"}], "transitions": []})", ""},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir dir("br_character_anim");
+    std::string controller = ReadText(kFixtureController);
+    Replace(controller, c.from, c.to);
+    engine::ContentErrors errors;
+    const std::vector<CharacterDef> defs = LoadOne(dir, kGoodCharacter, controller, errors);
+    if (c.field.empty()) {
+      EXPECT_TRUE(errors.Empty()) << errors.Text();
+      ASSERT_EQ(defs.size(), 1u);
+      EXPECT_NE(defs[0].animation, nullptr);
+      continue;
+    }
+    ASSERT_FALSE(errors.Empty()) << "accepted a controller after replacing " << c.from;
+    EXPECT_EQ(errors.All()[0].file, "assets/anim/runner.json");
+    EXPECT_EQ(errors.All()[0].path, c.field) << errors.Text();
+    ASSERT_EQ(defs.size(), 1u);
+    EXPECT_EQ(defs[0].animation, nullptr) << "a refused controller must not be played";
+  }
+  // Without the upper-body layer there is nowhere for the reactions to play.
+  testsupport::TempDir dir("br_character_anim");
+  std::string controller = ReadText(kFixtureController);
+  const size_t upper = controller.find(R"(,
+    {"name": "upper_body")");
+  ASSERT_NE(upper, std::string::npos);
+  controller.erase(upper, controller.find("\n  ]\n}") - upper);
+  engine::ContentErrors errors;
+  LoadOne(dir, kGoodCharacter, controller, errors);
+  ASSERT_FALSE(errors.Empty());
+  bool namedLayers = false;
+  for (const auto& e : errors.All()) namedLayers |= e.file == "assets/anim/runner.json" && e.path == "layers";
+  EXPECT_TRUE(namedLayers) << errors.Text();
 }
 
 }  // namespace

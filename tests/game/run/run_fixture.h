@@ -1,5 +1,5 @@
 // A level from the small level fixture with a player on it, wired to values of its own, the
-// game's tuning and characters, a physics world and the touch service; fingers are injected
+// game's tuning and characters, a physics world, the animation service and the touch service; fingers are injected
 // as the platform would.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/anim/animator.h"
 #include "engine/input/touch_input.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/object.h"
@@ -43,6 +44,7 @@ struct PlayerRun {
     engine::ContentErrors errors;
     EXPECT_TRUE(assets.Load(content, errors)) << errors.Text();
     physics = std::make_unique<engine::PhysicsWorld>(scene);
+    animation = std::make_unique<engine::AnimationSystem>(scene);
     touch = &scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
     touch->SetScreen({1080.0f, 1920.0f}, 160.0f);
     RegisterLevelRecipes();
@@ -90,6 +92,7 @@ struct PlayerRun {
   LevelContent content;
   std::unique_ptr<ScopedLevelContent> active;
   std::unique_ptr<engine::PhysicsWorld> physics;
+  std::unique_ptr<engine::AnimationSystem> animation;
   engine::TouchInput* touch = nullptr;
   LevelBase* level = nullptr;
   Player* player = nullptr;
