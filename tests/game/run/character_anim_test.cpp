@@ -164,6 +164,28 @@ TEST(CharacterAnimTest, TheRagdollFallsAsLinkedLimbsAndGivesThePoseBack) {
   }
 }
 
+TEST(CharacterAnimTest, ADeadRunnerFallsForwardOntoTheTrackAndAReviveStandsItUp) {
+  fixture::Assets assets;
+  runfixture::PlayerRun run(assets, 1, 30);
+  run.Frames(5);
+  run.Press();
+  run.Seconds(0.5f);
+  Character* c = run.player->GetCharacter();
+  const glm::vec3 feet = run.player->GetObject().Position();
+  const glm::vec3 forward = run.player->GetObject().Forward();
+  run.player->OnKill("RedFloor");
+  EXPECT_TRUE(c->IsRagdoll());
+  run.Seconds(2.0f);
+  const glm::vec3 hips = c->Hips()->Position();
+  EXPECT_GT(hips.y, feet.y - 0.05f) << "the limbs lie on the track, not under it";
+  EXPECT_LT(hips.y, feet.y + 0.5f) << "fallen down";
+  EXPECT_GT(glm::dot(hips - feet, forward), 0.3f) << "thrown forward";
+  run.player->Revive();
+  run.Frames(1);
+  EXPECT_FALSE(c->IsRagdoll());
+  EXPECT_NEAR(c->Hips()->LocalPosition().y, 0.8f, 0.05f) << "standing in the idle pose again";
+}
+
 // --- Scene-linked state behaviours ---------------------------------------------------------
 
 struct SmbOwner : engine::Component {};
