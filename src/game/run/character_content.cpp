@@ -110,6 +110,17 @@ CharacterDef ReadCharacter(engine::ContentReader& r) {
 
 // Reads the controller the character names, with every clip of the "clips" folder beside it,
 // over the character's own rig; then checks it has every name the character's code uses.
+// Adds what `found` holds that `errors` does not hold yet: characters that share a controller
+// report its faults once.
+void AddNew(const engine::ContentErrors& found, engine::ContentErrors& errors) {
+  for (const engine::ContentError& e : found.All()) {
+    bool known = false;
+    for (const engine::ContentError& k : errors.All())
+      known |= k.file == e.file && k.path == e.path && k.message == e.message;
+    if (!known) errors.Add(e.file, e.path, e.message);
+  }
+}
+
 void LoadAnimation(const std::filesystem::path& assetsDir, CharacterDef& def, engine::ContentErrors& errors) {
   const std::filesystem::path relative(def.animationFile);
   const std::filesystem::path controller = assetsDir / relative;
@@ -177,7 +188,9 @@ std::vector<CharacterDef> LoadCharacters(const std::filesystem::path& assetsDir,
     CharacterDef def;
     const bool ok = engine::ReadContentFile(file, shown, errors, [&](engine::ContentReader& r) { def = ReadCharacter(r); });
     if (!ok) continue;
-    LoadAnimation(assetsDir, def, errors);
+    engine::ContentErrors animation;
+    LoadAnimation(assetsDir, def, animation);
+    AddNew(animation, errors);
     if (!templates.insert(def.templateName).second)
       errors.Add(shown, "template", "template \"" + def.templateName + "\" is defined by another character file too");
     out.push_back(std::move(def));
