@@ -138,6 +138,7 @@ RunWorld::RunWorld(engine::Scene& scene, engine::AssetSet& assets, bool withCame
   physics_ = std::make_unique<engine::PhysicsWorld>(scene);
   if (auto* layers = assets.Get<engine::LayerCollisionMatrix>("LayerCollisionMatrix"))
     physics_->SetLayerCollisionMatrix(*layers);
+  animation_ = std::make_unique<engine::AnimationSystem>(scene);
   auto* rigContent = assets.Get<engine::CameraRigContent>("CameraRigContent");
   if (withCameras && rigContent) {
     rig_ = std::make_unique<engine::CameraRig>(scene);
@@ -156,6 +157,7 @@ RunWorld::RunWorld(engine::Scene& scene, engine::AssetSet& assets, bool withCame
 RunWorld::~RunWorld() {
   session_.reset();
   rig_.reset();
+  animation_.reset();
   physics_.reset();
 }
 

@@ -74,8 +74,6 @@ class RunSession {
 
  private:
   engine::Scene& scene_;
-  // Made when the scene has no animation service yet, so the character moves.
-  std::unique_ptr<engine::AnimationSystem> animation_;
   LevelContent& content_;
   const Variables& variables_;
   engine::Ref<LevelBase> level_;
@@ -85,8 +83,8 @@ class RunSession {
 };
 
 // A run's scene made whole outside the main scene (the window and picture of one level, and
-// headless runs): physics with the game's layer matrix, the touch service, the camera rig and
-// its shakes when `withCameras`, and the session. `assets` holds the loaded game content.
+// headless runs): physics with the game's layer matrix, the animation service, the touch
+// service, the camera rig and its shakes when `withCameras`, and the session. `assets` holds the loaded game content.
 class RunWorld {
  public:
   RunWorld(engine::Scene& scene, engine::AssetSet& assets, bool withCameras);
@@ -108,6 +106,7 @@ class RunWorld {
   engine::AssetSet& assets_;
   bool withCameras_;
   std::unique_ptr<engine::PhysicsWorld> physics_;
+  std::unique_ptr<engine::AnimationSystem> animation_;
   std::unique_ptr<engine::CameraRig> rig_;
   std::unique_ptr<RunSession> session_;
 };

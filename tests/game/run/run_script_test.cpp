@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/anim/animator.h"
 #include "game/core/shared_values.h"
 #include "game/run/run_session.h"
 #include "run_fixture.h"
@@ -40,6 +41,7 @@ std::string Play(const std::string& steer, double seconds, engine::AssetSet& val
   EXPECT_TRUE(assets.Load(content, errors)) << errors.Text();
   engine::Scene scene;
   engine::PhysicsWorld physics(scene);
+  engine::AnimationSystem animation(scene);
   scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
   RegisterLevelRecipes();
   ScopedLevelContent active(content);
