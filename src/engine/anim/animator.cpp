@@ -148,6 +148,11 @@ float Animator::StateLength(int layer, int state) const {
   return s.clip ? s.clip->length : 1.0f;
 }
 
+float Animator::StateSpeed(int layer, int state) const {
+  const StateDef& s = controller_->layers[layer].states[state];
+  return s.speedParameter >= 0 ? s.speed * params_[s.speedParameter].number : s.speed;
+}
+
 AnimatorStateInfo Animator::Info(int layer, int state, float time) const {
   AnimatorStateInfo info;
   info.layer = layer;
@@ -292,7 +297,6 @@ void Animator::FinishFade(int layer) {
 }
 
 void Animator::AdvanceLayer(int layer, float dt) {
-  const LayerDef& def = controller_->layers[layer];
   LayerState& L = layers_[layer];
   L.entered = -1;
   if (!L.started) {
@@ -302,9 +306,9 @@ void Animator::AdvanceLayer(int layer, float dt) {
   }
   int before = L.current;
   float prev = L.time;
-  L.time += dt * def.states[L.current].speed;
+  L.time += dt * StateSpeed(layer, L.current);
   if (L.next >= 0) {
-    L.nextTime += dt * def.states[L.next].speed;
+    L.nextTime += dt * StateSpeed(layer, L.next);
     L.fadeElapsed += dt;
     if (L.fadeElapsed >= L.fadeDuration) FinishFade(layer);
   }

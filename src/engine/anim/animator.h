@@ -113,6 +113,8 @@ class Animator : public Component {
 
   int Param(std::string_view name, ParamKind kind, const char* action) const;
   float StateLength(int layer, int state) const;
+  // The state's speed times its speed parameter, if it has one.
+  float StateSpeed(int layer, int state) const;
   AnimatorStateInfo Info(int layer, int state, float time) const;
   void Call(Callback which, int layer, int state, float time);
   void AdvanceLayer(int layer, float dt);

@@ -87,7 +87,7 @@ TransitionDef ReadTransition(ContentReader& r, const ControllerDef& c, const Lay
   return t;
 }
 
-StateDef ReadState(ContentReader& r, const LayerDef& layer, const ClipLookup& clips) {
+StateDef ReadState(ContentReader& r, const ControllerDef& c, const LayerDef& layer, const ClipLookup& clips) {
   StateDef s;
   s.name = r.String("name");
   if (layer.FindState(s.name) >= 0) r.Error("name", "the state \"" + s.name + "\" is listed twice in its layer");
@@ -97,6 +97,14 @@ StateDef ReadState(ContentReader& r, const LayerDef& layer, const ClipLookup& cl
     if (!s.clip && !clip.empty()) r.Error("clip", "there is no clip \"" + clip + "\"");
   }
   if (r.Has("speed")) s.speed = r.Float("speed");
+  if (r.Has("speedParameter")) {
+    std::string name = r.String("speedParameter");
+    s.speedParameter = c.FindParameter(name);
+    if (s.speedParameter < 0 || c.parameters[s.speedParameter].kind != ParamKind::Float) {
+      r.Error("speedParameter", "expected a float parameter of the controller, found \"" + name + "\"");
+      s.speedParameter = -1;
+    }
+  }
   if (r.Has("loop")) s.loop = r.Bool("loop");
   if (!r.Has("behaviours")) return s;
   r.Accept("behaviours");
@@ -136,7 +144,7 @@ LayerDef ReadLayer(ContentReader& r, const ControllerDef& c, const ClipLookup& c
   layer.name = r.String("name");
   layer.weight = r.Float("weight", Between(0, 1));
   layer.mask = ReadMask(r, *c.rig);
-  r.Items("states", 1, [&](ContentReader& sr, size_t) { layer.states.push_back(ReadState(sr, layer, clips)); });
+  r.Items("states", 1, [&](ContentReader& sr, size_t) { layer.states.push_back(ReadState(sr, c, layer, clips)); });
   layer.defaultState = ReadStateName(r, "default", layer, false);
   std::vector<TransitionDef> fromStates;
   if (r.Has("transitions"))

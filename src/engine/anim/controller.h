@@ -8,7 +8,8 @@
 //  "layers": [{"name": "base", "weight": 1, "mask": ["spine"] (bones with everything below
 //      them; optional, all bones otherwise), "default": "idle",
 //    "states": [{"name": "idle", "clip": "idle" (optional: an empty state poses nothing),
-//      "speed": 1, "loop": true, "behaviours": ["PlayerSMB"]}],
+//      "speed": 1, "speedParameter": "lean" (optional: a float parameter the speed is
+//      multiplied by), "loop": true, "behaviours": ["PlayerSMB"]}],
 //    "transitions": [{"from": "idle" | "any", "to": "run", "duration": 0.2 (seconds),
 //      "exitTime": 0.9 (optional, normalized), "offset": 0 (optional, normalized),
 //      "conditions": [{"parameter": "walking", "mode": "if"|"ifNot"|"equals"|"notEqual"|
@@ -57,6 +58,7 @@ struct StateDef {
   std::string name;
   std::shared_ptr<const ClipDef> clip;  // null: an empty state
   float speed = 1.0f;
+  int speedParameter = -1;  // a float parameter that multiplies `speed`, or -1
   bool loop = true;
   std::vector<std::string> behaviours;
 };

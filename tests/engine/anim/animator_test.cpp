@@ -158,6 +158,29 @@ TEST_F(AnimTest, IntegerConditionsPickTheWalkStyle) {
   }
 }
 
+// A state with a speed parameter plays at its speed times the parameter (the bonus slide
+// follows the runner's speed this way).
+TEST_F(AnimTest, ASpeedParameterScalesTheStatesPlayRate) {
+  const char* text = R"({"parameters": [{"name": "rate", "type": "float", "default": 1}],
+    "layers": [{"name": "b", "weight": 1, "default": "run",
+      "states": [{"name": "run", "clip": "run", "speed": 0.5, "speedParameter": "rate"}]}]})";
+  engine::ContentErrors errors;
+  nlohmann::json root;
+  ASSERT_TRUE(engine::ParseContent(text, "c.json", root, errors));
+  engine::ContentReader r(root, "c.json", errors);
+  auto controller = engine::ReadController(r, content.rig, [&](std::string_view n) { return content.FindClip(n); });
+  ASSERT_TRUE(errors.Empty()) << errors.Text();
+  const float length = content.clips.at("run")->length;
+  struct Case { float rate, expected; } cases[] = {{1.0f, 0.05f}, {4.0f, 0.2f}, {0.0f, 0.0f}};
+  for (const Case& c : cases) {
+    animator->SetController(controller);
+    animator->SetFloat("rate", c.rate);
+    animator->Evaluate(0.0f);
+    animator->Evaluate(0.1f);
+    EXPECT_NEAR(animator->GetCurrentStateInfo(0).normalizedTime * length, c.expected, 1e-5f) << "rate " << c.rate;
+  }
+}
+
 TEST_F(AnimTest, NamesTheControllerLacksAreLoggedAndChangeNothing) {
   int errors = 0;
   engine::Connection listening = engine::log::AddListener([&errors](engine::LogLevel level, std::string_view) {

@@ -109,6 +109,28 @@ TEST(CharacterAnimTest, EachMethodReachesItsStateFromTheRunAndUsesItsTriggerOnce
   }
 }
 
+// The bonus level drives the slide with the runner's speed: its play rate and its pose.
+TEST(CharacterAnimTest, TheBonusSlideFollowsTheBonusLevelsTwoFloats) {
+  CharacterScene s;
+  s.character->PlayBonusRun();
+  s.Seconds(0.5f);
+  ASSERT_EQ(s.State(), "bonus_slide");
+  s.animator->SetFloat("bonus_run_speed", 0.0f);
+  const float frozen = s.animator->GetCurrentStateInfo(0).normalizedTime;
+  s.Seconds(0.2f);
+  EXPECT_FLOAT_EQ(s.animator->GetCurrentStateInfo(0).normalizedTime, frozen) << "standing still, the slide holds";
+  s.animator->SetFloat("bonus_run_speed", 1.2f);
+  s.animator->SetFloat("bonus_run_blend", 0.8f);
+  s.Seconds(0.5f);
+  EXPECT_EQ(s.State(), "bonus_slide_fast");
+  s.animator->SetFloat("bonus_run_blend", 0.55f);
+  s.Seconds(0.5f);
+  EXPECT_EQ(s.State(), "bonus_slide_fast") << "no flicker between the two thresholds";
+  s.animator->SetFloat("bonus_run_blend", 0.3f);
+  s.Seconds(0.5f);
+  EXPECT_EQ(s.State(), "bonus_slide");
+}
+
 TEST(CharacterAnimTest, TheCrashSlideSparksUntilTheRunOrTheRagdollTakesOver) {
   CharacterScene s;
   engine::ParticleSystem* sparks = s.character->crashSparks.Get();
