@@ -15,7 +15,7 @@ constexpr std::string_view kNotBuiltYet[] = {
     // What money bags and the win stairs drop.
     "MoneyPickup", "MoneyPickupWin",
     // Effects.
-    "FxBagHide", "FxMoneyLoseGoalStep", "FxRevive", "FxTrustfund", "FxVehicleLanding",
+    "FxBagHide", "FxMoneyLoseGoalStep", "FxVehicleLanding",
     // The stock board (the level stands a plain anchor in its place meanwhile).
     "BoardBright", "BoardDefault",
     // The level win: island, vehicles, collectible spawner; the island items' icons.

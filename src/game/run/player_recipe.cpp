@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/fx/effects.h"
 #include "engine/fx/particle_system.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderable.h"
@@ -50,6 +51,25 @@ engine::Object& OutfitSparks(engine::Object& root, const char* name, bool upgrad
   return o;
 }
 
+// A one-shot burst at the player's feet: a ring of sparks rising (a revive, the trust fund).
+void FeetBurst(engine::Object& root, const glm::vec4& a, const glm::vec4& b, int count) {
+  auto& p = root.AddComponent<engine::ParticleSystem>();
+  engine::ParticleSettings& s = p.settings;
+  s.duration = 0.8f;
+  s.rateOverTime = 0.0f;
+  s.bursts = {engine::Burst{0.0f, count, 1, 0.1f}};
+  s.startLifetime = {0.6f, 1.1f};
+  s.startSpeed = {1.5f, 3.0f};
+  s.startSize = {0.12f, 0.24f};
+  s.startColor = {a, b};
+  s.gravity = glm::vec3(0, 3.0f, 0);
+  s.endAlphaFactor = 0.0f;
+  s.space = engine::SimulationSpace::World;
+  s.shape = engine::EmitShape::Sphere;
+  s.radius = 0.6f;
+  root.AddComponent<engine::EffectAutoDestroy>();
+}
+
 void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
   root.SetLayer(Layers::Player);
   auto& follower = root.AddComponent<engine::SplineFollower>();
@@ -96,5 +116,12 @@ void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
 
 void RegisterPlayerRecipe(PlayerWiring wiring) {
   RegisterStackRecipes();
+  // Back from the dead: white and gold; the trust fund's money: green.
+  engine::Templates::Register("FxRevive", [](engine::Object& root, const nlohmann::json&) {
+    FeetBurst(root, glm::vec4(1, 1, 1, 1), glm::vec4(1, 0.85f, 0.3f, 1), 40);
+  });
+  engine::Templates::Register("FxTrustfund", [](engine::Object& root, const nlohmann::json&) {
+    FeetBurst(root, glm::vec4(0.18f, 0.8f, 0.44f, 1), glm::vec4(0.66f, 0.96f, 0.77f, 1), 40);
+  });
   engine::Templates::Register("Player", [wiring](engine::Object& root, const nlohmann::json&) { BuildPlayer(root, wiring); });
 }

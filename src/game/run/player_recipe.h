@@ -8,5 +8,5 @@
 #include "game/run/player.h"
 
 // Registers "Player" (the name the tuning's playerTemplate uses) with what every player is
-// wired to, plus the stack's note and effect templates.
+// wired to, plus the stack's note and effect templates and the revive and trust-fund bursts.
 void RegisterPlayerRecipe(PlayerWiring wiring);

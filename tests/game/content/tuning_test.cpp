@@ -259,7 +259,7 @@ TEST(Tuning, NotBuiltYetListOnlyShrinks) {
     const char* expectedNote;   // "" when none
   };
   const Case cases[] = {
-      {"FxRevive", false, "", "f.json: p: template \"FxRevive\" is not built yet"},
+      {"IslandItemIcon", false, "", "f.json: p: template \"IslandItemIcon\" is not built yet"},
       {"NoSuchThing", false, "f.json: p: no template recipe named \"NoSuchThing\" is registered", ""},
       {"TuningTestBuiltNow", true, "", ""},
   };
@@ -273,12 +273,12 @@ TEST(Tuning, NotBuiltYetListOnlyShrinks) {
     EXPECT_EQ(IsNotBuiltYet(c.recipe), std::string(c.expectedNote).size() > 0);
   }
   // A listed template whose recipe has landed is an error until it leaves the list.
-  engine::Templates::Register("FxRevive", [](engine::Object&, const json&) {});
+  engine::Templates::Register("IslandItemIcon", [](engine::Object&, const json&) {});
   engine::ContentErrors errors;
-  CheckTemplateRef(engine::TemplateRef("FxRevive"), "f.json", "p", errors);
-  EXPECT_NE(errors.Text().find("f.json: p: \"FxRevive\" is built now: remove it from the not-built-yet list"), std::string::npos)
+  CheckTemplateRef(engine::TemplateRef("IslandItemIcon"), "f.json", "p", errors);
+  EXPECT_NE(errors.Text().find("f.json: p: \"IslandItemIcon\" is built now: remove it from the not-built-yet list"), std::string::npos)
       << errors.Text();
-  EXPECT_FALSE(IsNotBuiltYet("FxRevive"));
+  EXPECT_FALSE(IsNotBuiltYet("IslandItemIcon"));
 }
 
 }  // namespace
