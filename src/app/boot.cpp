@@ -25,7 +25,20 @@
 #include "game/progress/save_game_manager.h"
 #include "game/run/character_content.h"
 #include "game/run/track_kinds.h"
+#include "game/run/level_mode.h"
 #include "sdk/callback_pump.h"
+
+// The observable values the run's components share for the process.
+struct RunValues {
+  GameStateValue gameState{GameState::Start, "GameState"};
+  KovraBase::FloatValue wealth{0.0f, "Wealth"};
+  LevelTypeValue levelType{LevelType::Normal, "CurrentLevelType"};
+  KovraBase::BoolValue goToBonusLevel{false, "GoToBonusLevel"};
+  StockPickedValue stockPicked;
+  StockResultValue stockCompleted;
+  KovraBase::IntValue startMoneyBought{0, "StartMoneyBought"};
+  KovraBase::BoolValue genderChanged{false, "GenderChanged"};
+};
 
 namespace app {
 
@@ -36,6 +49,7 @@ Game::~Game() {
   animation.reset();
   cameraRig.reset();
   scene.reset();
+  values.reset();
 }
 
 bool LoadLayerMatrix(const std::filesystem::path& assetsDir, engine::LayerCollisionMatrix& out,
@@ -97,6 +111,12 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   RegisterTrackKinds();
   if (!assets.Has("LevelContent") && assets.Has("Variables"))
     LoadLevelAssets(assetsDir, assets, assets.Get<Variables>("Variables"), errors);
+  if (!assets.Has("Characters")) {
+    // The character templates the player's tuning names are registered from these.
+    auto characters = std::make_unique<std::vector<CharacterDef>>(LoadCharacters(assetsDir, errors));
+    RegisterCharacterRecipes(*characters);
+    assets.Add("Characters", std::move(characters));
+  }
   if (!assets.Has("LayerCollisionMatrix")) {
     auto m = std::make_unique<engine::LayerCollisionMatrix>();
     if (LoadLayerMatrix(assetsDir, *m, errors)) assets.Add("LayerCollisionMatrix", std::move(m));
@@ -107,6 +127,28 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   engine::ui::LoadLayouts(assetsDir, errors);
   return errors.Count() == before;
 }
+
+namespace {
+
+void WireLevelMode(LevelMode& mode, engine::AssetSet& assets, RunValues& values) {
+  LevelMode::Wiring& w = mode.wiring;
+  w.variables = assets.Get<Variables>("Variables");
+  w.levelGenerator = &assets.Get<LevelContent>("LevelContent")->generator;
+  w.gameState = &values.gameState;
+  w.stockPicked = &values.stockPicked;
+  w.stockCompleted = &values.stockCompleted;
+  w.playerWealth = &values.wealth;
+  w.currentLevelType = &values.levelType;
+  w.goToBonusLevel = &values.goToBonusLevel;
+  w.startMoneyBought = &values.startMoneyBought;
+  w.genderChanged = &values.genderChanged;
+  w.cameras = assets.Get<engine::CameraRigContent>("CameraRigContent");
+  // Main creates the services in its creation step, just before it enters the mode.
+  w.ads = [] { return Main::Instance() ? Main::Instance()->KovraAds() : nullptr; };
+  w.analytics = [] { return Main::Instance() ? Main::Instance()->KovraAnalytics() : nullptr; };
+}
+
+}  // namespace
 
 std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
   BR_ASSERT(assets.Has("LevelContent") && assets.Has("LayerCollisionMatrix") && assets.Has("CameraRigContent"),
@@ -141,10 +183,17 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   wiring.WireSharedValues(assets);
   game->save = &saveObject.AddComponent<SaveGameManager>(std::move(wiring));
 
-  // Main and the controller share the root object; Main is wired before it is created, so its
-  // creation step sees everything.
+  // The game starts on the level asked for: it becomes the saved level.
+  if (options.level) game->save->Data().level = *options.level;
+
+  // Main and the controller share the root object; the level mode, the one game mode, is a
+  // child. Everything is wired before Main is created, so its creation step sees it all.
+  game->values = std::make_unique<RunValues>();
   engine::Recipe mainRecipe = [&](engine::Object& root, const nlohmann::json&) {
-    root.AddComponent<KovraBase::GameModeController>();
+    LevelMode& mode = scene.CreateObject("LevelMode", &root).AddComponent<LevelMode>();
+    WireLevelMode(mode, assets, *game->values);
+    game->levelMode = &mode;
+    root.AddComponent<KovraBase::GameModeController>(std::vector<engine::Ref<KovraBase::GameMode>>{&mode});
     Main& m = root.AddComponent<Main>();
     m.touchInput = &touch;
     m.variables = assets.Get<Variables>("Variables");
