@@ -1,0 +1,74 @@
+// The whole game booted headless plays through the level mode: level 1 from the first touch to
+// the goal, the saved level moving on, and the same save, seed and pilot giving the same report.
+#include <gtest/gtest.h>
+
+#include "game/core/random.h"
+#include "game/level/level.h"
+#include "game/progress/save_game_manager.h"
+#include "game/run/autoplay.h"
+#include "game/run/level_mode.h"
+#include "game/run/player.h"
+#include "harness.h"
+
+namespace {
+
+struct Played {
+  AutoplayResult result;
+  std::string lines;
+};
+
+// Boots on `dir` and autoplays `levels` levels with the weaving pilot.
+Played AutoplayOn(const std::filesystem::path& dir, int levels) {
+  KovraBase::Random::InitState(7);
+  Played played;
+  auto game = scenario::Boot(dir);
+  EXPECT_TRUE(game && game->levelMode);
+  if (!game || !game->levelMode) return played;
+  std::string error;
+  SteerPilot pilot(*SteerScript::Parse("sine", error));
+  played.result = Autoplay(*game->scene, *game->levelMode, pilot, levels,
+                           [&](const AutoplayLevel& l) { played.lines += AutoplayLine(l) + "\n"; });
+  game->scene->NotifyApplicationQuit();
+  return played;
+}
+
+TEST(LevelPlay, BootEntersTheLevelModeOnTheSavedLevelStandingAtTheStart) {
+  scenario::TempDir dir;
+  auto game = scenario::Boot(dir.path());
+  ASSERT_TRUE(game);
+  ASSERT_NE(game->levelMode, nullptr);
+  game->scene->RunFrames(5);
+  ASSERT_NE(game->levelMode->GetPlayer(), nullptr);
+  EXPECT_EQ(game->levelMode->Level()->LevelNumber(), 1);
+  EXPECT_EQ(game->levelMode->GetPlayer()->State(), GameState::Start);
+  EXPECT_GT(game->levelMode->GetPlayer()->Earnings(), 0.0f) << "the start money is on the stack";
+}
+
+TEST(LevelPlay, LevelOneIsPlayedFromTheFirstTouchToTheGoalAndTheSaveMovesOn) {
+  scenario::TempDir dir;
+  const Played played = AutoplayOn(dir.path(), 1);
+  ASSERT_EQ(played.result.levels.size(), 1u);
+  const AutoplayLevel& l = played.result.levels[0];
+  EXPECT_EQ(l.level, 1);
+  EXPECT_EQ(l.outcome, "won") << played.lines;
+  EXPECT_EQ(l.cause, "goal");
+  EXPECT_GT(l.wealthAtGoal, 0);
+  EXPECT_GT(l.gameSeconds, 5.0);
+  EXPECT_FALSE(l.world.empty());
+  EXPECT_EQ(played.result.finalLevel, 2);
+  // The quit wrote the save: a new start continues on level 2.
+  auto again = scenario::Boot(dir.path());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->save->Level(), 2);
+}
+
+TEST(LevelPlay, TwoAutoplaysFromTheSameSaveAndSeedReportTheSameBytes) {
+  scenario::TempDir a, b;
+  const Played first = AutoplayOn(a.path(), 3);
+  const Played second = AutoplayOn(b.path(), 3);
+  ASSERT_EQ(first.result.levels.size(), 3u);
+  EXPECT_EQ(AutoplayReportJson(first.result), AutoplayReportJson(second.result));
+  EXPECT_EQ(first.lines, second.lines);
+}
+
+}  // namespace
