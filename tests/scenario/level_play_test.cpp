@@ -2,7 +2,9 @@
 // the goal, the saved level moving on, and the same save, seed and pilot giving the same report.
 #include <gtest/gtest.h>
 
+#include "engine/spline/spline_tracer.h"
 #include "game/core/random.h"
+#include "game/core/variables.h"
 #include "game/level/level.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/autoplay.h"
@@ -42,6 +44,9 @@ TEST(LevelPlay, BootEntersTheLevelModeOnTheSavedLevelStandingAtTheStart) {
   EXPECT_EQ(game->levelMode->Level()->LevelNumber(), 1);
   EXPECT_EQ(game->levelMode->GetPlayer()->State(), GameState::Start);
   EXPECT_GT(game->levelMode->GetPlayer()->Earnings(), 0.0f) << "the start money is on the stack";
+  const Player& player = *game->levelMode->GetPlayer();
+  EXPECT_NEAR(player.Follower()->DistanceFromStart(), player.variables->player.startOffset, 1e-3f)
+      << "placed on the first segment's path before the level laid itself out, at the start offset";
 }
 
 TEST(LevelPlay, LevelOneIsPlayedFromTheFirstTouchToTheGoalAndTheSaveMovesOn) {
