@@ -9,7 +9,6 @@
 #include "engine/scene/scene.h"
 #include "game/channel/kovra_ads.h"
 #include "game/core/camera_shake_manager.h"
-#include "game/core/kovra_mix_cam.h"
 #include "game/core/variables.h"
 #include "game/level/level.h"
 #include "game/level/segment.h"
@@ -99,10 +98,9 @@ void LevelMode::SetupLevel(LevelType levelType) {
   if (!SpawnPlayer(bonus ? LevelType::Bonus : LevelType::Normal)) return;
   if (RunCameras* cams = cameras_.Get()) {
     cams->SetPlayer(player_.Get());
-    cams->DeactivateAll();
+    cams->FrameTheStart();
   }
   UpdateFollowTarget();
-  if (RunCameras* cams = cameras_.Get()) cams->Activate(RunCameras::kStartCam, true);
   if (save) save->OnLevelCreated(wiring.currentLevelType->Value());
   LevelScreens& screens = wiring.screens ? *wiring.screens : NoScreens();
   screens.ShowMainPanel();
@@ -198,17 +196,9 @@ void LevelMode::OnFirstIngame() {
   const LevelType type = wiring.currentLevelType->Value();
   SaveGameManager* save = Save();
   if (save) save->OnLevelStarted(type);
-  RunCameras* cams = cameras_.Get();
-  if (cams) cams->Deactivate(RunCameras::kStartCam);
   KovraBase::KovraAnalytics* analytics = wiring.analytics ? wiring.analytics() : nullptr;
   if (analytics && save) analytics->TrackDesignEvent(std::string("Character:PlayLevel:") + save->GetCharacterName(), 0.0f);
-  if (!cams) return;
-  if (type == LevelType::Bonus) {
-    cams->Activate(RunCameras::kBonusFollowCam);
-  } else {
-    cams->Activate(RunCameras::kFollowMixCam);
-    if (KovraBase::KovraMixCam* mix = cams->FollowMix()) mix->InstantMix(0.0f);
-  }
+  if (RunCameras* cams = cameras_.Get()) cams->FollowTheRun(type == LevelType::Bonus);
 }
 
 void LevelMode::GameOverRoutine() {

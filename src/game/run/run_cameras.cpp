@@ -61,6 +61,22 @@ void RunCameras::Deactivate(std::string_view name) {
   if (engine::VirtualCamera* c = Find(name)) c->GetObject().SetActive(false);
 }
 
+void RunCameras::FrameTheStart() {
+  DeactivateAll();
+  UpdateFollowTarget();
+  Activate(kStartCam, true);
+}
+
+void RunCameras::FollowTheRun(bool bonusLevel) {
+  Deactivate(kStartCam);
+  if (bonusLevel) {
+    Activate(kBonusFollowCam);
+    return;
+  }
+  Activate(kFollowMixCam);
+  if (KovraBase::KovraMixCam* mix = mix_.Get()) mix->InstantMix(0.0f);
+}
+
 bool RunCameras::IsActive(std::string_view name) const {
   engine::VirtualCamera* c = Find(name);
   return c && c->GetObject().ActiveSelf();

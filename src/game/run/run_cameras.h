@@ -53,6 +53,12 @@ class RunCameras : public engine::Component {
   // The goal's stack camera: its height offset at once to the stack, without damping.
   void SnapStackOffset();
 
+  // The two switches every run makes: at a level build every camera off, the targets on the
+  // player and a cut to the start camera; at the first press the start camera off and the run's
+  // follow camera on (the follow mix from its close camera; a bonus level's own follow camera).
+  void FrameTheStart();
+  void FollowTheRun(bool bonusLevel);
+
   // Moves the targets (and steers the mix and the stack camera) to the player now.
   void UpdateFollowTarget();
   void LateUpdate() override { UpdateFollowTarget(); }
