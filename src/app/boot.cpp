@@ -24,21 +24,9 @@
 #include "game/main/main.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/character_content.h"
-#include "game/run/track_kinds.h"
 #include "game/run/level_mode.h"
+#include "game/run/track_kinds.h"
 #include "sdk/callback_pump.h"
-
-// The observable values the run's components share for the process.
-struct RunValues {
-  GameStateValue gameState{GameState::Start, "GameState"};
-  KovraBase::FloatValue wealth{0.0f, "Wealth"};
-  LevelTypeValue levelType{LevelType::Normal, "CurrentLevelType"};
-  KovraBase::BoolValue goToBonusLevel{false, "GoToBonusLevel"};
-  StockPickedValue stockPicked;
-  StockResultValue stockCompleted;
-  KovraBase::IntValue startMoneyBought{0, "StartMoneyBought"};
-  KovraBase::BoolValue genderChanged{false, "GenderChanged"};
-};
 
 namespace app {
 
@@ -49,7 +37,6 @@ Game::~Game() {
   animation.reset();
   cameraRig.reset();
   scene.reset();
-  values.reset();
 }
 
 bool LoadLayerMatrix(const std::filesystem::path& assetsDir, engine::LayerCollisionMatrix& out,
@@ -130,18 +117,12 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
 
 namespace {
 
-void WireLevelMode(LevelMode& mode, engine::AssetSet& assets, RunValues& values) {
+void WireLevelMode(LevelMode& mode, engine::AssetSet& assets, const Options& options) {
   LevelMode::Wiring& w = mode.wiring;
   w.variables = assets.Get<Variables>("Variables");
   w.levelGenerator = &assets.Get<LevelContent>("LevelContent")->generator;
-  w.gameState = &values.gameState;
-  w.stockPicked = &values.stockPicked;
-  w.stockCompleted = &values.stockCompleted;
-  w.playerWealth = &values.wealth;
-  w.currentLevelType = &values.levelType;
-  w.goToBonusLevel = &values.goToBonusLevel;
-  w.startMoneyBought = &values.startMoneyBought;
-  w.genderChanged = &values.genderChanged;
+  w.WireSharedValues(assets);
+  if (options.startMoney) w.startMoney = [money = *options.startMoney] { return money; };
   w.cameras = assets.Get<engine::CameraRigContent>("CameraRigContent");
   // Main creates the services in its creation step, just before it enters the mode.
   w.ads = [] { return Main::Instance() ? Main::Instance()->KovraAds() : nullptr; };
@@ -188,10 +169,9 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
 
   // Main and the controller share the root object; the level mode, the one game mode, is a
   // child. Everything is wired before Main is created, so its creation step sees it all.
-  game->values = std::make_unique<RunValues>();
   engine::Recipe mainRecipe = [&](engine::Object& root, const nlohmann::json&) {
     LevelMode& mode = scene.CreateObject("LevelMode", &root).AddComponent<LevelMode>();
-    WireLevelMode(mode, assets, *game->values);
+    WireLevelMode(mode, assets, options);
     game->levelMode = &mode;
     root.AddComponent<KovraBase::GameModeController>(std::vector<engine::Ref<KovraBase::GameMode>>{&mode});
     Main& m = root.AddComponent<Main>();

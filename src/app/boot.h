@@ -24,7 +24,6 @@ class UiElementsCollection;
 class LevelMode;
 class Main;
 class SaveGameManager;
-struct RunValues;
 
 namespace app {
 
@@ -37,7 +36,6 @@ struct Game {
   std::unique_ptr<engine::PhysicsWorld> physics;  // goes before the scene
   std::unique_ptr<engine::CameraRig> cameraRig;   // goes before the scene
   std::unique_ptr<engine::AnimationSystem> animation;  // goes before the scene
-  std::unique_ptr<RunValues> values;             // outlives the scene's listeners
   Main* main = nullptr;
   SaveGameManager* save = nullptr;
   LevelMode* levelMode = nullptr;

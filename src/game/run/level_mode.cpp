@@ -9,6 +9,7 @@
 #include "engine/scene/scene.h"
 #include "game/channel/kovra_ads.h"
 #include "game/core/camera_shake_manager.h"
+#include "game/core/shared_values.h"
 #include "game/core/variables.h"
 #include "game/level/level.h"
 #include "game/level/segment.h"
@@ -29,6 +30,17 @@ LevelScreens& NoScreens() {
   return none;
 }
 }  // namespace
+
+void LevelMode::Wiring::WireSharedValues(const engine::AssetSet& values) {
+  gameState = WireValue(values, SharedValue::GameState);
+  stockPicked = WireValue(values, SharedValue::StockPicked);
+  stockCompleted = WireValue(values, SharedValue::StockCompleted);
+  playerWealth = WireValue(values, SharedValue::Wealth);
+  currentLevelType = WireValue(values, SharedValue::CurrentLevelType);
+  goToBonusLevel = WireValue(values, SharedValue::GoToBonusLevel);
+  startMoneyBought = WireValue(values, SharedValue::StartMoneyBought);
+  genderChanged = WireValue(values, SharedValue::GenderChanged);
+}
 
 SaveGameManager* LevelMode::Save() const { return SaveGameManager::Instance(); }
 LevelBase* LevelMode::Level() const { return level_.Get(); }
@@ -120,7 +132,7 @@ bool LevelMode::SpawnPlayer(LevelType levelType) {
   w.upgradeStartMoneyBought = wiring.startMoneyBought;
   w.currentLevelType = wiring.currentLevelType;
   w.genderChanged = wiring.genderChanged;
-  w.startMoney = [] {
+  w.startMoney = wiring.startMoney ? wiring.startMoney : [] {
     SaveGameManager* save = SaveGameManager::Instance();
     return save ? save->GetStartMoney() : 0;
   };

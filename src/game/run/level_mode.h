@@ -29,6 +29,7 @@
 #include "game/core/values.h"
 
 namespace engine {
+class AssetSet;
 struct CameraRigContent;
 }  // namespace engine
 namespace KovraBase {
@@ -82,12 +83,17 @@ class LevelMode : public KovraBase::GameMode {
     KovraBase::BoolValue* goToBonusLevel = nullptr;
     KovraBase::IntValue* startMoneyBought = nullptr;  // for the player
     KovraBase::BoolValue* genderChanged = nullptr;    // for the player
+    // The money on the back at each start; empty: the save's start money (its upgrades).
+    std::function<int32_t()> startMoney;
     const engine::CameraRigContent* cameras = nullptr;
     LevelScreens* screens = nullptr;  // null: no screens
     // The studio services come from the composition root, which creates them while the mode
     // is entered; empty (or null) ones: no interstitial, no analytics.
     std::function<KovraBase::KovraAds*()> ads;
     std::function<KovraBase::KovraAnalytics*()> analytics;
+
+    // Wires every value above to the game's shared values (core/shared_values.h) in `values`.
+    void WireSharedValues(const engine::AssetSet& values);
   };
   Wiring wiring;
 

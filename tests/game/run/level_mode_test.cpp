@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/camera.h"
+#include "game/core/shared_values.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/run_cameras.h"
 #include "run_fixture.h"
@@ -75,6 +76,7 @@ struct LevelModeWorld {
     sw.saveDirectory = dir.Path();
     sw.variables = &runfixture::GameTuning();
     sw.analytics = &analytics;
+    sw.WireSharedValues(values);
     save = &scene.CreateObject("SaveGameManager").AddComponent<SaveGameManager>(std::move(sw));
   }
   ~LevelModeWorld() {
@@ -88,12 +90,7 @@ struct LevelModeWorld {
     LevelMode::Wiring& w = mode->wiring;
     w.variables = &runfixture::GameTuning();
     w.levelGenerator = &content.generator;
-    w.gameState = &gameState;
-    w.stockPicked = &stockPicked;
-    w.stockCompleted = &stockCompleted;
-    w.playerWealth = &wealth;
-    w.currentLevelType = &levelType;
-    w.goToBonusLevel = &goToBonus;
+    w.WireSharedValues(values);
     w.cameras = &RigContent();
     w.screens = &screens;
     w.analytics = [this] { return &analytics; };
@@ -147,12 +144,11 @@ struct LevelModeWorld {
   std::unique_ptr<ScopedLevelContent> active;
   testsupport::RecordingAnalytics analytics;
   RecordingScreens screens;
-  GameStateValue gameState{GameState::Start};
-  KovraBase::FloatValue wealth{0.0f};
-  LevelTypeValue levelType{LevelType::Normal};
-  KovraBase::BoolValue goToBonus{false};
-  StockPickedValue stockPicked;
-  StockResultValue stockCompleted;
+  engine::AssetSet values;
+  const bool valuesAdded = (AddSharedValues(values), true);
+  GameStateValue& gameState = RequireValue(values, SharedValue::GameState);
+  StockPickedValue& stockPicked = RequireValue(values, SharedValue::StockPicked);
+  StockResultValue& stockCompleted = RequireValue(values, SharedValue::StockCompleted);
   engine::Scene scene;
   std::unique_ptr<engine::PhysicsWorld> physics;
   std::unique_ptr<engine::CameraRig> rig;
