@@ -121,6 +121,17 @@ void LevelMode::SetupLevel(LevelType levelType) {
   firstIn = false;
 }
 
+// The bonus level's own player comes with the bonus level; until its template is built the
+// standard player runs it.
+const engine::TemplateRef& LevelMode::PlayerTemplate(LevelType levelType) const {
+  const engine::TemplateRef& bonus = wiring.variables->bonus.playerTemplate;
+  if (levelType != LevelType::Bonus) return wiring.variables->player.playerTemplate;
+  if (bonus.HasRecipe()) return bonus;
+  engine::log::Warning("The bonus level's player '{}' is not built yet; the standard player runs the bonus level",
+                       bonus.Recipe());
+  return wiring.variables->player.playerTemplate;
+}
+
 // The player template of the level's type, under the level, on the first segment's path.
 bool LevelMode::SpawnPlayer(LevelType levelType) {
   PlayerWiring w;
@@ -151,8 +162,7 @@ bool LevelMode::SpawnPlayer(LevelType levelType) {
     if (LevelMode* mode = self.Get()) mode->GoalEntered();
   };
   RegisterPlayerRecipe(w);
-  const engine::TemplateRef& fab =
-      levelType == LevelType::Bonus ? wiring.variables->bonus.playerTemplate : wiring.variables->player.playerTemplate;
+  const engine::TemplateRef& fab = PlayerTemplate(levelType);
   engine::Object* root = fab.Instantiate(GetScene(), &level_->GetObject());
   player_ = root ? root->GetComponent<Player>() : nullptr;
   engine::SplinePath* path = level_->GetFirstSpline();

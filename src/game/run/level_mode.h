@@ -30,6 +30,7 @@
 
 namespace engine {
 class AssetSet;
+class TemplateRef;
 struct CameraRigContent;
 }  // namespace engine
 namespace KovraBase {
@@ -138,6 +139,7 @@ class LevelMode : public KovraBase::GameMode {
  private:
   void SetupLevel(LevelType levelType);
   bool SpawnPlayer(LevelType levelType);
+  const engine::TemplateRef& PlayerTemplate(LevelType levelType) const;
   void BuildCameras();
   void OnFirstIngame();
   void GameOverRoutine();

@@ -149,6 +149,8 @@ struct LevelModeWorld {
   GameStateValue& gameState = RequireValue(values, SharedValue::GameState);
   StockPickedValue& stockPicked = RequireValue(values, SharedValue::StockPicked);
   StockResultValue& stockCompleted = RequireValue(values, SharedValue::StockCompleted);
+  KovraBase::BoolValue& goToBonus = RequireValue(values, SharedValue::GoToBonusLevel);
+  LevelTypeValue& levelType = RequireValue(values, SharedValue::CurrentLevelType);
   engine::Scene scene;
   std::unique_ptr<engine::PhysicsWorld> physics;
   std::unique_ptr<engine::CameraRig> rig;
@@ -278,6 +280,25 @@ TEST(LevelModeTest, TheGoalWinsTheLevelAndTheNextLevelIsBuilt) {
   EXPECT_EQ(mode.LevelBuilds(), builds + 1) << "without an end flow the next level comes 0.5 s later";
   EXPECT_EQ(mode.Level()->LevelNumber(), 2);
   EXPECT_EQ(world.gameState.Value(), GameState::Start);
+}
+
+TEST(LevelModeTest, TheBonusLevelHasItsOwnFollowCameraAndLeavesTheSavedLevelAsItWas) {
+  fixture::Assets assets;
+  LevelModeWorld world(assets);
+  LevelMode& mode = world.Enter();
+  world.screens.Take();
+  world.goToBonus.SetAndInvoke(true);
+  ASSERT_TRUE(mode.Level()->IsBonusLevel());
+  EXPECT_EQ(world.levelType.Value(), LevelType::Bonus);
+  EXPECT_EQ(world.screens.Take(), "MainPanel") << "no upgrade offer on a bonus level";
+  world.Press();
+  EXPECT_EQ(world.ActiveCameras(), "bonusFollowCam");
+  world.gameState.SetAndInvoke(GameState::GameDone);
+  EXPECT_EQ(world.save->Level(), 1) << "a bonus level does not advance the saved level";
+  world.Seconds(0.6f);
+  EXPECT_FALSE(mode.Level()->IsBonusLevel());
+  EXPECT_EQ(mode.Level()->LevelNumber(), 1);
+  EXPECT_EQ(world.levelType.Value(), LevelType::Normal);
 }
 
 TEST(LevelModeTest, EnteringWithIdleEarningsWaitingShowsTheirPanelElseMarksTheRefresh) {
