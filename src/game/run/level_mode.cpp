@@ -84,6 +84,7 @@ void LevelMode::BuildCameras() {
   if (cameras_ || !wiring.cameras) return;
   auto& cams = GetScene().CreateObject("Cameras", &GetObject()).AddComponent<RunCameras>();
   cams.Build(*wiring.cameras, *wiring.variables);
+  cams.movesTargetsItself = false;
   cameras_ = &cams;
 }
 

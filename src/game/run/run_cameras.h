@@ -61,7 +61,12 @@ class RunCameras : public engine::Component {
 
   // Moves the targets (and steers the mix and the stack camera) to the player now.
   void UpdateFollowTarget();
-  void LateUpdate() override { UpdateFollowTarget(); }
+  // After every frame's updates, unless an owner moves the targets itself (the level mode
+  // does, once a frame: the stack camera's damping must step once).
+  bool movesTargetsItself = true;
+  void LateUpdate() override {
+    if (movesTargetsItself) UpdateFollowTarget();
+  }
 
   engine::Object* FollowTarget() const { return followTarget_.Get(); }
   engine::Object* StackTarget() const { return stackTarget_.Get(); }
