@@ -76,4 +76,26 @@ TEST(LevelPlay, TwoAutoplaysFromTheSameSaveAndSeedReportTheSameBytes) {
   EXPECT_EQ(first.lines, second.lines);
 }
 
+// A pilot that never touches the screen: the level never starts.
+class IdlePilot : public LevelPilot {
+ public:
+  void Begin(engine::TouchInput&) override {}
+  void Drive(Player&, engine::TouchInput&, double) override {}
+};
+
+TEST(LevelPlay, ALevelWithoutAnEndIsReportedStuckAfterTenMinutesAndPlayGoesOn) {
+  scenario::TempDir dir;
+  auto game = scenario::Boot(dir.path());
+  ASSERT_TRUE(game);
+  IdlePilot idle;
+  const int32_t builds = game->levelMode->LevelBuilds();
+  const AutoplayResult r = Autoplay(*game->scene, *game->levelMode, idle, 1, nullptr);
+  ASSERT_EQ(r.levels.size(), 1u);
+  EXPECT_EQ(r.levels[0].outcome, "stuck");
+  EXPECT_EQ(r.levels[0].cause, "time");
+  EXPECT_NEAR(r.levels[0].gameSeconds, kStuckSeconds, 0.1);
+  EXPECT_EQ(game->levelMode->LevelBuilds(), builds + 1) << "the level is built afresh for whatever plays next";
+  EXPECT_EQ(r.finalLevel, 1);
+}
+
 }  // namespace
