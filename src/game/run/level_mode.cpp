@@ -104,6 +104,8 @@ void LevelMode::SetupLevel(LevelType levelType) {
   wiring.gameState->Set(GameState::Start);
   SaveGameManager* save = Save();
   const int32_t levelNr = save ? save->Level() : 1;
+  // The goal builds the win vehicle the save has reached.
+  if (save) wiring.levelGenerator->SetWinVehicleIndex(save->WinVehicleIndex());
   level_ = BuildLevel(GetScene(), *wiring.levelGenerator, levelNr, levelType, &GetObject());
   if (!level_) return;  // BuildLevel has said why
   const bool bonus = level_->IsBonusLevel();

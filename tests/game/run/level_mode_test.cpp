@@ -301,10 +301,14 @@ TEST(LevelModeTest, TheBonusLevelHasItsOwnFollowCameraAndLeavesTheSavedLevelAsIt
   EXPECT_EQ(world.levelType.Value(), LevelType::Normal);
 }
 
-TEST(LevelModeTest, EnteringWithIdleEarningsWaitingShowsTheirPanelElseMarksTheRefresh) {
+TEST(LevelModeTest, EnteringBuildsTheSavedLevelWithItsWinVehicleAndMarksTheIdleRefresh) {
   fixture::Assets assets;
   LevelModeWorld world(assets);
-  world.Enter();
+  world.save->Data().level = 2;
+  world.save->Data().winVehicleIndex = 2;
+  LevelMode& mode = world.Enter();
+  EXPECT_EQ(mode.Level()->LevelNumber(), 2);
+  EXPECT_EQ(world.content.generator.WinVehicleIndex(), 2) << "the goal is built with the save's win vehicle";
   EXPECT_EQ(world.screens.Take(), "cache overlays, MainPanel") << "a new save has no idle earnings";
   EXPECT_TRUE(world.save->refreshIdleTime);
 }
