@@ -84,10 +84,11 @@ struct LevelModeWorld {
     physics.reset();
   }
 
-  LevelMode& Enter() {
+  LevelMode& Enter(std::function<int32_t()> startMoney = {}) {
     engine::Object& root = scene.CreateObject("Main");
     mode = &scene.CreateObject("LevelMode", &root).AddComponent<LevelMode>();
     LevelMode::Wiring& w = mode->wiring;
+    w.startMoney = std::move(startMoney);
     w.variables = &runfixture::GameTuning();
     w.levelGenerator = &content.generator;
     w.WireSharedValues(values);
@@ -311,6 +312,20 @@ TEST(LevelModeTest, EnteringBuildsTheSavedLevelWithItsWinVehicleAndMarksTheIdleR
   EXPECT_EQ(world.content.generator.WinVehicleIndex(), 2) << "the goal is built with the save's win vehicle";
   EXPECT_EQ(world.screens.Take(), "cache overlays, MainPanel") << "a new save has no idle earnings";
   EXPECT_TRUE(world.save->refreshIdleTime);
+  world.Seconds(0.1f);
+  EXPECT_FLOAT_EQ(mode.GetPlayer()->Earnings(), static_cast<float>(world.save->GetStartMoney()))
+      << "the save's start money";
+}
+
+TEST(LevelModeTest, AGivenStartMoneyReplacesTheSavesAtEveryBuild) {
+  fixture::Assets assets;
+  LevelModeWorld world(assets);
+  LevelMode& mode = world.Enter([] { return 77; });
+  world.Seconds(0.1f);
+  EXPECT_FLOAT_EQ(mode.GetPlayer()->Earnings(), 77.0f);
+  mode.StartLevel(LevelType::Normal);
+  world.Seconds(0.1f);
+  EXPECT_FLOAT_EQ(mode.GetPlayer()->Earnings(), 77.0f);
 }
 
 }  // namespace
