@@ -21,6 +21,7 @@
 #include "game/core/ui_manager.h"
 #include "game/core/variables.h"
 #include "game/level/level_content.h"
+#include "game/main/level_screens.h"
 #include "game/main/main.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/character_content.h"
@@ -154,6 +155,7 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   // The interface canvas and its panel manager; the screens' templates are listed in
   // game->screens as their panels come.
   game->screens = std::make_unique<KovraBase::UiElementsCollection>();
+  AddGameScreens(*game->screens);
   scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game->screens.get());
 
   engine::Object& saveObject = scene.CreateObject("SaveGameManager");
@@ -164,6 +166,7 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   wiring.WireSharedValues(assets);
   game->save = &saveObject.AddComponent<SaveGameManager>(std::move(wiring));
 
+  game->levelScreens = std::make_unique<GameLevelScreens>();
   // The game starts on the level asked for: it becomes the saved level.
   if (options.level) game->save->Data().level = *options.level;
 
@@ -172,6 +175,7 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   engine::Recipe mainRecipe = [&](engine::Object& root, const nlohmann::json&) {
     LevelMode& mode = scene.CreateObject("LevelMode", &root).AddComponent<LevelMode>();
     WireLevelMode(mode, assets, options);
+    mode.wiring.screens = game->levelScreens.get();
     game->levelMode = &mode;
     root.AddComponent<KovraBase::GameModeController>(std::vector<engine::Ref<KovraBase::GameMode>>{&mode});
     Main& m = root.AddComponent<Main>();

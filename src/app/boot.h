@@ -22,6 +22,7 @@ namespace KovraBase {
 class UiElementsCollection;
 }
 class LevelMode;
+class LevelScreens;
 class Main;
 class SaveGameManager;
 
@@ -32,6 +33,7 @@ struct Game {
   ~Game();
   std::filesystem::path assetsDir;
   std::unique_ptr<KovraBase::UiElementsCollection> screens;  // outlives the scene's UiManager
+  std::unique_ptr<LevelScreens> levelScreens;                 // outlives the level mode
   std::unique_ptr<engine::Scene> scene;
   std::unique_ptr<engine::PhysicsWorld> physics;  // goes before the scene
   std::unique_ptr<engine::CameraRig> cameraRig;   // goes before the scene

@@ -6,24 +6,26 @@
 #include "app/boot.h"
 #include "engine/content/content.h"
 #include "engine/log/log.h"
-#include "engine/ui/layout_file.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render.h"
 #include "engine/store/atomic_file.h"
+#include "engine/ui/layout_file.h"
+#include "engine/ui/ui.h"
 #include "game/core/audio_sfx.h"
 #include "game/core/camera_shake_manager.h"
 #include "game/core/random.h"
+#include "game/core/ui_manager.h"
 #include "game/core/variables.h"
 #include "game/level/describe_level.h"
 #include "game/level/level_content.h"
-#include "game/render/level_viewer.h"
-#include "game/run/run_content.h"
-#include "game/run/run_session.h"
 #include "game/progress/save_game_manager.h"
-#include "game/run/player_recipe.h"
-#include "game/run/track_kinds.h"
+#include "game/render/level_viewer.h"
 #include "game/run/autoplay.h"
 #include "game/run/level_mode.h"
+#include "game/run/player_recipe.h"
+#include "game/run/run_content.h"
+#include "game/run/run_session.h"
+#include "game/run/track_kinds.h"
 
 namespace app {
 namespace {
@@ -127,6 +129,10 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir) {
     std::fprintf(stderr, "bullrun: the renderer could not start (its shaders failed; see the log above)\n");
     return 1;
   }
+  // The screens draw over the level through the renderer's canvas.
+  engine::ui::RegisterIconTexture(*renderer);
+  if (KovraBase::UiManager* ui = KovraBase::UiManager::Instance(); ui && ui->Canvas())
+    engine::ui::DrawWithRenderer(*renderer, *ui->Canvas());
   if (o.bonus) game->levelMode->StartLevel(LevelType::Bonus);
   window->SetTitle("Bull Run");
   // A long stall (a dragged window) must not become one huge step.
