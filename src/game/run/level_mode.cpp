@@ -25,11 +25,12 @@ constexpr float kGameOverDelay = 1.2f;
 constexpr float kEndInterstitialDelay = 0.5f;
 constexpr int32_t kFirstLevelWithInterstitial = 2;
 
-LevelScreens& NoScreens() {
-  static LevelScreens none;
-  return none;
-}
 }  // namespace
+
+LevelScreens& LevelMode::Screens() const {
+  static LevelScreens none;  // shows nothing
+  return wiring.screens ? *wiring.screens : none;
+}
 
 void LevelMode::Wiring::WireSharedValues(const engine::AssetSet& values) {
   gameState = WireValue(values, SharedValue::GameState);
@@ -60,12 +61,11 @@ void LevelMode::OnEnter() {
     if (wiring.goToBonusLevel) wiring.goToBonusLevel->AddListener(this, &LevelMode::OnGoToBonusLevel);
     listening_ = true;
   }
-  LevelScreens& screens = wiring.screens ? *wiring.screens : NoScreens();
-  screens.CacheOverlays();
+  Screens().CacheOverlays();
   BuildCameras();
   StartLevel(LevelType::Normal);
   SaveGameManager* save = Save();
-  if (save && save->HasIdleEarningsToClaim()) screens.ShowIdleEarningsPanel();
+  if (save && save->HasIdleEarningsToClaim()) Screens().ShowIdleEarningsPanel();
   else if (save) save->refreshIdleTime = true;
 }
 
@@ -117,10 +117,9 @@ void LevelMode::SetupLevel(LevelType levelType) {
   }
   UpdateFollowTarget();
   if (save) save->OnLevelCreated(wiring.currentLevelType->Value());
-  LevelScreens& screens = wiring.screens ? *wiring.screens : NoScreens();
-  screens.ShowMainPanel();
+  Screens().ShowMainPanel();
   // The adaptive render scale's start (three frames in) joins here once it exists.
-  if (!firstIn && !bonus) screens.CheckUpgradeOffer();
+  if (!firstIn && !bonus) Screens().CheckUpgradeOffer();
   firstIn = false;
 }
 
@@ -192,11 +191,10 @@ void LevelMode::UpdateFollowTarget() {
 // --- Game state ------------------------------------------------------------------------------
 
 void LevelMode::OnGameStateUpdated(const GameState& state) {
-  LevelScreens& screens = wiring.screens ? *wiring.screens : NoScreens();
   switch (state) {
     case GameState::Ingame:
       if (reviveCount == 0) OnFirstIngame();
-      screens.ShowIngamePanel();
+      Screens().ShowIngamePanel();
       break;
     case GameState::Dead: GameOverRoutine(); break;
     case GameState::GameDone: {
@@ -229,8 +227,7 @@ void LevelMode::OnFirstIngame() {
 void LevelMode::GameOverRoutine() {
   StartRoutine([](LevelMode* self) -> engine::Routine {
     co_await engine::WaitSeconds{kGameOverDelay};
-    LevelScreens& screens = self->wiring.screens ? *self->wiring.screens : NoScreens();
-    if (KovraBase::Event* retry = screens.ShowGameOverPanel()) {
+    if (KovraBase::Event* retry = self->Screens().ShowGameOverPanel()) {
       self->AddUniqueAutoEventListener(*retry, self, &LevelMode::OnRetryClicked);
       co_return;
     }
@@ -257,17 +254,15 @@ void LevelMode::EndInterstitialRoutine() {
 }
 
 void LevelMode::RunEndFlow() {
-  LevelScreens& screens = wiring.screens ? *wiring.screens : NoScreens();
-  if (!screens.GameDonePanelIsCurrent()) ShowGameDonePanel();
+  if (!Screens().GameDonePanelIsCurrent()) ShowGameDonePanel();
   Player* player = player_.Get();
-  if (screens.StartEndFlow(player && player->ReachedGoal())) return;
+  if (Screens().StartEndFlow(player && player->ReachedGoal())) return;
   // No end flow to run: its last step, the next button, comes at once.
   OnNextClicked();
 }
 
 void LevelMode::ShowGameDonePanel() {
-  LevelScreens& screens = wiring.screens ? *wiring.screens : NoScreens();
-  if (KovraBase::Event* next = screens.ShowGameDonePanel())
+  if (KovraBase::Event* next = Screens().ShowGameDonePanel())
     AddUniqueAutoEventListener(*next, this, &LevelMode::OnNextClicked);
 }
 
@@ -282,7 +277,7 @@ void LevelMode::Revive() {
     cams->InvalidatePreviousState(RunCameras::kFollowMixCam);
     cams->InvalidatePreviousState(RunCameras::kCrashCam);
   }
-  if (wiring.screens) wiring.screens->ShowIngamePanel();
+  Screens().ShowIngamePanel();
 }
 
 void LevelMode::DontRevive() {
@@ -320,7 +315,7 @@ void LevelMode::OnStockCompleted(const StockResult&) {
 
 void LevelMode::CrashStarted() {
   if (RunCameras* cams = cameras_.Get()) cams->Activate(RunCameras::kCrashCam);
-  if (wiring.screens) wiring.screens->ShowCrashOverlay();
+  Screens().ShowCrashOverlay();
 }
 
 void LevelMode::CrashEnded() {
@@ -344,7 +339,7 @@ void LevelMode::LevelVehicleReached() {
     cams->Activate(RunCameras::kPlayerWinEnterCam, true);
   }
   // The goal segment's player-level-win comes with the goal climb.
-  if (wiring.screens) wiring.screens->ShowExecutiveOverlay();
+  Screens().ShowExecutiveOverlay();
 }
 
 void LevelMode::LevelVehicleStarted() {

@@ -145,6 +145,7 @@ class LevelMode : public KovraBase::GameMode {
   void GameOverRoutine();
   void EndInterstitialRoutine();
   SaveGameManager* Save() const;
+  LevelScreens& Screens() const;
 
   engine::Ref<LevelBase> level_;
   engine::Ref<Player> player_;
