@@ -105,6 +105,22 @@ int Headless(const Options& o, const std::filesystem::path& assetsDir) {
   return 0;
 }
 
+// The renderer of the game's scene with the screens drawn over the level; null after a line
+// on stderr when its shaders fail.
+std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Scene& scene, const std::filesystem::path& assetsDir) {
+  engine::RendererOptions ro;
+  ro.assetsDir = assetsDir.string();
+  auto renderer = std::make_unique<engine::Renderer>(scene, ro);
+  if (!renderer->Ok()) {
+    std::fprintf(stderr, "bullrun: the renderer could not start (its shaders failed; see the log above)\n");
+    return nullptr;
+  }
+  engine::ui::RegisterIconTexture(*renderer);
+  if (KovraBase::UiManager* ui = KovraBase::UiManager::Instance(); ui && ui->Canvas())
+    engine::ui::DrawWithRenderer(*renderer, *ui->Canvas());
+  return renderer;
+}
+
 // The game in a window: Main enters the level mode, which builds the saved level; the rig's
 // cameras frame the run. Closing the window quits (and saves).
 int PlayWindow(const Options& o, const std::filesystem::path& assetsDir) {
@@ -122,17 +138,8 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir) {
   std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
   if (!game) return 1;
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
-  engine::RendererOptions ro;
-  ro.assetsDir = assetsDir.string();
-  auto renderer = std::make_unique<engine::Renderer>(*game->scene, ro);
-  if (!renderer->Ok()) {
-    std::fprintf(stderr, "bullrun: the renderer could not start (its shaders failed; see the log above)\n");
-    return 1;
-  }
-  // The screens draw over the level through the renderer's canvas.
-  engine::ui::RegisterIconTexture(*renderer);
-  if (KovraBase::UiManager* ui = KovraBase::UiManager::Instance(); ui && ui->Canvas())
-    engine::ui::DrawWithRenderer(*renderer, *ui->Canvas());
+  std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(*game->scene, assetsDir);
+  if (!renderer) return 1;
   if (o.bonus) game->levelMode->StartLevel(LevelType::Bonus);
   window->SetTitle("Bull Run");
   // A long stall (a dragged window) must not become one huge step.

@@ -134,8 +134,9 @@ const engine::TemplateRef& LevelMode::PlayerTemplate(LevelType levelType) const 
   return wiring.variables->player.playerTemplate;
 }
 
-// The player template of the level's type, under the level, on the first segment's path.
-bool LevelMode::SpawnPlayer(LevelType levelType) {
+// What the player is wired to: the shared values, the save's start money and character, the
+// shakes by name, and this mode's crash camera and goal entry.
+PlayerWiring LevelMode::MakePlayerWiring() {
   PlayerWiring w;
   w.variables = wiring.variables;
   w.gameState = wiring.gameState;
@@ -163,7 +164,12 @@ bool LevelMode::SpawnPlayer(LevelType levelType) {
   w.goalEntered = [self] {
     if (LevelMode* mode = self.Get()) mode->GoalEntered();
   };
-  RegisterPlayerRecipe(w);
+  return w;
+}
+
+// The player template of the level's type, under the level, on the first segment's path.
+bool LevelMode::SpawnPlayer(LevelType levelType) {
+  RegisterPlayerRecipe(MakePlayerWiring());
   const engine::TemplateRef& fab = PlayerTemplate(levelType);
   engine::Object* root = fab.Instantiate(GetScene(), &level_->GetObject());
   player_ = root ? root->GetComponent<Player>() : nullptr;

@@ -15,8 +15,7 @@
 //   level builds the next one).
 // - The timed steps (game over after a death, the end flow after a level) are routines of the
 //   mode: rebuilding the level does not stop them.
-// May include the engine, game/core, game/progress, game/channel, game/level and the run's
-// files; never higher layers. State: the mode lives for the process; its level and player for
+// May include the engine, run/ and the game layers below it (docs/layers.md). State: the mode lives for the process; its level and player for
 // one level build.
 #pragma once
 
@@ -41,6 +40,7 @@ struct Variables;
 class LevelBase;
 class LevelGenerator;
 class Player;
+struct PlayerWiring;
 class RunCameras;
 class SaveGameManager;
 
@@ -139,6 +139,7 @@ class LevelMode : public KovraBase::GameMode {
  private:
   void SetupLevel(LevelType levelType);
   bool SpawnPlayer(LevelType levelType);
+  PlayerWiring MakePlayerWiring();
   const engine::TemplateRef& PlayerTemplate(LevelType levelType) const;
   void BuildCameras();
   void OnFirstIngame();
