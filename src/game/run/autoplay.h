@@ -4,7 +4,8 @@
 // end after kStuckSeconds of game time; the level is rebuilt and play goes on).
 // The pilot is the one seam for whatever plays: today a steering pattern (SteerPilot); the
 // autopilot, which reads the track, plugs in here.
-// May include the engine, run/ and the game layers below it (docs/layers.md). State: one Autoplay per call; it listens to the game state only while it plays.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: one Autoplay per call; it listens to the game state only while it plays.
 #pragma once
 
 #include <cstdint>

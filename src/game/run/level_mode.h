@@ -15,8 +15,8 @@
 //   level builds the next one).
 // - The timed steps (game over after a death, the end flow after a level) are routines of the
 //   mode: rebuilding the level does not stop them.
-// May include the engine, run/ and the game layers below it (docs/layers.md). State: the mode lives for the process; its level and player for
-// one level build.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: the mode lives for the process; its level and player for one level build.
 #pragma once
 
 #include <cstdint>
