@@ -35,7 +35,12 @@ class RecordingScreens : public LevelScreens {
   }
   KovraBase::Event* ShowGameDonePanel() override {
     calls.push_back("GameDonePanel");
-    return nullptr;
+    return withGameDone ? &next : nullptr;
+  }
+  bool StartEndFlow(bool reachedGoal) override {
+    if (!withGameDone) return false;
+    calls.push_back(reachedGoal ? "end flow (goal)" : "end flow");
+    return true;
   }
   // The calls since the last look.
   std::string Take() {
@@ -46,7 +51,9 @@ class RecordingScreens : public LevelScreens {
   }
   std::vector<std::string> calls;
   bool withGameOver = false;
+  bool withGameDone = false;
   KovraBase::Event retry;
+  KovraBase::Event next;
 };
 
 const engine::CameraRigContent& RigContent() {
@@ -58,6 +65,17 @@ const engine::CameraRigContent& RigContent() {
   }();
   return content;
 }
+
+// Holds every interstitial until the test lets it finish.
+class HeldInterstitials : public KovraBase::KovraAdsDummy {
+ public:
+  void ShowInterstitial(const std::string& placement, std::function<void()> done) override {
+    placements.push_back(placement);
+    pending = std::move(done);
+  }
+  std::vector<std::string> placements;
+  std::function<void()> pending;
+};
 
 // The main scene in small: a save manager, the touch service, the camera rig and the level
 // mode on the controller's object, entered as Main enters it.
@@ -95,6 +113,7 @@ struct LevelModeWorld {
     w.cameras = &RigContent();
     w.screens = &screens;
     w.analytics = [this] { return &analytics; };
+    w.ads = [this] { return &ads; };
     auto& controller = root.AddComponent<KovraBase::GameModeController>(
         std::vector<engine::Ref<KovraBase::GameMode>>{mode});
     controller.GoTo<LevelMode>();
@@ -144,6 +163,7 @@ struct LevelModeWorld {
   LevelContent content;
   std::unique_ptr<ScopedLevelContent> active;
   testsupport::RecordingAnalytics analytics;
+  HeldInterstitials ads;
   RecordingScreens screens;
   engine::AssetSet values;
   const bool valuesAdded = (AddSharedValues(values), true);
@@ -281,6 +301,50 @@ TEST(LevelModeTest, TheGoalWinsTheLevelAndTheNextLevelIsBuilt) {
   EXPECT_EQ(mode.LevelBuilds(), builds + 1) << "without an end flow the next level comes 0.5 s later";
   EXPECT_EQ(mode.Level()->LevelNumber(), 2);
   EXPECT_EQ(world.gameState.Value(), GameState::Start);
+}
+
+TEST(LevelModeTest, TheEndFlowRunsOnTheGameDonePanelWhoseNextEventIsHookedOnce) {
+  fixture::Assets assets;
+  LevelModeWorld world(assets);
+  world.screens.withGameDone = true;
+  LevelMode& mode = world.Enter();
+  world.Press();
+  world.screens.Take();
+  ASSERT_TRUE(world.RunUntil([&] { return world.gameState.Value() == GameState::GameDone; }, 60.0f));
+  EXPECT_EQ(world.screens.Take(), "GameDonePanel") << "up while the stack climbs the goal";
+  const int32_t builds = mode.LevelBuilds();
+  world.Seconds(0.6f);
+  EXPECT_EQ(world.screens.Take(), "GameDonePanel, end flow (goal)");
+  EXPECT_EQ(mode.LevelBuilds(), builds) << "the next level waits for the panel's next event";
+  EXPECT_EQ(mode.AutoEventHandlers().size(), 1u) << "shown twice, hooked once";
+  world.screens.next.Invoke();
+  EXPECT_EQ(mode.LevelBuilds(), builds + 1);
+  EXPECT_EQ(mode.Level()->LevelNumber(), 2);
+}
+
+TEST(LevelModeTest, TheInterstitialComesBeforeTheEndFlowExceptOnLevelOneAndWhenTheRatingIsDue) {
+  struct Case {
+    int32_t level;
+    bool interstitial;
+  };
+  for (const Case c : {Case{1, false}, Case{3, true}, Case{9, false}}) {
+    fixture::Assets assets;
+    LevelModeWorld world(assets);
+    world.save->Data().level = c.level;
+    LevelMode& mode = world.Enter();
+    world.Press();
+    ASSERT_TRUE(world.RunUntil([&] { return world.gameState.Value() == GameState::GameDone; }, 120.0f)) << c.level;
+    const int32_t builds = mode.LevelBuilds();
+    world.Seconds(0.6f);
+    EXPECT_EQ(world.ads.placements, c.interstitial ? std::vector<std::string>{"LevelDone"} : std::vector<std::string>{})
+        << "level " << c.level;
+    if (c.interstitial) {
+      EXPECT_EQ(mode.LevelBuilds(), builds) << "the end flow waits for the interstitial";
+      world.ads.pending();
+    }
+    EXPECT_EQ(mode.LevelBuilds(), builds + 1) << "level " << c.level;
+    EXPECT_EQ(mode.Level()->LevelNumber(), c.level + 1);
+  }
 }
 
 TEST(LevelModeTest, TheBonusLevelHasItsOwnFollowCameraAndLeavesTheSavedLevelAsItWas) {
