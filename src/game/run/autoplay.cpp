@@ -33,12 +33,19 @@ class LevelWatch {
     cashAtStart_ = save ? save->Cash() : 0;
     startTime_ = now;
     ended_ = Ended::No;
+    goalSeen_ = false;
   }
 
-  // The level takes its world when it lays itself out, in its first frame.
+  // The level takes its world when it lays itself out, in its first frame; the wealth at the
+  // goal is what the runner carried in, before the goal climb spends it.
   void Frame() {
     LevelBase* level = mode_.Level();
     if (record_.world.empty() && level && level->World()) record_.world = LevelContent::WorldName(level->World());
+    Player* player = mode_.GetPlayer();
+    if (!goalSeen_ && player && player->ReachedGoal()) {
+      goalSeen_ = true;
+      record_.wealthAtGoal = KovraBase::MiscMath::RoundToEvenInt(player->Earnings());
+    }
   }
 
   // The record of the level that has just been replaced (or is given up as stuck).
@@ -64,7 +71,6 @@ class LevelWatch {
     if (state == GameState::GameDone) {
       ended_ = Ended::Won;
       record_.cause = "goal";
-      record_.wealthAtGoal = KovraBase::MiscMath::RoundToEvenInt(player ? player->Earnings() : 0.0f);
     } else if (state == GameState::Dead) {
       ended_ = Ended::Died;
       record_.cause = player && !player->LastLooseMoneyId().empty() ? player->LastLooseMoneyId() : "Unknown";
@@ -78,6 +84,7 @@ class LevelWatch {
   int32_t cashAtStart_ = 0;
   double startTime_ = 0.0;
   Ended ended_ = Ended::No;
+  bool goalSeen_ = false;
 };
 
 }  // namespace
