@@ -21,9 +21,11 @@
 #include "game/core/ui_manager.h"
 #include "game/core/variables.h"
 #include "game/level/level_content.h"
+#include "game/main/level_screens.h"
 #include "game/main/main.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/character_content.h"
+#include "game/run/level_mode.h"
 #include "game/run/track_kinds.h"
 #include "sdk/callback_pump.h"
 
@@ -97,6 +99,12 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   RegisterTrackKinds();
   if (!assets.Has("LevelContent") && assets.Has("Variables"))
     LoadLevelAssets(assetsDir, assets, assets.Get<Variables>("Variables"), errors);
+  if (!assets.Has("Characters")) {
+    // The character templates the player's tuning names are registered from these.
+    auto characters = std::make_unique<std::vector<CharacterDef>>(LoadCharacters(assetsDir, errors));
+    RegisterCharacterRecipes(*characters);
+    assets.Add("Characters", std::move(characters));
+  }
   if (!assets.Has("LayerCollisionMatrix")) {
     auto m = std::make_unique<engine::LayerCollisionMatrix>();
     if (LoadLayerMatrix(assetsDir, *m, errors)) assets.Add("LayerCollisionMatrix", std::move(m));
@@ -107,6 +115,22 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   engine::ui::LoadLayouts(assetsDir, errors);
   return errors.Count() == before;
 }
+
+namespace {
+
+void WireLevelMode(LevelMode& mode, engine::AssetSet& assets, const Options& options) {
+  LevelMode::Wiring& w = mode.wiring;
+  w.variables = assets.Get<Variables>("Variables");
+  w.levelGenerator = &assets.Get<LevelContent>("LevelContent")->generator;
+  w.WireSharedValues(assets);
+  if (options.startMoney) w.startMoney = [money = *options.startMoney] { return money; };
+  w.cameras = assets.Get<engine::CameraRigContent>("CameraRigContent");
+  // Main creates the services in its creation step, just before it enters the mode.
+  w.ads = [] { return Main::Instance() ? Main::Instance()->KovraAds() : nullptr; };
+  w.analytics = [] { return Main::Instance() ? Main::Instance()->KovraAnalytics() : nullptr; };
+}
+
+}  // namespace
 
 std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
   BR_ASSERT(assets.Has("LevelContent") && assets.Has("LayerCollisionMatrix") && assets.Has("CameraRigContent"),
@@ -131,6 +155,7 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   // The interface canvas and its panel manager; the screens' templates are listed in
   // game->screens as their panels come.
   game->screens = std::make_unique<KovraBase::UiElementsCollection>();
+  AddGameScreens(*game->screens);
   scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game->screens.get());
 
   engine::Object& saveObject = scene.CreateObject("SaveGameManager");
@@ -141,10 +166,18 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   wiring.WireSharedValues(assets);
   game->save = &saveObject.AddComponent<SaveGameManager>(std::move(wiring));
 
-  // Main and the controller share the root object; Main is wired before it is created, so its
-  // creation step sees everything.
+  game->levelScreens = std::make_unique<GameLevelScreens>();
+  // The game starts on the level asked for: it becomes the saved level.
+  if (options.level) game->save->Data().level = *options.level;
+
+  // Main and the controller share the root object; the level mode, the one game mode, is a
+  // child. Everything is wired before Main is created, so its creation step sees it all.
   engine::Recipe mainRecipe = [&](engine::Object& root, const nlohmann::json&) {
-    root.AddComponent<KovraBase::GameModeController>();
+    LevelMode& mode = scene.CreateObject("LevelMode", &root).AddComponent<LevelMode>();
+    WireLevelMode(mode, assets, options);
+    mode.wiring.screens = game->levelScreens.get();
+    game->levelMode = &mode;
+    root.AddComponent<KovraBase::GameModeController>(std::vector<engine::Ref<KovraBase::GameMode>>{&mode});
     Main& m = root.AddComponent<Main>();
     m.touchInput = &touch;
     m.variables = assets.Get<Variables>("Variables");

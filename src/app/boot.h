@@ -21,6 +21,8 @@ struct LayerCollisionMatrix;
 namespace KovraBase {
 class UiElementsCollection;
 }
+class LevelMode;
+class LevelScreens;
 class Main;
 class SaveGameManager;
 
@@ -31,12 +33,14 @@ struct Game {
   ~Game();
   std::filesystem::path assetsDir;
   std::unique_ptr<KovraBase::UiElementsCollection> screens;  // outlives the scene's UiManager
+  std::unique_ptr<LevelScreens> levelScreens;                 // outlives the level mode
   std::unique_ptr<engine::Scene> scene;
   std::unique_ptr<engine::PhysicsWorld> physics;  // goes before the scene
   std::unique_ptr<engine::CameraRig> cameraRig;   // goes before the scene
   std::unique_ptr<engine::AnimationSystem> animation;  // goes before the scene
   Main* main = nullptr;
   SaveGameManager* save = nullptr;
+  LevelMode* levelMode = nullptr;
 };
 
 // The assets folder the options lead to: --assets, else BR_ASSETS_DIR, else the folders near
@@ -59,7 +63,9 @@ void RegisterPhysicsContentCheck();
 // must have a recipe (or be listed as not built yet). Register every recipe first.
 void RegisterTemplateContentCheck();
 
-// Builds the main scene from content LoadGameContent has put into `assets`.
+// Builds the main scene from content LoadGameContent has put into `assets`. Main enters the
+// level mode, which builds the saved level (options.level, when given, is made the saved
+// level first: the game starts there).
 std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir,
                                engine::AssetSet& assets);
 

@@ -1,26 +1,39 @@
 #include "app/modes.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "app/boot.h"
 #include "engine/content/content.h"
 #include "engine/log/log.h"
+#include "engine/platform/platform.h"
+#include "engine/render/render.h"
+#include "engine/store/atomic_file.h"
 #include "engine/ui/layout_file.h"
+#include "engine/ui/ui.h"
 #include "game/core/audio_sfx.h"
 #include "game/core/camera_shake_manager.h"
 #include "game/core/random.h"
+#include "game/core/ui_manager.h"
 #include "game/core/variables.h"
 #include "game/level/describe_level.h"
 #include "game/level/level_content.h"
+#include "game/progress/save_game_manager.h"
 #include "game/render/level_viewer.h"
+#include "game/run/autoplay.h"
+#include "game/run/level_mode.h"
+#include "game/run/player_recipe.h"
 #include "game/run/run_content.h"
 #include "game/run/run_session.h"
-#include "game/progress/save_game_manager.h"
-#include "game/run/player_recipe.h"
 #include "game/run/track_kinds.h"
 
 namespace app {
 namespace {
+
+// How autoplay steers until the autopilot plays: a slow weave across the track.
+constexpr const char* kAutoplaySteering = "sine";
+// The seed of headless runs when none is given.
+constexpr uint32_t kHeadlessSeed = 20261223;
 
 int CheckContent(const engine::AssetsDirResult& where) {
   // Loaders register their checks when linked; make sure the ones this program uses are in.
@@ -52,17 +65,36 @@ int ScriptedRun(const Options& o, engine::AssetSet& assets) {
   return 0;
 }
 
+// Plays the levels, prints a line for each, writes the report; the save is written on quit.
+int Autoplay(const Options& o, Game& game) {
+  std::string error;
+  std::optional<SteerScript> steer = SteerScript::Parse(kAutoplaySteering, error);
+  BR_ASSERT(steer.has_value(), "The autoplay's steering pattern must parse; fix kAutoplaySteering");
+  SteerPilot pilot(std::move(*steer));
+  const AutoplayResult result = ::Autoplay(*game.scene, *game.levelMode, pilot, *o.autoplay, [](const AutoplayLevel& l) {
+    std::printf("%s\n", AutoplayLine(l).c_str());
+    std::fflush(stdout);
+  });
+  game.scene->NotifyApplicationQuit();
+  int status = game.save && game.save->LastSaveFailed() ? 1 : 0;  // the store has said why
+  if (o.report) {
+    const engine::store::IoResult written = engine::store::WriteFileAtomic(*o.report, AutoplayReportJson(result));
+    if (!written.ok) {
+      std::fprintf(stderr, "bullrun: the report could not be written: %s\n", written.error.c_str());
+      status = 1;
+    }
+  }
+  return status;
+}
+
 int Headless(const Options& o, const std::filesystem::path& assetsDir) {
   // A fixed seed for the shared generator as well as a fixed frame time: headless runs repeat.
-  KovraBase::Random::InitState(20261223);
+  KovraBase::Random::InitState(o.seed.value_or(kHeadlessSeed));
   std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
   if (!game) return 1;
   // The store has said why in one line; playing on would lose the run's progress.
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
-  if (o.autoplay) {
-    std::fprintf(stderr, "bullrun: the autopilot needs the level mode, which this build does not have yet\n");
-    return 1;
-  }
+  if (o.autoplay) return Autoplay(o, *game);
   // Boot the main scene and run a second of fixed-step frames; the save is written on quit.
   game->scene->RunFrames(60, 1.0f / 60.0f);
   game->scene->NotifyApplicationQuit();
@@ -73,8 +105,59 @@ int Headless(const Options& o, const std::filesystem::path& assetsDir) {
   return 0;
 }
 
-// The window (and the offscreen picture) show a level with a camera gliding along it; the
-// playable run joins here with the level mode.
+// The renderer of the game's scene with the screens drawn over the level; null after a line
+// on stderr when its shaders fail.
+std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Scene& scene, const std::filesystem::path& assetsDir) {
+  engine::RendererOptions ro;
+  ro.assetsDir = assetsDir.string();
+  auto renderer = std::make_unique<engine::Renderer>(scene, ro);
+  if (!renderer->Ok()) {
+    std::fprintf(stderr, "bullrun: the renderer could not start (its shaders failed; see the log above)\n");
+    return nullptr;
+  }
+  engine::ui::RegisterIconTexture(*renderer);
+  if (KovraBase::UiManager* ui = KovraBase::UiManager::Instance(); ui && ui->Canvas())
+    engine::ui::DrawWithRenderer(*renderer, *ui->Canvas());
+  return renderer;
+}
+
+// The game in a window: Main enters the level mode, which builds the saved level; the rig's
+// cameras frame the run. Closing the window quits (and saves).
+int PlayWindow(const Options& o, const std::filesystem::path& assetsDir) {
+  std::string error;
+  engine::WindowOptions wo;
+  if (o.size) {
+    wo.width = o.size->first;
+    wo.height = o.size->second;
+  }
+  std::unique_ptr<engine::Window> window = engine::Window::Create(wo, error);
+  if (!window) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
+  if (!game) return 1;
+  if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
+  std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(*game->scene, assetsDir);
+  if (!renderer) return 1;
+  if (o.bonus) game->levelMode->StartLevel(LevelType::Bonus);
+  window->SetTitle("Bull Run");
+  // A long stall (a dragged window) must not become one huge step.
+  constexpr float kMaxFrameSeconds = 0.1f;
+  auto last = std::chrono::steady_clock::now();
+  while (window->PumpEvents(*game->scene)) {
+    const auto now = std::chrono::steady_clock::now();
+    const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
+    last = now;
+    renderer->SetTargetSize(window->DrawableSize());
+    game->scene->Frame(dt);
+    window->SwapBuffers();
+  }
+  renderer.reset();  // GL objects go while the context is current
+  return game->save && game->save->LastSaveFailed() ? 1 : 0;
+}
+
+// The offscreen picture shows a level with a camera gliding along it.
 int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
   LevelViewerOptions v;
   v.level = o.level.value_or(1);
@@ -113,6 +196,7 @@ int RunMode(const Options& options) {
     case Mode::Headless: return options.run ? ScriptedRun(options, assets) : Headless(options, assetsDir);
     case Mode::DescribeLevel:
       return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
+    case Mode::Window: return options.panel ? Viewer(options, assetsDir, assets) : PlayWindow(options, assetsDir);
     default: return Viewer(options, assetsDir, assets);
   }
 }

@@ -49,7 +49,7 @@ class Parser {
       Fail("--autoplay runs without a window; add --headless");
       return std::nullopt;
     }
-    if (!CheckRun()) return std::nullopt;
+    if (!CheckRun() || !CheckAutoplay()) return std::nullopt;
     if (o_.panel && o_.mode != Mode::Window && o_.mode != Mode::Screenshot) {
       Fail("--panel shows a screen over the level: use it with the window or --screenshot");
       return std::nullopt;
@@ -66,6 +66,8 @@ class Parser {
     if (a == "--run") return RunSeconds();
     if (a == "--steer") return Steer();
     if (a == "--start-money") return Number("an amount of money", 0, kMaxStartMoney, o_.startMoney);
+    if (a == "--seed") return Seed();
+    if (a == "--report") return Report();
     if (a == "--seconds") return Seconds();
     if (a == "--panel") return Panel();
     if (a == "--size") return Size();
@@ -156,6 +158,12 @@ class Parser {
     return true;
   }
 
+  bool CheckAutoplay() {
+    if (o_.report && !o_.autoplay) return Fail("--report writes the report of an autoplay; add --headless --autoplay N");
+    if (o_.seed && o_.mode != Mode::Headless) return Fail("--seed seeds a headless run; add --headless");
+    return true;
+  }
+
   bool Seconds() {
     const std::string* v = Value("a number of seconds");
     if (!v) return false;
@@ -188,6 +196,26 @@ class Parser {
     return true;
   }
 
+  bool Seed() {
+    const std::string* v = Value("a seed");
+    if (!v) return false;
+    uint32_t seed = 0;
+    const auto r = std::from_chars(v->data(), v->data() + v->size(), seed);
+    if (r.ec != std::errc() || r.ptr != v->data() + v->size())
+      return Fail(fmt::format("--seed expects a whole number from 0 to {}, got '{}'", UINT32_MAX, *v));
+    o_.seed = seed;
+    return true;
+  }
+
+  bool Report() {
+    const std::string* v = Value("a file name ending in .json");
+    if (!v) return false;
+    if (v->size() < 6 || v->substr(v->size() - 5) != ".json")
+      return Fail(fmt::format("--report expects a file name ending in .json, got '{}'", *v));
+    o_.report = *v;
+    return true;
+  }
+
   // An empty name would quietly mean "the default folder"; refuse it instead.
   bool Folder(std::optional<std::string>& out) {
     const std::string& flag = args_[i_];
@@ -216,21 +244,24 @@ std::string HelpText() {
 
 Usage: bullrun [options]
 
-  (no options)              open the window on level 1: press to run, drag to steer
-  --level L [--bonus]       open the window on level L (1 to {0}) or the bonus level
+  (no options)              play: the saved level appears, the first press starts the run
+  --level L [--bonus]       play from level L (1 to {0}; it becomes the saved level), or
+                            start on the bonus level
   --screenshot FILE.png     render offscreen (no display needed) and write a PNG
       [--level L] [--seconds S] [--size WxH]   S seconds into a straight run (default 3),
                                                size default 1080x1920
       [--panel NAME]        with the screen assets/ui/layouts/NAME.json over the level (also
                             in the window), its texts the layout's sample values
   --headless                boot the game without a window, run one second of it, save
-  --headless --autoplay N   play N levels with the autopilot (needs the level mode; refused
-                            with a message until then)
   --headless --level L --run S [--steer P]
                             run level L for S game seconds with scripted steering and print
                             the run as JSON lines (P: none, sine or t:x,t:x,... offsets)
   --steer P                 with --screenshot: the run's steering (default: the centre line)
   --start-money N           a played level starts with N money instead of a new player's
+  --headless --autoplay N [--level L] [--seed S] [--report FILE.json]
+                            play N levels in a row from the saved level (or L), one line
+                            per level on stdout and the same as JSON in the report; stuck
+                            after 600 game seconds; the save is written as the game does
   --describe-level L [--bonus]  print the built level L (1 to {0}) as text
   --check-content           validate all content files and exit 0 (good) or 1 (bad)
   --print-save              print the loaded save record as JSON and where it came from

@@ -21,6 +21,8 @@ struct Options {
   std::optional<float> run;         // --run SECONDS (headless, with --level)
   std::optional<std::string> steer; // --steer PATTERN (with --run or --screenshot)
   std::optional<int32_t> startMoney;  // --start-money N (a level played without the save)
+  std::optional<uint32_t> seed;     // --seed S: the shared generator's seed (headless)
+  std::optional<std::string> report;  // --report FILE.json (autoplay; never empty)
   std::optional<int32_t> level;     // --level L, or the L of --describe-level L
   bool bonus = false;               // --bonus
   std::string screenshot;           // --screenshot FILE.png (Mode::Screenshot)

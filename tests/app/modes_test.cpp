@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/modes.h"
 #include "support/temp_dir.h"
@@ -68,6 +70,49 @@ TEST(CommandLine, ExitCodesAndMessages) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists(saves)) << "print-save only reads";
+}
+
+}  // namespace
+
+namespace {
+
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream f(p);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(CommandLine, AutoplayPrintsALinePerLevelWritesTheReportAndTheSaveAndRepeatsItself) {
+  testsupport::TempDir tmp("bullrun-autoplay");
+  ASSERT_TRUE(tmp.ok());
+  const std::string assets = std::string(BR_SOURCE_DIR) + "/assets";
+  std::string reports[2], outs[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::filesystem::path saves = tmp.path() / ("saves" + std::to_string(i));
+    const std::filesystem::path report = tmp.path() / ("report" + std::to_string(i) + ".json");
+    const Outcome r = RunBullrun({"--headless", "--autoplay", "2", "--level", "3", "--seed", "11", "--save-dir",
+                                  saves.string(), "--report", report.string(), "--assets", assets});
+    ASSERT_EQ(r.code, 0) << r.err;
+    outs[i] = r.out;
+    reports[i] = Slurp(report);
+    EXPECT_NE(Slurp(saves / "savegame.json").find("\"SaveData100\""), std::string::npos) << "written on quit";
+  }
+  EXPECT_EQ(std::count(outs[0].begin(), outs[0].end(), '\n'), 2) << outs[0];
+  EXPECT_EQ(outs[0].rfind("level 3 (", 0), 0u) << "the first level played is the one asked for: " << outs[0];
+  EXPECT_NE(reports[0].find("\"levels\": ["), std::string::npos);
+  EXPECT_NE(reports[0].find("\"totals\": {"), std::string::npos);
+  EXPECT_NE(reports[0].find("\"level\": 3,"), std::string::npos);
+  EXPECT_EQ(outs[0], outs[1]);
+  EXPECT_EQ(reports[0], reports[1]) << "same save, seed and arguments, same bytes";
+
+  // A report that cannot be written is a failure, said plainly.
+  const std::filesystem::path blocker = tmp.path() / "a-file";
+  std::ofstream(blocker) << "x";
+  const Outcome r = RunBullrun({"--headless", "--autoplay", "1", "--save-dir", (tmp.path() / "saves2").string(),
+                                "--report", (blocker / "r.json").string(), "--assets", assets});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("the report could not be written"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -11,6 +11,11 @@ TEST(Options, GoodCommandLinesParse) {
   EXPECT_EQ(o->mode, app::Mode::Headless);
   EXPECT_EQ(o->autoplay, 3);
   EXPECT_EQ(o->saveDir, "/tmp/x");
+  o = ParseOptions({"--headless", "--autoplay", "2", "--level", "5", "--seed", "4294967295", "--report", "r.json"}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->level, 5);
+  EXPECT_EQ(o->seed, 4294967295u);
+  EXPECT_EQ(o->report, "r.json");
   o = ParseOptions({"--screenshot", "a.png", "--level", "4", "--seconds", "2.5", "--size", "1080x1920"}, err);
   ASSERT_TRUE(o) << err;
   EXPECT_EQ(o->mode, app::Mode::Screenshot);
@@ -48,6 +53,10 @@ TEST(Options, BadCommandLinesGiveOneClearSentence) {
       {{"--level", "3x"}, "expects a level number"},
       {{"--autoplay", "2"}, "add --headless"},
       {{"--headless", "--autoplay", "-1"}, "expects a number of levels"},
+      {{"--headless", "--autoplay", "2", "--seed", "-4"}, "--seed expects a whole number from 0 to 4294967295, got '-4'"},
+      {{"--seed", "4"}, "--seed seeds a headless run; add --headless"},
+      {{"--headless", "--report", "r.json"}, "--report writes the report of an autoplay"},
+      {{"--headless", "--autoplay", "2", "--report", "r.txt"}, "--report expects a file name ending in .json"},
       {{"--screenshot", "shot.jpg"}, "ending in .png"},
       {{"--size", "100"}, "WIDTHxHEIGHT"},
       {{"--size", "10x10"}, "WIDTHxHEIGHT"},

@@ -419,11 +419,14 @@ void Player::RecieveTrustFund() {
 }
 
 void Player::OnGoal() {
-  // The goal climb takes over from here; until it exists the run ends standing at the goal.
   inGoal = true;
   PauseMovement();
   if (Character* c = character_.Get()) c->PlayReady();
   Report("goal");
+  if (wiring.goalEntered) wiring.goalEntered();
+  // The goal climb takes over from here and ends in GameDone; until it exists the run ends
+  // standing at the goal, and that is the level's end.
+  if (gameState) gameState->SetAndInvoke(GameState::GameDone);
 }
 
 void Player::DoneStockCelebrate() {

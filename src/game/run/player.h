@@ -51,9 +51,11 @@ struct PlayerWiring {
   // The save's start money (the start-money curve at the upgrades bought) and its character.
   std::function<int32_t()> startMoney;
   std::function<const engine::TemplateRef*()> characterTemplate;
-  // Named camera shakes and the level mode's crash camera; empty ones do nothing.
+  // Named camera shakes, the level mode's crash camera (true: crash started, false: ended)
+  // and its goal entry; empty ones do nothing.
   std::function<void(std::string_view)> shake;
   std::function<void(bool)> crashCamera;
+  std::function<void()> goalEntered;
 };
 
 class PlayerBase : public engine::Component {

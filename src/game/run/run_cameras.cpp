@@ -61,6 +61,43 @@ void RunCameras::Deactivate(std::string_view name) {
   if (engine::VirtualCamera* c = Find(name)) c->GetObject().SetActive(false);
 }
 
+void RunCameras::FrameTheStart() {
+  DeactivateAll();
+  UpdateFollowTarget();
+  Activate(kStartCam, true);
+}
+
+void RunCameras::FollowTheRun(bool bonusLevel) {
+  Deactivate(kStartCam);
+  if (bonusLevel) {
+    Activate(kBonusFollowCam);
+    return;
+  }
+  Activate(kFollowMixCam);
+  if (KovraBase::KovraMixCam* mix = mix_.Get()) mix->InstantMix(0.0f);
+}
+
+bool RunCameras::IsActive(std::string_view name) const {
+  engine::VirtualCamera* c = Find(name);
+  return c && c->GetObject().ActiveSelf();
+}
+
+void RunCameras::InvalidatePreviousState(std::string_view name) {
+  KovraBase::KovraMixCam* mix = mix_.Get();
+  if (mix && name == kFollowMixCam) {
+    mix->InvalidatePreviousState();
+    return;
+  }
+  if (engine::VirtualCamera* c = Find(name)) c->InvalidatePreviousState();
+}
+
+void RunCameras::SnapStackOffset() {
+  Player* p = player_.Get();
+  engine::VirtualCamera* stack = Find(kStackCam);
+  stackTransposerVelocity_ = 0.0f;
+  if (p && stack && variables_) stack->followOffset.y = variables_->camera.stackCountToFollowOffset(p->GetGoalStackHeight());
+}
+
 void RunCameras::UpdateFollowTarget() {
   Player* p = player_.Get();
   if (!p || !variables_) return;

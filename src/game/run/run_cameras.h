@@ -23,9 +23,18 @@ class Player;
 
 class RunCameras : public engine::Component {
  public:
-  static constexpr std::string_view kFollowMixCam = "followMixCam";
+  // The rig's cameras by the names the level mode switches (assets/camera/rig.json).
   static constexpr std::string_view kStartCam = "startCam";
+  static constexpr std::string_view kFollowMixCam = "followMixCam";
+  static constexpr std::string_view kBoardFollowCam = "boardFollowCam";
+  static constexpr std::string_view kCrashCam = "crashCam";
   static constexpr std::string_view kStackCam = "stackCam";
+  static constexpr std::string_view kGameDoneCam = "gameDoneCam";
+  static constexpr std::string_view kPlayerWinEnterCam = "playerWinEnterCam";
+  static constexpr std::string_view kPlayerWinCam = "playerWinCam";
+  static constexpr std::string_view kPlayerWinGameDoneCam = "playerWinGameDoneCam";
+  static constexpr std::string_view kBonusFollowCam = "bonusFollowCam";
+  static constexpr std::string_view kBonusGoalIdleCam = "bonusGoalIdleCam";
 
   // Builds the targets and the cameras under this object (all inactive).
   void Build(const engine::CameraRigContent& content, const Variables& variables);
@@ -37,10 +46,27 @@ class RunCameras : public engine::Component {
   // Switches a camera on; a cut places it afresh instead of damping from its stale state.
   void Activate(std::string_view name, bool cut = false);
   void Deactivate(std::string_view name);
+  bool IsActive(std::string_view name) const;
+  // Declares the camera's previous state invalid (the mix: its children too), so the rig
+  // places it afresh the next time it is live.
+  void InvalidatePreviousState(std::string_view name);
+  // The goal's stack camera: its height offset at once to the stack, without damping.
+  void SnapStackOffset();
+
+  // The two switches every run makes: at a level build every camera off, the targets on the
+  // player and a cut to the start camera; at the first press the start camera off and the run's
+  // follow camera on (the follow mix from its close camera; a bonus level's own follow camera).
+  void FrameTheStart();
+  void FollowTheRun(bool bonusLevel);
 
   // Moves the targets (and steers the mix and the stack camera) to the player now.
   void UpdateFollowTarget();
-  void LateUpdate() override { UpdateFollowTarget(); }
+  // After every frame's updates, unless an owner moves the targets itself (the level mode
+  // does, once a frame: the stack camera's damping must step once).
+  bool movesTargetsItself = true;
+  void LateUpdate() override {
+    if (movesTargetsItself) UpdateFollowTarget();
+  }
 
   engine::Object* FollowTarget() const { return followTarget_.Get(); }
   engine::Object* StackTarget() const { return stackTarget_.Get(); }

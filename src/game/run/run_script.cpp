@@ -105,6 +105,11 @@ void SteerScript::Drive(Player& player, engine::TouchInput& touch, double t) {
   touch.InjectMove(0, finger_);
 }
 
+void SteerScript::Release(engine::TouchInput& touch) {
+  if (down_) touch.InjectUp(0, finger_);
+  down_ = false;
+}
+
 int RunReport::SegmentIndex(const Player& player) const {
   const engine::SplineFollower* f = player.Follower();
   for (size_t i = 0; i < segments_.size(); ++i)

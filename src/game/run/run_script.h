@@ -31,6 +31,8 @@ class SteerScript {
   // Moves the finger so the player aims for the pattern's offset this frame (presses first
   // when no finger is down yet).
   void Drive(Player& player, engine::TouchInput& touch, double t);
+  // Lifts the finger if it is down; the next Drive presses again.
+  void Release(engine::TouchInput& touch);
 
  private:
   enum class Kind { None, Sine, Points } kind_ = Kind::None;

@@ -10,7 +10,6 @@
 #include "engine/scene/scene.h"
 #include "game/core/audio_sfx.h"
 #include "game/core/camera_shake_manager.h"
-#include "game/core/kovra_mix_cam.h"
 #include "game/core/misc_math.h"
 #include "game/core/variables.h"
 #include "game/level/level.h"
@@ -37,9 +36,7 @@ void RunSession::BuildCameras(const engine::CameraRigContent& content) {
   auto& cams = scene_.CreateObject("RunCameras").AddComponent<RunCameras>();
   cams.Build(content, variables_);
   cams.SetPlayer(player_.Get());
-  cams.DeactivateAll();
-  cams.UpdateFollowTarget();
-  cams.Activate(RunCameras::kStartCam, true);
+  cams.FrameTheStart();
   cameras_ = &cams;
   gameState.AddListener(this, &RunSession::OnGameState);
 }
@@ -48,13 +45,10 @@ LevelBase* RunSession::GetLevel() const { return level_.Get(); }
 
 RunCameras* RunSession::Cameras() const { return cameras_.Get(); }
 
-// What the level mode will do on the first touch: the run camera takes over.
+// The first touch, as the level mode takes it: the run camera takes over.
 void RunSession::OnGameState(const GameState& state) {
   RunCameras* cams = cameras_.Get();
-  if (!cams || state != GameState::Ingame) return;
-  cams->Deactivate(RunCameras::kStartCam);
-  cams->Activate(RunCameras::kFollowMixCam);
-  if (KovraBase::KovraMixCam* mix = cams->FollowMix()) mix->InstantMix(0.0f);
+  if (cams && state == GameState::Ingame) cams->FollowTheRun(levelType.Value() == LevelType::Bonus);
 }
 
 RunSession::~RunSession() {

@@ -1,6 +1,7 @@
-// One run on one level, until the level mode conducts them: builds the level and the player on
-// its first segment, standing in the Start state, and plays it headless with a steering script
-// and a report, or hands scene and player to a window or a screenshot.
+// One run on one level outside the game's loop: a new player (no save) on level L, standing in
+// the Start state on the first segment, played headless with a steering script and a report
+// (--run) or handed to the offscreen picture. The game's runs, in the window and in autoplay,
+// are the level mode's (level_mode.h); the camera switches here are the same RunCameras calls.
 // May include the engine, run/ and the game layers below it (docs/layers.md).
 // State: one session per run; the values it holds are the shared ones of the asset set.
 #pragma once

@@ -1,0 +1,69 @@
+#include "game/main/level_screens.h"
+
+#include "game/core/ui_manager.h"
+#include "game/end/end_screens.h"
+#include "game/meta/chest_room.h"
+#include "game/progress/upgrade_screens.h"
+#include "game/ui/ingame_panel.h"
+#include "game/ui/main_panel.h"
+
+using KovraBase::UiManager;
+
+void AddGameScreens(KovraBase::UiElementsCollection& screens) {
+  screens.Add<IngamePanel>(IngamePanel::kLayout);
+  screens.Add<TutorialOverlay>(TutorialOverlay::kLayout);
+}
+
+void GameLevelScreens::CacheOverlays() {
+  UiManager* ui = UiManager::Instance();
+  if (!ui) return;
+  ui->CacheOverlay<DowngradeOverlay>();
+  ui->CacheOverlay<UpgradeOverlay>();
+  ui->CacheOverlay<CrashOverlay>();
+  ui->CacheOverlay<ChestRoom>();
+}
+
+void GameLevelScreens::ShowMainPanel() {
+  if (UiManager* ui = UiManager::Instance()) ui->ShowPanel<MainPanel>();
+}
+
+// The main panel's offer of both upgrades comes with the hub.
+void GameLevelScreens::CheckUpgradeOffer() {}
+
+void GameLevelScreens::ShowIdleEarningsPanel() {
+  if (UiManager* ui = UiManager::Instance()) ui->ShowPanel<IdleEarningsPanel>();
+}
+
+void GameLevelScreens::ShowIngamePanel() {
+  if (UiManager* ui = UiManager::Instance()) ui->ShowPanel<IngamePanel>();
+}
+
+void GameLevelScreens::ShowCrashOverlay() {
+  if (UiManager* ui = UiManager::Instance()) ui->ShowOverlay<CrashOverlay>();
+}
+
+void GameLevelScreens::ShowExecutiveOverlay() {
+  if (UiManager* ui = UiManager::Instance()) ui->ShowOverlay<ExecutiveOverlay>();
+}
+
+KovraBase::Event* GameLevelScreens::ShowGameOverPanel() {
+  UiManager* ui = UiManager::Instance();
+  GameOverPanel* panel = ui ? ui->ShowPanel<GameOverPanel>() : nullptr;
+  engine::ui::Button* retry = panel ? panel->retryButton.Get() : nullptr;
+  return retry ? &retry->onClick : nullptr;
+}
+
+KovraBase::Event* GameLevelScreens::ShowGameDonePanel() {
+  UiManager* ui = UiManager::Instance();
+  GameDonePanel* panel = ui ? ui->ShowPanel<GameDonePanel>() : nullptr;
+  return panel ? &panel->OnNextClicked : nullptr;
+}
+
+bool GameLevelScreens::GameDonePanelIsCurrent() {
+  UiManager* ui = UiManager::Instance();
+  GameDonePanel* panel = nullptr;
+  return ui && ui->TryGetCurrentPanel(panel);
+}
+
+// The end flow comes with the game-done panel; until then there is none to start.
+bool GameLevelScreens::StartEndFlow(bool) { return false; }

@@ -1,0 +1,168 @@
+#include "game/run/autoplay.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/input/touch_input.h"
+#include "engine/log/format.h"
+#include "engine/scene/scene.h"
+#include "game/core/misc_math.h"
+#include "game/level/level.h"
+#include "game/progress/save_game_manager.h"
+#include "game/run/level_mode.h"
+#include "game/run/player.h"
+
+namespace {
+
+// How the level in play has ended so far, from the game state it went through.
+class LevelWatch {
+ public:
+  explicit LevelWatch(LevelMode& mode) : mode_(mode) {
+    if (GameStateValue* s = mode_.wiring.gameState) s->AddListener(this, &LevelWatch::OnState);
+  }
+  ~LevelWatch() {
+    if (GameStateValue* s = mode_.wiring.gameState) s->RemoveListener(this, &LevelWatch::OnState);
+  }
+  LevelWatch(const LevelWatch&) = delete;
+  LevelWatch& operator=(const LevelWatch&) = delete;
+
+  // A fresh record for the level the mode has just built.
+  void Begin(double now) {
+    SaveGameManager* save = SaveGameManager::Instance();
+    record_ = AutoplayLevel{};
+    record_.level = save ? save->Level() : 0;
+    cashAtStart_ = save ? save->Cash() : 0;
+    startTime_ = now;
+    ended_ = Ended::No;
+    goalSeen_ = false;
+  }
+
+  // The level takes its world when it lays itself out, in its first frame; the wealth at the
+  // goal is what the runner carried in, before the goal climb spends it.
+  void Frame() {
+    LevelBase* level = mode_.Level();
+    if (record_.world.empty() && level && level->World()) record_.world = LevelContent::WorldName(level->World());
+    Player* player = mode_.GetPlayer();
+    if (!goalSeen_ && player && player->ReachedGoal()) {
+      goalSeen_ = true;
+      record_.wealthAtGoal = KovraBase::MiscMath::RoundToEvenInt(player->Earnings());
+    }
+  }
+
+  // The record of the level that has just been replaced (or is given up as stuck).
+  AutoplayLevel Finish(double now, bool stuck) {
+    SaveGameManager* save = SaveGameManager::Instance();
+    record_.gameSeconds = now - startTime_;
+    record_.income = (save ? save->Cash() : 0) - cashAtStart_;
+    if (stuck || ended_ == Ended::No) {
+      record_.outcome = "stuck";
+      record_.cause = "time";
+    } else {
+      record_.outcome = ended_ == Ended::Won ? "won" : "died";
+    }
+    return record_;
+  }
+
+ private:
+  enum class Ended { No, Won, Died };
+
+  void OnState(const GameState& state) {
+    Player* player = mode_.GetPlayer();
+    record_.revives = mode_.ReviveCount();
+    if (state == GameState::GameDone) {
+      ended_ = Ended::Won;
+      record_.cause = "goal";
+    } else if (state == GameState::Dead) {
+      ended_ = Ended::Died;
+      record_.cause = player && !player->LastLooseMoneyId().empty() ? player->LastLooseMoneyId() : "Unknown";
+    } else if (state == GameState::Revived) {
+      ended_ = Ended::No;
+    }
+  }
+
+  LevelMode& mode_;
+  AutoplayLevel record_;
+  int32_t cashAtStart_ = 0;
+  double startTime_ = 0.0;
+  Ended ended_ = Ended::No;
+  bool goalSeen_ = false;
+};
+
+}  // namespace
+
+AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot, int count,
+                        const std::function<void(const AutoplayLevel&)>& onLevel, float dt) {
+  AutoplayResult result;
+  engine::TouchInput* touch = engine::TouchInput::Find(scene);
+  if (!touch || count <= 0) return result;
+  LevelWatch watch(mode);
+  int32_t builds = mode.LevelBuilds();
+  auto begin = [&] {
+    watch.Begin(scene.GetClock().time);
+    pilot.Begin(*touch);
+  };
+  auto finish = [&](bool stuck) {
+    result.levels.push_back(watch.Finish(scene.GetClock().time, stuck));
+    if (onLevel) onLevel(result.levels.back());
+  };
+  begin();
+  double levelStart = scene.GetClock().time;
+  while (static_cast<int>(result.levels.size()) < count) {
+    const double t = scene.GetClock().time - levelStart;
+    if (Player* p = mode.GetPlayer(); p && (p->InputAllowed() || p->State() != GameState::Start))
+      pilot.Drive(*p, *touch, t);
+    scene.Frame(dt);
+    watch.Frame();
+    const bool stuck = mode.LevelBuilds() == builds && scene.GetClock().time - levelStart >= kStuckSeconds;
+    if (mode.LevelBuilds() == builds && !stuck) continue;
+    // The old level's record closes at the moment the new level came (or the clock ran out).
+    finish(stuck);
+    if (stuck) mode.StartLevel(LevelType::Normal);
+    builds = mode.LevelBuilds();
+    begin();
+    levelStart = scene.GetClock().time;
+  }
+  if (SaveGameManager* save = SaveGameManager::Instance()) {
+    result.finalLevel = save->Level();
+    result.finalCash = save->Cash();
+  }
+  return result;
+}
+
+std::string AutoplayLine(const AutoplayLevel& l) {
+  return fmt::format("level {} ({}): {} ({}), wealth at goal {}, income {}, {:.2f} s, revives {}", l.level,
+                     l.world.empty() ? "?" : l.world, l.outcome, l.cause, l.wealthAtGoal, l.income, l.gameSeconds,
+                     l.revives);
+}
+
+namespace {
+// Seconds with two decimals, so the report does not depend on how doubles print.
+double Hundredths(double seconds) { return KovraBase::MiscMath::RoundToEvenInt(seconds * 100.0) / 100.0; }
+}  // namespace
+
+std::string AutoplayReportJson(const AutoplayResult& r) {
+  nlohmann::ordered_json levels = nlohmann::ordered_json::array();
+  int32_t won = 0, died = 0, stuck = 0, income = 0, revives = 0;
+  double seconds = 0.0;
+  for (const AutoplayLevel& l : r.levels) {
+    levels.push_back({{"level", l.level}, {"world", l.world}, {"outcome", l.outcome}, {"cause", l.cause},
+                      {"wealthAtGoal", l.wealthAtGoal}, {"income", l.income}, {"gameSeconds", Hundredths(l.gameSeconds)},
+                      {"revives", l.revives}});
+    won += l.outcome == "won";
+    died += l.outcome == "died";
+    stuck += l.outcome == "stuck";
+    income += l.income;
+    revives += l.revives;
+    seconds += l.gameSeconds;
+  }
+  nlohmann::ordered_json totals = {{"levels", static_cast<int32_t>(r.levels.size())},
+                                   {"won", won},
+                                   {"died", died},
+                                   {"stuck", stuck},
+                                   {"income", income},
+                                   {"revives", revives},
+                                   {"gameSeconds", Hundredths(seconds)},
+                                   {"savedLevel", r.finalLevel},
+                                   {"cash", r.finalCash}};
+  nlohmann::ordered_json report = {{"levels", levels}, {"totals", totals}};
+  return report.dump(2) + "\n";
+}

@@ -1,0 +1,72 @@
+// Headless autoplay: plays levels one after another through the level mode at the fixed frame
+// time, with a pilot moving a finger through the touch service as a player would, and
+// records how each level ended: "won" (the goal), "died" (the level was lost), or "stuck" (no
+// end after kStuckSeconds of game time; the level is rebuilt and play goes on).
+// The pilot is the one seam for whatever plays: today a steering pattern (SteerPilot); the
+// autopilot, which reads the track, plugs in here.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: one Autoplay per call; it listens to the game state only while it plays.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/run/run_script.h"
+
+namespace engine {
+class Scene;
+class TouchInput;
+}  // namespace engine
+class LevelMode;
+class Player;
+
+// What plays a level: it only ever moves a finger through the touch service.
+class LevelPilot {
+ public:
+  virtual ~LevelPilot() = default;
+  // A new level was built: the finger from the last level is lifted.
+  virtual void Begin(engine::TouchInput& touch) = 0;
+  // Once per frame while the level runs; `t` is the game time since the level was built.
+  virtual void Drive(Player& player, engine::TouchInput& touch, double t) = 0;
+};
+
+// Steers by a pattern of run_script.h ("none", "sine", "t:x,...").
+class SteerPilot : public LevelPilot {
+ public:
+  explicit SteerPilot(SteerScript script) : script_(std::move(script)) {}
+  void Begin(engine::TouchInput& touch) override { script_.Release(touch); }
+  void Drive(Player& player, engine::TouchInput& touch, double t) override { script_.Drive(player, touch, t); }
+
+ private:
+  SteerScript script_;
+};
+
+struct AutoplayLevel {
+  int32_t level = 0;
+  std::string world;
+  std::string outcome;  // "won", "died" or "stuck"
+  std::string cause;    // "goal"; the loss that emptied the stack; "time"
+  int32_t wealthAtGoal = 0;
+  int32_t income = 0;   // cash credited during the level
+  double gameSeconds = 0.0;
+  int32_t revives = 0;
+};
+
+struct AutoplayResult {
+  std::vector<AutoplayLevel> levels;
+  int32_t finalLevel = 0;  // the saved level number afterwards
+  int32_t finalCash = 0;
+};
+
+inline constexpr double kStuckSeconds = 600.0;
+
+// Plays `count` levels from the level the mode has built. `onLevel` sees each level as it
+// ends. The scene runs frames of `dt` game seconds.
+AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot, int count,
+                        const std::function<void(const AutoplayLevel&)>& onLevel, float dt = 1.0f / 60.0f);
+
+// The line printed for a level and the JSON report of a whole autoplay.
+std::string AutoplayLine(const AutoplayLevel& level);
+std::string AutoplayReportJson(const AutoplayResult& result);
