@@ -2,6 +2,7 @@
 
 #include "engine/log/log.h"
 #include "sdk/callback_queue.h"
+#include "sdk/simulator.h"
 
 namespace sdk {
 namespace {
@@ -26,6 +27,11 @@ void CallbackPump::OnDestroy() {
   --g_pumps;
 }
 
-void CallbackPump::OnInput() { CallbackQueue::RunPending(); }
+void CallbackPump::OnInput() {
+  // The channel's clock runs in real (unscaled) time: a video plays on while the game is paused,
+  // and headless frames are of fixed length, so a run repeats.
+  Simulator::Advance(GetScene().GetClock().realDeltaTime);
+  CallbackQueue::RunPending();
+}
 
 }  // namespace sdk
