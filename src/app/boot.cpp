@@ -13,6 +13,9 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
 #include "game/catalogue/catalogue_loader.h"
+#include "game/channel/vesk_audio_manager.h"
+#include "game/channel/vesk_channel.h"
+#include "game/channel/vesk_manager.h"
 #include "game/catalogue/meta_data.h"
 #include "game/core/audio_sfx.h"
 #include "game/core/camera_shake_manager.h"
@@ -28,6 +31,7 @@
 #include "game/run/level_mode.h"
 #include "game/run/track_kinds.h"
 #include "sdk/callback_pump.h"
+#include "sdk/simulator.h"
 
 namespace app {
 
@@ -73,6 +77,30 @@ void RegisterTemplateContentCheck() {
     if (LoadMetaData(dir, catalogue, ignored)) CheckCatalogueTemplates(catalogue, errors);
   });
 }
+
+namespace {
+
+// The channel bridge, wired from the SDK session's settings. It comes before the save manager
+// and Main: it installs itself as the save manager's channel statistics and takes the back key.
+VeskManager& CreateChannelBridge(engine::Scene& scene, engine::TouchInput& touch, const std::filesystem::path& assetsDir) {
+  const sdk::SdkConfig& config = sdk::Simulator::Config();
+  VeskManager* made = nullptr;
+  engine::Recipe recipe = [&](engine::Object& root, const nlohmann::json&) {
+    VeskChannel& channel = root.AddComponent<VeskChannel>();
+    channel.isPingCe = config.isPingCe;
+    channel.isTest = config.isTest;
+    VeskManager& vesk = root.AddComponent<VeskManager>();
+    vesk.backKey = &touch;
+    vesk.videoTimeoutSeconds = config.videoTimeoutSeconds;
+    root.AddComponent<VeskAudioManager>().assetsDir = assetsDir.string();
+    made = &vesk;
+  };
+  static const nlohmann::json noArgs = nlohmann::json::object();
+  scene.Instantiate("VeskManager", recipe, nullptr, glm::vec3(0.0f), glm::quat(1, 0, 0, 0), noArgs);
+  return *made;
+}
+
+}  // namespace
 
 engine::AssetsDirResult ResolveAssetsDir(const Options& options, int& exitCode) {
   std::optional<std::filesystem::path> given;
@@ -157,6 +185,7 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   game->screens = std::make_unique<KovraBase::UiElementsCollection>();
   AddGameScreens(*game->screens);
   scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game->screens.get());
+  game->vesk = &CreateChannelBridge(scene, touch, assetsDir);
 
   engine::Object& saveObject = scene.CreateObject("SaveGameManager");
   SaveGameManager::Wiring wiring;

@@ -1,6 +1,7 @@
 // Start-up of the game: finds the assets folder, loads and validates the content (one loader
 // for every mode), then builds the main scene with its singletons in the order the game needs
-// (save manager first, then Main with the game-mode controller).
+// (the channel bridge, the save manager, then Main with the game-mode controller). The
+// bridge takes its settings from the SDK session started before (app/channel_start.h).
 // May include the engine and every game layer.
 // State: the returned Game owns the scene for the process.
 #pragma once
@@ -25,6 +26,7 @@ class LevelMode;
 class LevelScreens;
 class Main;
 class SaveGameManager;
+class VeskManager;
 
 namespace app {
 
@@ -41,6 +43,7 @@ struct Game {
   Main* main = nullptr;
   SaveGameManager* save = nullptr;
   LevelMode* levelMode = nullptr;
+  VeskManager* vesk = nullptr;  // the channel bridge
 };
 
 // The assets folder the options lead to: --assets, else BR_ASSETS_DIR, else the folders near

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/boot.h"
+#include "app/channel_start.h"
 #include "engine/content/content.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
@@ -11,6 +12,7 @@
 #include "engine/store/atomic_file.h"
 #include "engine/ui/layout_file.h"
 #include "engine/ui/ui.h"
+#include "game/channel/vesk_manager.h"
 #include "game/core/audio_sfx.h"
 #include "game/core/camera_shake_manager.h"
 #include "game/core/random.h"
@@ -49,6 +51,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterTemplateContentCheck();
   RegisterRunContentChecks();
   engine::ui::RegisterUiContentChecks();
+  RegisterSdkContentCheck();
   return engine::RunCheckContent(where);
 }
 
@@ -87,9 +90,10 @@ int Autoplay(const Options& o, Game& game) {
   return status;
 }
 
-int Headless(const Options& o, const std::filesystem::path& assetsDir) {
+int Headless(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig) {
   // A fixed seed for the shared generator as well as a fixed frame time: headless runs repeat.
   KovraBase::Random::InitState(o.seed.value_or(kHeadlessSeed));
+  StartChannelSdk(o, std::move(sdkConfig));
   std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
   if (!game) return 1;
   // The store has said why in one line; playing on would lose the run's progress.
@@ -123,7 +127,7 @@ std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Scene& scene, const s
 
 // The game in a window: Main enters the level mode, which builds the saved level; the rig's
 // cameras frame the run. Closing the window quits (and saves).
-int PlayWindow(const Options& o, const std::filesystem::path& assetsDir) {
+int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig) {
   std::string error;
   engine::WindowOptions wo;
   if (o.size) {
@@ -135,9 +139,13 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  StartChannelSdk(o, std::move(sdkConfig));
   std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
   if (!game) return 1;
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
+  // The quit dialog's confirm button ends the game as closing the window does.
+  bool quitAsked = false;
+  if (game->vesk) game->vesk->quitApplication = [&quitAsked] { quitAsked = true; };
   std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(*game->scene, assetsDir);
   if (!renderer) return 1;
   if (o.bonus) game->levelMode->StartLevel(LevelType::Bonus);
@@ -145,7 +153,7 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir) {
   // A long stall (a dragged window) must not become one huge step.
   constexpr float kMaxFrameSeconds = 0.1f;
   auto last = std::chrono::steady_clock::now();
-  while (window->PumpEvents(*game->scene)) {
+  while (!quitAsked && window->PumpEvents(*game->scene)) {
     const auto now = std::chrono::steady_clock::now();
     const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
     last = now;
@@ -153,6 +161,7 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir) {
     game->scene->Frame(dt);
     window->SwapBuffers();
   }
+  if (quitAsked) game->scene->NotifyApplicationQuit();  // the save is written on quit
   renderer.reset();  // GL objects go while the context is current
   return game->save && game->save->LastSaveFailed() ? 1 : 0;
 }
@@ -192,11 +201,16 @@ int RunMode(const Options& options) {
   engine::ContentErrors errors;
   if (!LoadGameContent(assetsDir, assets, errors)) return engine::ReportContentErrors(errors);
   LevelContent& content = *assets.Get<LevelContent>("LevelContent");
+  // A bad channel config stops every mode that plays, before anything runs.
+  sdk::SdkConfig sdkConfig;
+  if (options.mode != Mode::DescribeLevel && !LoadChannelSdkConfig(options, assetsDir, sdkConfig, exitCode))
+    return exitCode;
   switch (options.mode) {
-    case Mode::Headless: return options.run ? ScriptedRun(options, assets) : Headless(options, assetsDir);
+    case Mode::Headless:
+      return options.run ? ScriptedRun(options, assets) : Headless(options, assetsDir, std::move(sdkConfig));
     case Mode::DescribeLevel:
       return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
-    case Mode::Window: return options.panel ? Viewer(options, assetsDir, assets) : PlayWindow(options, assetsDir);
+    case Mode::Window: return options.panel ? Viewer(options, assetsDir, assets) : PlayWindow(options, assetsDir, std::move(sdkConfig));
     default: return Viewer(options, assetsDir, assets);
   }
 }

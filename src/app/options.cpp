@@ -3,7 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/log/format.h"
+#include "game/channel/vesk_channel.h"
 #include "game/level/level_generator.h"
 #include "game/run/run_script.h"
 
@@ -73,6 +76,9 @@ class Parser {
     if (a == "--size") return Size();
     if (a == "--save-dir") return Folder(o_.saveDir);
     if (a == "--assets") return Folder(o_.assetsDir);
+    if (a == "--sdk-config") return SdkConfigFile();
+    if (a == "--channel") return ChannelName();
+    if (a == "--sdk-log") return o_.sdkLog = true;
     for (const ModeFlag& m : kModeFlags)
       if (a == m.flag) return ModeOption(m);
     return Fail(fmt::format("unknown option '{}' (see bullrun --help)", a));
@@ -226,6 +232,26 @@ class Parser {
     return true;
   }
 
+  // The file is read when the game starts; here only its name is checked.
+  bool SdkConfigFile() {
+    const std::string* v = Value("a JSON file of the simulated channel's behaviour");
+    if (!v) return false;
+    if (v->empty()) return Fail("--sdk-config expects a file, got an empty name");
+    o_.sdkConfig = *v;
+    return true;
+  }
+
+  bool ChannelName() {
+    const std::string* v = Value("a channel name");
+    if (!v) return false;
+    for (const char* name : VeskChannel::ChannelNames())
+      if (*v == name) {
+        o_.channel = *v;
+        return true;
+      }
+    return Fail(fmt::format("--channel expects one of {}, got '{}'", fmt::join(VeskChannel::ChannelNames(), ", "), *v));
+  }
+
   const std::vector<std::string>& args_;
   std::string& error_;
   size_t i_ = 0;
@@ -268,6 +294,12 @@ Usage: bullrun [options]
   --save-dir DIR            keep the save and preferences in DIR
                             (default: $XDG_DATA_HOME/bullrun or ~/.local/share/bullrun)
   --assets DIR              read content from DIR (default: the assets folder found near the program)
+  --sdk-config FILE         how the simulated channel behaves: readiness, latency, video length,
+                            fill, failure and early-close rates, seed (default assets/sdk/sdk.json)
+  --channel NAME            the channel the game runs on: normal, huawei, oppo, vivo, common,
+                            sucai or opposd (default: the SDK config's)
+  --sdk-log                 print every statistics event, ad request and result on stderr
+                            (they are always written to sdk-events.jsonl beside the save)
   --help                    show this text
 
 One mode at a time: --screenshot, --headless, --describe-level, --check-content and

@@ -31,6 +31,9 @@ struct Options {
   std::optional<std::pair<int, int>> size;  // --size WxH
   std::optional<std::string> saveDir;       // --save-dir DIR (never empty)
   std::optional<std::string> assetsDir;     // --assets DIR (never empty)
+  std::optional<std::string> sdkConfig;     // --sdk-config FILE: the simulated channel (never empty)
+  std::optional<std::string> channel;       // --channel NAME: one of the channels the bridge knows
+  bool sdkLog = false;                      // --sdk-log: every SDK event also on stderr
 };
 
 // Parses argv. On a bad command line returns nullopt and fills `error` with one clear sentence.

@@ -31,6 +31,8 @@ TEST(CommandLine, ExitCodesAndMessages) {
   const std::string assets = std::string(BR_SOURCE_DIR) + "/assets";
   const std::string notAssets = tmp.path().string();  // a folder, but without the marker file
   const std::string saves = (tmp.path() / "saves").string();
+  tmp.Write("bad-sdk.json", R"({"placements": {"banner": {"failRate": 2}}})");
+  const std::string badSdk = (tmp.path() / "bad-sdk.json").string();
   struct Case {
     std::vector<std::string> args;
     int code;
@@ -55,6 +57,11 @@ TEST(CommandLine, ExitCodesAndMessages) {
       {{"--headless", "--check-content"}, 2, "--headless and --check-content are two modes"},
       {{"--screenshot", "a.png", "--describe-level", "2"}, 2, "--screenshot and --describe-level are two modes"},
       {{"--frobnicate"}, 2, "unknown option"},
+      {{"--headless", "--save-dir", saves, "--sdk-config", badSdk}, 2,
+       "bad-sdk.json: placements.banner.failRate: expected a rate from 0 to 1, got 2"},
+      {{"--headless", "--save-dir", saves, "--sdk-config", badSdk + ".missing"}, 2, "cannot be read"},
+      {{"--headless", "--channel", "OPPO"}, 2, "--channel expects one of normal, huawei, oppo"},
+      {{"--sdk-config", ""}, 2, "--sdk-config expects a file"},
   };
   for (const Case& c : cases) {
     std::string line;

@@ -34,9 +34,15 @@ TEST(Options, GoodCommandLinesParse) {
   ASSERT_TRUE(o) << err;
   EXPECT_EQ(o->mode, app::Mode::DescribeLevel);
   EXPECT_EQ(o->level, 1000000);
+  o = ParseOptions({"--headless", "--sdk-config", "ads.json", "--channel", "opposd", "--sdk-log"}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->sdkConfig, "ads.json");
+  EXPECT_EQ(o->channel, "opposd");
+  EXPECT_TRUE(o->sdkLog);
   o = ParseOptions({}, err);
   ASSERT_TRUE(o) << err;
   EXPECT_EQ(o->mode, app::Mode::Window);
+  EXPECT_FALSE(o->sdkLog);
   // The same mode twice is still one mode.
   o = ParseOptions({"--check-content", "--check-content"}, err);
   ASSERT_TRUE(o) << err;

@@ -7,6 +7,7 @@
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "game/channel/kovra_ads.h"
+#include "game/channel/vesk_manager.h"
 #include "game/core/vibration_manager.h"
 
 Main::Main() = default;
@@ -24,6 +25,11 @@ void Main::OnAwake() {
   if (SaveGameManager* save = SaveGameManager::InstanceIfRegistered()) {
     save->SetAnalytics(analytics_.get());
     analyticsUser_ = save;
+  }
+  // So is the channel bridge, which reports logged errors to the service.
+  if (VeskManager* vesk = VeskManager::Instance()) {
+    vesk->SetAnalytics(analytics_.get());
+    bridge_ = vesk;
   }
 
   KovraBase::GameModeController* controller = GetObject().GetComponent<KovraBase::GameModeController>();
@@ -64,6 +70,7 @@ void Main::Start() {
 void Main::OnDestroy() {
   // The service dies with Main; the save manager must not keep calling it.
   if (SaveGameManager* save = analyticsUser_.Get()) save->SetAnalytics(nullptr);
+  if (VeskManager* vesk = bridge_.Get()) vesk->SetAnalytics(nullptr);
 }
 
 void Main::NoFunction() { VibrationManager::Haptic(HapticKind::MediumImpact); }

@@ -29,6 +29,7 @@ struct WorldCollection;
 struct MetaData;
 class AudioSfxGroup;
 class SaveGameManager;
+class VeskManager;
 
 class Main : public KovraBase::Singleton<Main> {
  public:
@@ -71,4 +72,5 @@ class Main : public KovraBase::Singleton<Main> {
   std::unique_ptr<KovraBase::KovraAds> kovraAds_;
   std::unique_ptr<KovraBase::KovraAnalytics> analytics_;
   engine::Ref<SaveGameManager> analyticsUser_;  // holds analytics_ until Main goes
+  engine::Ref<VeskManager> bridge_;             // so does the channel bridge
 };
