@@ -18,6 +18,7 @@
 #include "game/channel/vesk_push_item_limit.h"
 #include "game/core/kovra_analytics.h"
 #include "game/progress/channel_stats.h"
+#include "game/progress/save_fixture.h"
 #include "sdk/callback_pump.h"
 #include "sdk/callback_queue.h"
 #include "sdk/core_manager.h"
@@ -185,6 +186,28 @@ TEST_F(VeskManagerTest, InstalledAsTheLevelStatisticsAndReportsStartAndEnd) {
   EXPECT_EQ(Sent("level_finish")[0]["level"], "5");
   b.reset();
   EXPECT_EQ(IChannelStats::Installed(), nullptr) << "the bridge uninstalls itself when it goes";
+}
+
+// The save manager reports normal levels through the bridge; bonus levels are not reported.
+TEST_F(VeskManagerTest, TheSaveManagersLevelReportsReachTheChannel) {
+  sdk::Simulator::Start({}, {});
+  testsupport::SaveWorld w;
+  w.scene.CreateObject("Vesk").AddComponent<VeskManager>();
+  SaveGameManager& save = w.Start();
+  save.OnLevelStarted(LevelType::Normal);
+  w.scene.RunFrames(90, 1.0f / 30.0f);
+  save.OnLevelFailed(LevelType::Normal);
+  save.OnLevelStarted(LevelType::Bonus);
+  save.OnLevelDone(LevelType::Bonus);
+  save.OnLevelStarted(LevelType::Normal);
+  save.OnLevelDone(LevelType::Normal);
+  const std::vector<nlohmann::json> events = Sent("event");
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[1]["id"], "self_Start");
+  EXPECT_EQ(events[2]["attributes"], (nlohmann::json{{"level", "1"}, {"time", "3"}, {"result", "1"}}));
+  EXPECT_EQ(events[4]["attributes"], (nlohmann::json{{"level", "1"}, {"time", "0"}, {"result", "0"}}))
+      << "the level before the save manager advances it";
+  EXPECT_EQ(save.Level(), 2);
 }
 
 TEST_F(VeskManagerTest, LoggedErrorsReachAnalyticsAsErrorEvents) {
