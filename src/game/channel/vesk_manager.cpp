@@ -204,6 +204,12 @@ void VeskManager::SetTimeScale(float scale) {
   for (engine::Scene* scene : engine::Scene::Live()) scene->GetClock().timeScale = scale;
 }
 
+void VeskManager::LateUpdate() {
+  // Others write the time scale too (the outfit hit-stop eases it back to 1 in real time);
+  // while the dialog is open the game stays stopped, whatever they wrote this frame.
+  if (showQuitGame) SetTimeScale(0.0f);
+}
+
 void VeskManager::ShowQuit() {
   if (showQuitGame) return;
   SetPushItem(false);

@@ -111,6 +111,7 @@ class VeskManager : public engine::Component, public IChannelStats {
 
   void Awake() override;
   void Update() override;
+  void LateUpdate() override;
   void OnDestroy() override;
 
  private:

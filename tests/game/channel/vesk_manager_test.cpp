@@ -220,8 +220,14 @@ TEST_F(VeskManagerTest, LoggedErrorsReachAnalyticsAsErrorEvents) {
   EXPECT_EQ(b.analytics.names, std::vector<std::string>{"Error"});
 }
 
+// Another writer of the time scale, as the outfit hit-stop's real-time ease is.
+struct EasesTimeBack : engine::Component {
+  void Update() override { GetScene().GetClock().timeScale = 1.0f; }
+};
+
 TEST_F(VeskManagerTest, TheBackKeyOpensOneQuitDialogThatStopsTimeUntilClosed) {
   Bridge b("{}");
+  b.scene.CreateObject("hitStop").AddComponent<EasesTimeBack>();
   engine::Scene loading;  // a second live scene: the time scale is the whole game's
   b.touch->InjectBack();
   b.Frames(1);
