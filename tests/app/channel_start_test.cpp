@@ -1,5 +1,5 @@
-// A headless boot starts the simulated channel and the bridge reports to it: the event log
-// beside the save holds the session and the bridge's first statistics event.
+// A headless game starts the simulated channel and the bridge reports to it: the event log
+// beside the save holds the session, the bridge's first statistics event and the level's.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,13 +14,13 @@
 #include "sdk/simulator.h"
 #include "support/temp_dir.h"
 
-TEST(ChannelStart, AHeadlessBootWritesTheChannelsEventsBesideTheSave) {
+TEST(ChannelStart, AHeadlessLevelWritesTheChannelsEventsBesideTheSave) {
   testsupport::TempDir dir("bullrun-channel");
   ASSERT_TRUE(dir.ok());
   const std::string assets = std::string(BR_SOURCE_DIR) + "/assets";
   testing::internal::CaptureStdout();
   engine::log::SetPrinting(false);
-  const int code = app::Run({"--headless", "--save-dir", dir.path().string(), "--assets", assets, "--channel", "oppo"});
+  const int code = app::Run({"--headless", "--autoplay", "1", "--save-dir", dir.path().string(), "--assets", assets, "--channel", "oppo"});
   engine::log::SetPrinting(true);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 0);
@@ -33,5 +33,16 @@ TEST(ChannelStart, AHeadlessBootWritesTheChannelsEventsBesideTheSave) {
   EXPECT_EQ(read[0]["kind"], "session");
   EXPECT_EQ(read[0]["channel"], "oppo");
   EXPECT_EQ(read[1]["id"], "app_loading_show");
+  std::vector<nlohmann::json> levelEvents;
+  for (const nlohmann::json& j : read)
+    if (j["kind"] == "event" && j["id"] != "app_loading_show") levelEvents.push_back(j);
+  ASSERT_EQ(levelEvents.size(), 2u);
+  EXPECT_EQ(levelEvents[0]["id"], "self_Start");
+  EXPECT_EQ(levelEvents[0]["attributes"]["level"], "1");
+  EXPECT_EQ(levelEvents[1]["id"], "self_InGame");
+  EXPECT_EQ(levelEvents[1]["attributes"]["level"], "1");
+  const int seconds = std::stoi(levelEvents[1]["attributes"]["time"].get<std::string>());
+  EXPECT_GT(seconds, 0);
+  EXPECT_LE(seconds, 500);
   sdk::Simulator::Reset();
 }
