@@ -13,6 +13,7 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
 #include "game/catalogue/catalogue_loader.h"
+#include "game/channel/simulated_ad_overlay.h"
 #include "game/channel/vesk_audio_manager.h"
 #include "game/channel/vesk_channel.h"
 #include "game/channel/vesk_manager.h"
@@ -93,6 +94,7 @@ VeskManager& CreateChannelBridge(engine::Scene& scene, engine::TouchInput& touch
     vesk.backKey = &touch;
     vesk.videoTimeoutSeconds = config.videoTimeoutSeconds;
     root.AddComponent<VeskAudioManager>().assetsDir = assetsDir.string();
+    root.AddComponent<SimulatedAdPresenter>();
     made = &vesk;
   };
   static const nlohmann::json noArgs = nlohmann::json::object();

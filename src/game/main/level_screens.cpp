@@ -1,5 +1,6 @@
 #include "game/main/level_screens.h"
 
+#include "game/channel/simulated_ad_overlay.h"
 #include "game/core/ui_manager.h"
 #include "game/end/end_screens.h"
 #include "game/meta/chest_room.h"
@@ -12,6 +13,7 @@ using KovraBase::UiManager;
 void AddGameScreens(KovraBase::UiElementsCollection& screens) {
   screens.Add<IngamePanel>(IngamePanel::kLayout);
   screens.Add<TutorialOverlay>(TutorialOverlay::kLayout);
+  screens.Add<SimulatedAdOverlay>(SimulatedAdOverlay::kLayout);
 }
 
 void GameLevelScreens::CacheOverlays() {
