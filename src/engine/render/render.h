@@ -1,7 +1,8 @@
 // The renderer: a scene system that, in the render phase, walks the scene and draws every
 // active MeshRenderer and TextRenderer3D (renderable.h) under the scene's RenderSettings —
 // sky gradient, directional light with soft ambient, fog, blob shadows, instanced batches of
-// equal mesh and texture — then the frame's 2D canvas (canvas.h) on top.
+// equal mesh and texture — every drawn Line of the line service (engine/lines, widened to its
+// pixel width for this frame's view), then the frame's 2D canvas (canvas.h) on top.
 // May include the engine; never game/. GL through epoxy, in .cpp files and gl.h only.
 // Needs a current OpenGL 3.3 core or ES 3.0 context (the platform module makes one). State: one
 // renderer per scene and context, for the process; its GPU caches follow the meshes and textures
@@ -49,6 +50,7 @@ struct RenderStats {
   uint32_t batches = 0;        // instanced draw calls of meshes
   uint32_t shadows = 0;
   uint32_t textQuads = 0;
+  uint32_t lines = 0;
   uint32_t uiVertices = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/lines/line_mesh.h"
 #include "engine/log/log.h"
 #include "engine/render/gl.h"
 #include "engine/render/primitives.h"
@@ -182,6 +183,12 @@ struct Batch {
   float depth = 0.0f;  // transparent ones: farthest first
 };
 
+// A range of the frame's line vertices drawn with one texture.
+struct LineDraw {
+  size_t first = 0, count = 0;
+  GLuint texture = 0;
+};
+
 struct CustomEntry {
   std::weak_ptr<const MeshData> data;
   uint32_t version = 0;
@@ -191,7 +198,7 @@ struct CustomEntry {
 }  // namespace
 
 struct Renderer::Impl {
-  gl::Program mesh, sky, shadow, text, ui;
+  gl::Program mesh, sky, shadow, text, ui, line;
   GpuMesh primitives[static_cast<int>(Primitive::Custom)];
   std::unordered_map<const MeshData*, CustomEntry> custom;
   std::unordered_map<std::string, GLuint> textures;
@@ -203,6 +210,7 @@ struct Renderer::Impl {
   GLuint shadowVao = 0, shadowQuad = 0, shadowVbo = 0;
   GLuint textVao = 0, textVbo = 0;
   GLuint uiVao = 0, uiVbo = 0;
+  GLuint lineVao = 0, lineVbo = 0;
 
   // This frame.
   std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex;
@@ -214,6 +222,10 @@ struct Renderer::Impl {
   std::vector<ShadowInstance> shadows;
   std::vector<TextVertex> textVerts;
   std::vector<GlyphQuad> glyphs;
+  LineTriangles lineTris;  // one line's triangles, by texture
+  std::vector<LineVertex> lineVerts;
+  std::vector<LineDraw> lineDraws;
+  std::vector<std::string> missingCaps;
   RenderEnvironment env;
   RenderCamera cam;
   glm::vec3 camRight{1, 0, 0}, camUp{0, 1, 0}, camForward{0, 0, 1};
@@ -257,6 +269,7 @@ struct Renderer::Impl {
   void SetUpShadowQuad();
   void SetUpTextBuffer();
   void SetUpCanvasBuffer();
+  void SetUpLineBuffer();
 
   // Collect's steps.
   void BeginFrame();
@@ -264,6 +277,9 @@ struct Renderer::Impl {
   glm::mat4 PlaceCamera(float aspect);
   void CollectMesh(const Object& o, const MeshRenderer& mr, const GroundProbe& probe, RenderStats& stats);
   void CollectText(const Object& o, const TextRenderer3D& tr, Font& font, RenderStats& stats);
+  void CollectLine(const Line& line, const glm::mat4& viewProj, glm::vec2 viewport, RenderStats& stats);
+  void AddLineDraw(const std::vector<LineVertex>& verts, const std::string& texture);
+  const EndCap* CapOf(const Line& line);
   void OrderBatches();
 
   // Submit's steps.
@@ -277,6 +293,7 @@ struct Renderer::Impl {
   void DrawTransparent(size_t first);
   void SyncFont(const Font& font);
   void DrawText3D(const glm::mat4& viewProj);
+  void DrawLines();
   void DrawCanvas(const Canvas& canvas);
 
   void PurgeCustom() {
@@ -349,12 +366,29 @@ void Renderer::Impl::SetUpCanvasBuffer() {
   glBindVertexArray(0);
 }
 
+// Lines: clip-space vertices built on the CPU each frame.
+void Renderer::Impl::SetUpLineBuffer() {
+  glGenVertexArrays(1, &lineVao);
+  glGenBuffers(1, &lineVbo);
+  glBindVertexArray(lineVao);
+  glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
+                        reinterpret_cast<void*>(offsetof(LineVertex, color)));
+  glBindVertexArray(0);
+}
+
 Renderer::Renderer(Scene& scene, const RendererOptions& options) : scene_(scene), impl_(std::make_unique<Impl>()), canvas_(&font_) {
   Impl& I = *impl_;
   ok_ = I.mesh.Build("mesh", shaders::kMeshVs, shaders::kMeshFs) &&
         I.sky.Build("sky", shaders::kSkyVs, shaders::kSkyFs) &&
         I.shadow.Build("shadow", shaders::kShadowVs, shaders::kShadowFs) &&
-        I.text.Build("text", shaders::kTextVs, shaders::kTextFs) && I.ui.Build("ui", shaders::kUiVs, shaders::kUiFs);
+        I.text.Build("text", shaders::kTextVs, shaders::kTextFs) && I.ui.Build("ui", shaders::kUiVs, shaders::kUiFs) &&
+        I.line.Build("line", shaders::kLineVs, shaders::kLineFs);
 
   glGenBuffers(1, &I.instanceVbo);
   for (int p = 0; p < static_cast<int>(Primitive::Custom); ++p)
@@ -366,6 +400,7 @@ Renderer::Renderer(Scene& scene, const RendererOptions& options) : scene_(scene)
   I.SetUpShadowQuad();
   I.SetUpTextBuffer();
   I.SetUpCanvasBuffer();
+  I.SetUpLineBuffer();
 
   std::string error;
   if (!font_.Load(options.fontFile, error)) {
@@ -387,10 +422,10 @@ Renderer::~Renderer() {
   for (auto& [k, t] : I.textures) glDeleteTextures(1, &t);
   GLuint tex[2] = {I.white, I.fontTex};
   glDeleteTextures(2, tex);
-  GLuint bufs[5] = {I.instanceVbo, I.shadowQuad, I.shadowVbo, I.textVbo, I.uiVbo};
-  glDeleteBuffers(5, bufs);
-  GLuint vaos[4] = {I.emptyVao, I.shadowVao, I.textVao, I.uiVao};
-  glDeleteVertexArrays(4, vaos);
+  GLuint bufs[6] = {I.instanceVbo, I.shadowQuad, I.shadowVbo, I.textVbo, I.uiVbo, I.lineVbo};
+  glDeleteBuffers(6, bufs);
+  GLuint vaos[5] = {I.emptyVao, I.shadowVao, I.textVao, I.uiVao, I.lineVao};
+  glDeleteVertexArrays(5, vaos);
 }
 
 void Renderer::SetTargetSize(glm::ivec2 px) {
@@ -466,6 +501,8 @@ void Renderer::Impl::BeginFrame() {
   batchCount = 0;
   shadows.clear();
   textVerts.clear();
+  lineVerts.clear();
+  lineDraws.clear();
 }
 
 glm::mat4 Renderer::Impl::PlaceCamera(float aspect) {
@@ -525,6 +562,38 @@ void Renderer::Impl::CollectText(const Object& o, const TextRenderer3D& tr, Font
   }
 }
 
+const EndCap* Renderer::Impl::CapOf(const Line& line) {
+  if (line.endCap.empty()) return nullptr;
+  if (const EndCap* cap = EndCaps::Find(line.endCap)) return cap;
+  if (std::find(missingCaps.begin(), missingCaps.end(), line.endCap) == missingCaps.end()) {
+    missingCaps.push_back(line.endCap);
+    log::Warning("Renderer: line \"{}\" asks for the end cap \"{}\", which is not defined; drawn without it",
+                 line.Name(), line.endCap);
+  }
+  return nullptr;
+}
+
+void Renderer::Impl::AddLineDraw(const std::vector<LineVertex>& verts, const std::string& texture) {
+  if (verts.empty()) return;
+  lineDraws.push_back({lineVerts.size(), verts.size(), Texture(texture)});
+  lineVerts.insert(lineVerts.end(), verts.begin(), verts.end());
+}
+
+void Renderer::Impl::CollectLine(const Line& line, const glm::mat4& viewProj, glm::vec2 viewport, RenderStats& stats) {
+  if (!line.Drawn()) return;
+  const EndCap* cap = CapOf(line);
+  lineTris.Clear();
+  BuildLineTriangles({line.DrawnPoints(), line.widthPixels, line.color, cap, line.endCapColor}, viewProj, viewport,
+                     lineTris);
+  static const std::string kNone;
+  AddLineDraw(lineTris.body, cap ? cap->lineTexture : kNone);
+  if (cap) {
+    AddLineDraw(lineTris.front, cap->frontTexture);
+    AddLineDraw(lineTris.back, cap->backTexture);
+  }
+  ++stats.lines;
+}
+
 // Opaque batches first, then transparent ones far to near (and far to near inside each).
 void Renderer::Impl::OrderBatches() {
   order.clear();
@@ -563,6 +632,7 @@ void Renderer::Collect() {
         if (!comp.Enabled() || comp.IsDestroyed()) continue;
         if (auto* mr = dynamic_cast<MeshRenderer*>(&comp)) I.CollectMesh(o, *mr, groundProbe_, stats_);
         else if (auto* tr = dynamic_cast<TextRenderer3D*>(&comp)) I.CollectText(o, *tr, font_, stats_);
+        else if (auto* ln = dynamic_cast<Line*>(&comp)) I.CollectLine(*ln, viewProj_, glm::vec2(targetSize_), stats_);
       }
       return true;
     });
@@ -714,6 +784,23 @@ void Renderer::Impl::DrawText3D(const glm::mat4& viewProj) {
   glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(textVerts.size()));
 }
 
+// Over the scene's surfaces (depth-tested, not written), under its 3D text.
+void Renderer::Impl::DrawLines() {
+  if (lineDraws.empty()) return;
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  line.Use();
+  glUniform1i(line.Uniform("uTex"), 0);
+  glBindVertexArray(lineVao);
+  glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineVerts.size() * sizeof(LineVertex)), lineVerts.data(),
+               GL_STREAM_DRAW);
+  for (const LineDraw& d : lineDraws) {
+    glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture : white);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(d.first), static_cast<GLsizei>(d.count));
+  }
+}
+
 void Renderer::Impl::DrawCanvas(const Canvas& canvas) {
   const auto& verts = canvas.Vertices();
   if (verts.empty()) return;
@@ -751,6 +838,7 @@ void Renderer::Submit() {
   const size_t firstTransparent = I.DrawOpaque(viewProj_);
   I.DrawShadows(viewProj_);
   I.DrawTransparent(firstTransparent);
+  I.DrawLines();
   I.SyncFont(font_);
   I.DrawText3D(viewProj_);
 

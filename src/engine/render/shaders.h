@@ -152,6 +152,32 @@ void main() {
 }
 )";
 
+// Lines come widened on the CPU, already in clip space (engine/lines/line_mesh.h).
+inline constexpr const char* kLineVs = R"(
+layout(location = 0) in vec4 aClip;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = aClip;
+}
+)";
+
+inline constexpr const char* kLineFs = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+  vec4 c = vColor * texture(uTex, vUv);
+  if (c.a < 0.01) discard;
+  fragColor = c;
+}
+)";
+
 inline constexpr const char* kUiVs = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;

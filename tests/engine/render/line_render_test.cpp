@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/lines/line.h"
+#include "render_fixture.h"
+
+namespace engine::test {
+namespace {
+
+class LineRender : public RenderFixture {
+ protected:
+  // Rows of column x whose pixel passes `is`.
+  template <class Is>
+  static int RowsAt(const Image& img, int x, Is is) {
+    int n = 0;
+    for (int y = 0; y < kH; ++y) n += is(img.Pixel(x, y));
+    return n;
+  }
+  static bool IsGreen(glm::u8vec4 p) { return p.g > 150 && p.r < 80 && p.b < 80; }
+};
+
+// A line is as many pixels wide as it asks, near and far, in its own colour; its cap is drawn
+// beyond its end in the cap's colour, three widths across.
+TEST_F(LineRender, DrawnAtItsPixelWidthNearAndFarWithItsCap) {
+  EndCaps::Define("test-render-cap", {EndCapType::Back, 0, 0, 1, 3, "", "", ""});
+  for (float z : {0.0f, 40.0f}) {
+    SCOPED_TRACE(z);
+    const std::vector<glm::vec3> pts = {{-3, 0, z}, {0, 0, z}};
+    Line& line = Line::Create(*scene_, "test line", pts, 6.0f);
+    line.color = {0.9f, 0.1f, 0.1f, 1.0f};
+    line.endCap = "test-render-cap";
+    line.endCapColor = {0.1f, 0.9f, 0.1f, 1.0f};
+    line.Draw();
+    const Image img = Render();
+    EXPECT_EQ(renderer_->Stats().lines, 1u);
+    EXPECT_NEAR(RowsAt(img, kW / 2 - 8, IsReddish), 6, 1);
+    EXPECT_NEAR(RowsAt(img, kW / 2 + 4, IsGreen), 18, 1);
+    line.Destroy();
+  }
+  EndCaps::Remove("test-render-cap");
+  const Image after = Render();
+  EXPECT_EQ(RowsAt(after, kW / 2 - 8, IsReddish), 0) << "a destroyed line is gone";
+}
+
+}  // namespace
+}  // namespace engine::test
