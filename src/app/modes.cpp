@@ -27,6 +27,7 @@
 #include "game/run/player_recipe.h"
 #include "game/run/run_content.h"
 #include "game/run/run_session.h"
+#include "game/run/stock_board.h"
 #include "game/run/track_kinds.h"
 
 namespace app {
@@ -48,6 +49,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterTrackKinds();
   RegisterLevelRecipes();
   RegisterPlayerRecipe(PlayerWiring{});
+  RegisterBoardRecipes(BoardWiring{});
   RegisterTemplateContentCheck();
   RegisterRunContentChecks();
   engine::ui::RegisterUiContentChecks();

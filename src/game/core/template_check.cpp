@@ -16,8 +16,6 @@ constexpr std::string_view kNotBuiltYet[] = {
     "MoneyPickup", "MoneyPickupWin",
     // Effects.
     "FxBagHide", "FxMoneyLoseGoalStep", "FxVehicleLanding",
-    // The stock board (the level stands a plain anchor in its place meanwhile).
-    "BoardBright", "BoardDefault",
     // The level win: island, vehicles, collectible spawner; the island items' icons.
     "Island", "LevelWinHelicopter", "LevelWinRocket", "LevelWinSuperBike", "WinCollectibleSpawner", "IslandItemIcon",
 };

@@ -49,10 +49,21 @@ glm::quat SegmentInvest::GateRotation() const {
 
 glm::vec3 SegmentInvest::BoardLookAt() const {
   if (engine::Object* b = board.Get()) {
+    if (const BoardBase* played = b->GetComponent<BoardBase>()) return played->LookAt();
     if (engine::Object* look = b->FindDeep("LookAt")) return look->Position();
     return b->Position();
   }
   return GatePosition();
+}
+
+void SegmentInvest::ShowBoard(const StockData* stock) {
+  engine::Object* b = board.Get();
+  if (!b) {
+    engine::log::Warning("Investment segment '{}' has no board to show", GetObject().Name());
+    return;
+  }
+  b->SetActive(true);
+  if (BoardBase* played = b->GetComponent<BoardBase>()) played->StartStockGraph(stock);
 }
 
 void SegmentInvest::Awake() {

@@ -66,6 +66,17 @@ class Gate : public engine::Component {
   void Init(const StockData* leftStock, const StockData* rightStock);
 };
 
+// What the investment segment asks of its board. The board itself (its graph, texts and
+// motion) belongs to the run (game/run/stock_board.h); the segment only starts it and reads
+// where the board camera looks.
+class BoardBase : public engine::Component {
+ public:
+  // Plays the whole board sequence for the picked stock; a board plays once.
+  virtual void StartStockGraph(const StockData* stock) = 0;
+  // World position the board camera looks at.
+  virtual glm::vec3 LookAt() const = 0;
+};
+
 // The investment segment's own part: the two companies, the gate and the board, which stands
 // 35 units along the segment's path.
 class SegmentInvest : public engine::Component {
@@ -82,6 +93,9 @@ class SegmentInvest : public engine::Component {
   glm::vec3 GatePosition() const;
   glm::quat GateRotation() const;
   glm::vec3 BoardLookAt() const;
+  // Activates the board and starts it with the picked stock (the stock gate calls this). A
+  // board that is only an anchor (no board template built) shows and does nothing more.
+  void ShowBoard(const StockData* stock);
 
   // Creation: finds the gate, makes the board (the tuning's board template when there is one,
   // else an anchor) on the segment's path at 35 units and hides it.

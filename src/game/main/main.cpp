@@ -3,6 +3,7 @@
 #include "engine/audio/audio.h"
 #include "game/core/audio_sfx.h"
 #include "game/progress/save_game_manager.h"
+#include "game/run/stock_board.h"
 
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
@@ -57,14 +58,14 @@ void Main::OnAwake() {
 }
 
 void Main::Start() {
-  // The first-frame steps, in order (docs/bootstrap.md); the "arrow" line cap joins here with
-  // the line-drawing service.
+  // The first-frame steps, in order (docs/bootstrap.md).
   if (sfxs) sfxs->AddToAudioController();
   SaveGameManager* save = SaveGameManager::Instance();
   bool soundOn = save ? save->SoundOn() : true;
   if (soundOn) engine::AudioService::Instance().UnmuteAll();
   else engine::AudioService::Instance().MuteAll();
   if (kovraAds_) kovraAds_->ShowBanner({});
+  if (variables) DefineGraphArrowCap(*variables);
 }
 
 void Main::OnDestroy() {

@@ -13,6 +13,7 @@
 #include "game/level/level_content.h"
 #include "game/run/run_script.h"
 #include "game/run/run_session.h"
+#include "game/run/stock_board.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int RunLevelViewer(const LevelViewerOptions& o, engine::AssetSet& assets) {
   vo.renderer = o.renderer;
   return engine::RunSceneViewer(vo, [&](engine::Scene& scene, engine::Renderer& renderer, engine::ViewerSetup& setup,
                                         std::string& error) {
+    if (const auto* vars = assets.Get<Variables>("Variables")) RegisterBoardImages(renderer, *vars);
     return BuildRun(scene, assets, o, setup, error) && (o.panel.empty() || AddPanel(scene, renderer, o.panel, error));
   });
 }

@@ -15,6 +15,7 @@
 #include "game/run/money_pile.h"
 #include "game/run/player_behaviour.h"
 #include "game/run/stack_recipes.h"
+#include "game/run/stock_board.h"
 
 namespace {
 
@@ -110,6 +111,7 @@ void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
   player.turnHat = &turnHat;
   player.capsule = &capsule;
   player.moneyPile = &pile;
+  AddPlayerInvestFeedback(root);
 }
 
 }  // namespace

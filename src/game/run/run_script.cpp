@@ -8,7 +8,9 @@
 #include "engine/spline/spline_tracer.h"
 #include "game/core/variables.h"
 #include "game/run/character.h"
+#include "game/level/stocks.h"
 #include "game/run/player.h"
+#include "game/run/stock_board.h"
 
 namespace {
 
@@ -144,6 +146,23 @@ void RunReport::Event(const Player& player, double t, std::string_view event) {
   line += ",\"segment\":" + std::to_string(SegmentIndex(player)) + ",\"wealth\":" + Fixed(player.Earnings(), 2);
   if (event == "outfit") line += ",\"outfit\":" + std::to_string(player.Level());
   Line(line + "}");
+}
+
+void RunReport::Stock(const Player& player, double t, const StockPlay& play, StockPlayStep step) {
+  if (step == StockPlayStep::Publishing) {
+    wealthBeforeStock_ = player.Earnings();
+    return;
+  }
+  std::string company = play.stock ? play.stock->company : std::string();
+  std::string escaped;
+  for (char c : company) {
+    if (c == '"' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  Line("{\"t\":" + Fixed(t, 2) + ",\"event\":\"stock\",\"segment\":" + std::to_string(SegmentIndex(player)) +
+       ",\"company\":\"" + escaped + "\",\"duration\":" + Fixed(play.duration, 2) + ",\"result\":" +
+       Fixed(play.result, 2) + ",\"wealthBefore\":" + Fixed(wealthBeforeStock_, 2) +
+       ",\"wealthAfter\":" + Fixed(player.Earnings(), 2) + "}");
 }
 
 void RunReport::Line(const std::string& text) {

@@ -7,6 +7,7 @@
 // State: one script and one report per run.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,8 @@ class SplinePath;
 class TouchInput;
 }  // namespace engine
 class Player;
+struct StockPlay;
+enum class StockPlayStep : uint8_t;
 
 class SteerScript {
  public:
@@ -50,6 +53,9 @@ class RunReport {
   void Sample(const Player& player, double t);
   // One event line (the player's own events and the outfit changes seen by Sample).
   void Event(const Player& player, double t, std::string_view event);
+  // The stock board's hook: notes the wealth before the result is applied, and writes the
+  // play's line ("event":"stock": company, duration, result in percent, wealth before and after).
+  void Stock(const Player& player, double t, const StockPlay& play, StockPlayStep step);
 
  private:
   void Line(const std::string& text);
@@ -58,6 +64,7 @@ class RunReport {
   std::vector<const engine::SplinePath*> segments_;
   double nextSample_ = 0.0;
   int lastOutfit_ = -2;
+  float wealthBeforeStock_ = 0.0f;
 };
 
 // The name a game state has in the report ("Start", "Ingame", ...).

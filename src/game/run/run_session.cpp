@@ -17,7 +17,9 @@
 #include "game/level/segment.h"
 #include "game/run/player_recipe.h"
 #include "game/run/run_cameras.h"
+#include "game/progress/save_game_manager.h"
 #include "game/run/run_script.h"
+#include "game/run/stock_board.h"
 
 RunSession::RunSession(engine::Scene& scene, LevelContent& content, const Variables& variables,
                        const engine::AssetSet& values)
@@ -66,6 +68,12 @@ bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
   // mode's set-up does.
   gameState.Set(GameState::Start);
   levelType.Set(setup.type);
+  // The level's investment boards are made with it: their template first.
+  DefineGraphArrowCap(variables_);
+  RegisterBoardRecipes(BoardWiring{&variables_, &stockResult, [level = setup.level] {
+                                     const SaveGameManager* save = SaveGameManager::InstanceIfRegistered();
+                                     return save ? save->CurrentLevel() : level;
+                                   }});
   level_ = BuildLevel(scene_, content_.generator, setup.level, setup.type);
   if (!level_) {
     error = "level " + std::to_string(setup.level) + " could not be built";
@@ -115,6 +123,11 @@ bool RunSession::PlayHeadless(double seconds, std::string_view steer, std::strin
   RunReport report(&out, paths);
   const double start = scene_.GetClock().time;
   player->onEvent = [&](std::string_view e) { report.Event(*player, scene_.GetClock().time - start, e); };
+  const std::vector<Board*> boards = level_->GetObject().GetComponentsInChildren<Board>(true);
+  for (Board* b : boards)
+    b->onStock = [&](const StockPlay& play, StockPlayStep step) {
+      report.Stock(*player, scene_.GetClock().time - start, play, step);
+    };
   constexpr float dt = 1.0f / 60.0f;  // the fixed frame time of headless runs
   // The press comes once the player takes touches (its start routine ends a few frames in).
   while (scene_.GetClock().time - start < seconds) {
@@ -124,6 +137,7 @@ bool RunSession::PlayHeadless(double seconds, std::string_view steer, std::strin
     report.Sample(*player, scene_.GetClock().time - start);
   }
   player->onEvent = nullptr;
+  for (Board* b : level_->GetObject().GetComponentsInChildren<Board>(true)) b->onStock = nullptr;
   return true;
 }
 
