@@ -556,6 +556,14 @@ TEST(LevelContent, BadContentIsReportedWithFileAndField) {
       {"worlds/w2.json", R"({"sky": {"top": "#123456", "horizon": "#123456"}, "floor": {"color": "#cccccc"}, "pathEnvironments": ["nope"], "goalFloors": [], "crashFloors": [], "attractions": [], "startAttractions": [], "segments": ["start"]})", "normal segment"},
       {"worlds/strips.json", R"({"strips": {"row": {"length": 0, "pieces": []}}})", "length"},
       {"stocks/stocks.json", R"({"companies": {}, "pairs": [{"group": "Batch_01", "good": "x", "bads": []}]})", "group Base"},
+      // A pair naming a company that is not listed; a range whose worst case is above its best.
+      {"stocks/stocks.json", R"({"companies": {"a": {"company": "Alpha", "backColor": "#ff0000", "percentChange": [10, 60], "logo": []}},
+          "pairs": [{"group": "Base", "good": "a", "bads": ["zeta"]}]})",
+       "assets/stocks/stocks.json: pairs[0].bads"},
+      {"stocks/stocks.json", R"({"companies": {"a": {"company": "Alpha", "backColor": "#ff0000", "percentChange": [60, 10], "logo": []},
+          "b": {"company": "Beta", "backColor": "#00ff00", "percentChange": [-5, -50], "logo": []}},
+          "pairs": [{"group": "Base", "good": "a", "bads": ["b"]}]})",
+       "assets/stocks/stocks.json: companies.a.percentChange"},
       // A world worlds.json names without its file is worlds.json's mistake.
       {"worlds/worlds.json", R"({"worlds": ["w0", "nowhere"], "bonusWorld": "wb"})",
        "assets/worlds/worlds.json: worlds[1]: expected the name of a world file in assets/worlds, got \"nowhere\""},

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "engine/lines/line.h"
 #include "game/core/random.h"
+#include "game/core/shared_values.h"
+#include "game/run/run_session.h"
 #include "run_fixture.h"
 
 namespace {
@@ -245,6 +250,57 @@ TEST(StockBoardPlay, AResultOfZeroReadsAsALoss) {
   EXPECT_TRUE(feedback.win.Get()->GetObject().ActiveSelf());
   EXPECT_FALSE(feedback.loose.Get()->GetObject().ActiveSelf());
   EXPECT_EQ(feedback.win.Get()->text, "+25%");
+}
+
+// The headless run's trace gives each stock play one line: company, drawing time, result in
+// percent and the wealth on both sides of the result (the player applies it in between).
+TEST(StockBoardPlay, TheRunTraceTellsEachPlay) {
+  fixture::Assets assets;
+  engine::ContentErrors errors;
+  LevelContent content;
+  ASSERT_TRUE(assets.Load(content, errors)) << errors.Text();
+  content.variables = &runfixture::GameTuning();
+  engine::AssetSet values;
+  AddSharedValues(values);
+  engine::Scene scene;
+  engine::PhysicsWorld physics(scene);
+  scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
+  RegisterLevelRecipes();
+  ScopedLevelContent active(content);
+  RunSession session(scene, content, runfixture::GameTuning(), values);
+  RunSessionSetup setup;
+  setup.startMoney = [] { return 40; };
+  setup.characterTemplate = [] { return &runfixture::GameTuning().player.characters[0]; };
+  std::string error, out;
+  ASSERT_TRUE(session.Build(setup, error)) << error;
+  SegmentInvest* invest = session.GetLevel()->GetObject().GetComponentInChildren<SegmentInvest>(true);
+  ASSERT_NE(invest, nullptr);
+  ASSERT_NE(invest->left, nullptr);
+  // Whoever applies the result has done so when the last listener runs.
+  float wealthHeard = -1.0f;
+  const engine::Connection heard =
+      session.stockResult.Connect([&](const StockResult&) { wealthHeard = session.wealth.Value(); });
+  invest->ShowBoard(invest->left);
+  ASSERT_TRUE(session.PlayHeadless(8.0, "none", out, error)) << error;
+
+  std::istringstream lines(out);
+  std::string line;
+  int plays = 0;
+  while (std::getline(lines, line)) {
+    const nlohmann::json j = nlohmann::json::parse(line);
+    if (j.value("event", "") != "stock") continue;
+    ++plays;
+    EXPECT_EQ(j["company"], invest->left->company);
+    EXPECT_NEAR(j["duration"].get<double>(), runfixture::GameTuning().board.levelToGraphDuration.Evaluate(1.0f), 0.005);
+    const double result = j["result"].get<double>(), before = j["wealthBefore"], after = j["wealthAfter"];
+    EXPECT_GE(result, invest->left->percentChange.min - 0.005);
+    EXPECT_LE(result, invest->left->percentChange.max + 0.005);
+    EXPECT_NEAR(after, wealthHeard, 0.005) << "the wealth once the result is applied";
+    if (after != before) {
+      EXPECT_NEAR(after, before * (1.0 + result / 100.0), 0.02);
+    }
+  }
+  EXPECT_EQ(plays, 1);
 }
 
 }  // namespace
