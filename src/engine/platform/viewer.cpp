@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
 #include "engine/scene/scene.h"
@@ -140,6 +141,9 @@ int Screenshot(const ViewerOptions& o, const ViewerBuilder& build) {
     }
     Session s;
     if (!Build(s, o, build, &target)) return 1;
+    // The picture is the screen (what sizes drawn in pixels, such as lines, go by); its
+    // density stays unknown, as before.
+    if (TouchInput* touch = TouchInput::Find(*s.scene)) touch->SetScreen(glm::vec2(size), 0.0f);
     // Fixed 30 Hz steps up to the asked time; only the last frame is drawn.
     constexpr float kStep = 1.0f / 30.0f;
     const int frames = std::max(1, static_cast<int>(std::lround(std::max(o.seconds, 0.0f) / kStep)));

@@ -80,9 +80,12 @@ std::string InvestFeedbackText(float result) { return std::string(result >= 0.0f
 
 // --- Board ---------------------------------------------------------------------------------------
 
+// Where the board will stand: the camera is pointed while the board is still dropping in.
 glm::vec3 Board::LookAt() const {
   const engine::Object* l = lookAt.Get();
-  return l ? l->Position() : GetObject().Position();
+  const engine::SplinePositioner* p = positioner.Get();
+  const glm::vec3 at = l ? l->Position() : GetObject().Position();
+  return p ? at - GetObject().TransformDirection(glm::vec3(0, p->MotionOffset().y, 0)) : at;
 }
 
 void Board::SetLift(float y) {

@@ -71,6 +71,7 @@ class Board : public BoardBase {
   std::vector<float> graphValues;      // percent, one per point
 
   void StartStockGraph(const StockData* stockData) override;
+  // The look-at point of the board at rest (also while it drops in or flies away).
   glm::vec3 LookAt() const override;
   // Draws the part of the graph for progress t (0 < t <= 1): the points so far and a tip
   // sliding towards the next one; colours the line and the arrow by the tip's value.

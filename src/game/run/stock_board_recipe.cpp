@@ -57,6 +57,9 @@ void BuildBoard(engine::Object& root, const BoardWiring& wiring, const char* pan
   Part(marker, engine::Primitive::Sphere, glm::vec4(1.0f), glm::vec3(0), glm::vec3(0.3f), 1.0f);
   marker.SetActive(false);
   board.lookAt = &Child(root, "LookAt", kPanelCentre);
+  // A board hanging in the air casts no blob: without ground under a part it would fall on the
+  // panel itself.
+  for (engine::MeshRenderer* r : root.GetComponentsInChildren<engine::MeshRenderer>(true)) r->castShadow = false;
 }
 
 }  // namespace
@@ -128,29 +131,32 @@ glm::u8vec4 White(float coverage) {
   return glm::u8vec4(255, 255, 255, static_cast<uint8_t>(std::clamp(coverage, 0.0f, 1.0f) * 255.0f + 0.5f));
 }
 
-// Across the line (rows): solid in the middle, a pixel of soft edge at both sides at any width.
+// Images repeat, so their outer rows and columns stay clear: a sample on the edge of a line or
+// cap then never picks up the opposite side.
+
+// Across the line (rows): solid in the middle, soft towards both edges.
 engine::Image BandImage() {
   constexpr int kW = 4, kH = 32;
   engine::Image img;
   img.Resize(kW, kH);
-  for (int y = 0; y < kH; ++y) {
-    const float fromEdge = std::min(y + 0.5f, kH - y - 0.5f) / (kH * 0.5f);  // 0 at the edges, 1 in the middle
+  for (int y = 1; y + 1 < kH; ++y) {
+    const float fromEdge = std::min(y - 0.5f, kH - y - 1.5f) / (kH * 0.5f - 1.0f);  // 0 at the edges, 1 in the middle
     for (int x = 0; x < kW; ++x) img.SetPixel(x, y, White(fromEdge * 4.0f));
   }
   return img;
 }
 
-// An arrow head pointing along +x (the cap's base to its tip), full height at its base.
+// An arrow head pointing along +x (from the cap's base to its tip), full height at its base.
 engine::Image ArrowImage() {
   constexpr int kS = 64;
+  constexpr float kHalf = kS * 0.5f - 1.0f, kCentre = kS * 0.5f;
   engine::Image img;
   img.Resize(kS, kS);
-  const float half = kS * 0.5f;
-  for (int y = 0; y < kS; ++y)
-    for (int x = 0; x < kS; ++x) {
-      const float px = x + 0.5f, py = y + 0.5f;
-      const float reach = half * (1.0f - px / kS);  // the head's half height at this column
-      img.SetPixel(x, y, White((reach - std::abs(py - half)) * 0.7f));
+  for (int y = 1; y + 1 < kS; ++y)
+    for (int x = 1; x + 1 < kS; ++x) {
+      const float along = (x - 0.5f) / (kS - 2.0f);  // 0 at the base, 1 at the tip
+      const float reach = kHalf * (1.0f - along);    // the head's half height at this column
+      img.SetPixel(x, y, White((reach - std::abs(y + 0.5f - kCentre)) * 0.7f));
     }
   return img;
 }

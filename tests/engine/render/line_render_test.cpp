@@ -43,5 +43,27 @@ TEST_F(LineRender, DrawnAtItsPixelWidthNearAndFarWithItsCap) {
   EXPECT_EQ(RowsAt(after, kW / 2 - 8, IsReddish), 0) << "a destroyed line is gone";
 }
 
+// The cap's texture runs from its base at the line's end to its tip: an image that is
+// opaque only in its first columns shows right at the end point, not out at the tip.
+TEST_F(LineRender, CapTextureRunsFromTheEndOutwards) {
+  Image base;
+  base.Resize(16, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) base.SetPixel(x, y, glm::u8vec4(255, 255, 255, x < 8 ? 255 : 0));
+  renderer_->RegisterTexture("test-half", base);
+  EndCaps::Define("test-tex-cap", {EndCapType::Back, 0, 0, 1, 3, "", "", "test-half"});
+  const std::vector<glm::vec3> pts = {{-3, 0, 0}, {0, 0, 0}};  // ends at the centre, going right
+  Line& line = Line::Create(*scene_, "textured", pts, 10.0f);
+  line.color = {0.9f, 0.1f, 0.1f, 1.0f};
+  line.endCap = "test-tex-cap";
+  line.endCapColor = {0.1f, 0.9f, 0.1f, 1.0f};
+  line.Draw();
+  const Image img = Render();
+  // The cap is 30 pixels long from the centre: its first half green, its second the sky.
+  EXPECT_TRUE(IsGreen(img.Pixel(kW / 2 + 5, kH / 2)));
+  EXPECT_TRUE(IsBackground(img.Pixel(kW / 2 + 25, kH / 2)));
+  EndCaps::Remove("test-tex-cap");
+}
+
 }  // namespace
 }  // namespace engine::test
