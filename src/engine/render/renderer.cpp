@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <unordered_map>
 
@@ -331,55 +332,52 @@ void Renderer::Impl::SetUpShadowQuad() {
   glVertexAttribDivisor(2, 1);
 }
 
+namespace {
+
+// A float vertex attribute of a stream: where it binds, how many floats, where in the vertex.
+struct Attribute {
+  GLuint location;
+  GLint floats;
+  size_t offset;
+};
+
+// A vertex array over a new buffer of `stride`-byte vertices with these attributes.
+void MakeVertexStream(GLuint& vao, GLuint& vbo, GLsizei stride, std::initializer_list<Attribute> attributes) {
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  for (const Attribute& a : attributes) {
+    glEnableVertexAttribArray(a.location);
+    glVertexAttribPointer(a.location, a.floats, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(a.offset));
+  }
+  glBindVertexArray(0);
+}
+
+}  // namespace
+
 // 3D text: a stream of textured, coloured vertices.
 void Renderer::Impl::SetUpTextBuffer() {
-  glGenVertexArrays(1, &textVao);
-  glGenBuffers(1, &textVbo);
-  glBindVertexArray(textVao);
-  glBindBuffer(GL_ARRAY_BUFFER, textVbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(TextVertex), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(TextVertex), reinterpret_cast<void*>(offsetof(TextVertex, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(TextVertex),
-                        reinterpret_cast<void*>(offsetof(TextVertex, color)));
+  MakeVertexStream(textVao, textVbo, sizeof(TextVertex),
+                   {{0, 3, offsetof(TextVertex, position)}, {1, 2, offsetof(TextVertex, uv)}, {2, 4, offsetof(TextVertex, color)}});
 }
 
 // The canvas: its own vertex layout (canvas.h).
 void Renderer::Impl::SetUpCanvasBuffer() {
   using UV = Canvas::Vertex;
-  glGenVertexArrays(1, &uiVao);
-  glGenBuffers(1, &uiVbo);
-  glBindVertexArray(uiVao);
-  glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-  auto attr = [](GLuint loc, int n, size_t off) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribPointer(loc, n, GL_FLOAT, GL_FALSE, sizeof(UV), reinterpret_cast<void*>(off));
-  };
-  attr(0, 2, offsetof(UV, position));
-  attr(1, 2, offsetof(UV, uv));
-  attr(2, 4, offsetof(UV, color));
-  attr(3, 2, offsetof(UV, local));
-  attr(4, 4, offsetof(UV, shape));
-  attr(5, 1, offsetof(UV, kind));
-  glBindVertexArray(0);
+  MakeVertexStream(uiVao, uiVbo, sizeof(UV),
+                   {{0, 2, offsetof(UV, position)},
+                    {1, 2, offsetof(UV, uv)},
+                    {2, 4, offsetof(UV, color)},
+                    {3, 2, offsetof(UV, local)},
+                    {4, 4, offsetof(UV, shape)},
+                    {5, 1, offsetof(UV, kind)}});
 }
 
 // Lines: clip-space vertices built on the CPU each frame.
 void Renderer::Impl::SetUpLineBuffer() {
-  glGenVertexArrays(1, &lineVao);
-  glGenBuffers(1, &lineVbo);
-  glBindVertexArray(lineVao);
-  glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(LineVertex), reinterpret_cast<void*>(offsetof(LineVertex, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex),
-                        reinterpret_cast<void*>(offsetof(LineVertex, color)));
-  glBindVertexArray(0);
+  MakeVertexStream(lineVao, lineVbo, sizeof(LineVertex),
+                   {{0, 4, offsetof(LineVertex, clip)}, {1, 2, offsetof(LineVertex, uv)}, {2, 4, offsetof(LineVertex, color)}});
 }
 
 Renderer::Renderer(Scene& scene, const RendererOptions& options) : scene_(scene), impl_(std::make_unique<Impl>()), canvas_(&font_) {

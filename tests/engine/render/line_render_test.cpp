@@ -18,6 +18,15 @@ class LineRender : public RenderFixture {
     return n;
   }
   static bool IsGreen(glm::u8vec4 p) { return p.g > 150 && p.r < 80 && p.b < 80; }
+  // A red line with a green cap, drawn.
+  Line& AddLine(const char* name, const std::vector<glm::vec3>& pts, float width, const char* cap) {
+    Line& line = Line::Create(*scene_, name, pts, width);
+    line.color = {0.9f, 0.1f, 0.1f, 1.0f};
+    line.endCap = cap;
+    line.endCapColor = {0.1f, 0.9f, 0.1f, 1.0f};
+    line.Draw();
+    return line;
+  }
 };
 
 // A line is as many pixels wide as it asks, near and far, in its own colour; its cap is drawn
@@ -26,12 +35,7 @@ TEST_F(LineRender, DrawnAtItsPixelWidthNearAndFarWithItsCap) {
   EndCaps::Define("test-render-cap", {EndCapType::Back, 0, 0, 1, 3, "", "", ""});
   for (float z : {0.0f, 40.0f}) {
     SCOPED_TRACE(z);
-    const std::vector<glm::vec3> pts = {{-3, 0, z}, {0, 0, z}};
-    Line& line = Line::Create(*scene_, "test line", pts, 6.0f);
-    line.color = {0.9f, 0.1f, 0.1f, 1.0f};
-    line.endCap = "test-render-cap";
-    line.endCapColor = {0.1f, 0.9f, 0.1f, 1.0f};
-    line.Draw();
+    Line& line = AddLine("test line", {{-3, 0, z}, {0, 0, z}}, 6.0f, "test-render-cap");
     const Image img = Render();
     EXPECT_EQ(renderer_->Stats().lines, 1u);
     EXPECT_NEAR(RowsAt(img, kW / 2 - 8, IsReddish), 6, 1);
@@ -52,12 +56,7 @@ TEST_F(LineRender, CapTextureRunsFromTheEndOutwards) {
     for (int x = 0; x < 16; ++x) base.SetPixel(x, y, glm::u8vec4(255, 255, 255, x < 8 ? 255 : 0));
   renderer_->RegisterTexture("test-half", base);
   EndCaps::Define("test-tex-cap", {EndCapType::Back, 0, 0, 1, 3, "", "", "test-half"});
-  const std::vector<glm::vec3> pts = {{-3, 0, 0}, {0, 0, 0}};  // ends at the centre, going right
-  Line& line = Line::Create(*scene_, "textured", pts, 10.0f);
-  line.color = {0.9f, 0.1f, 0.1f, 1.0f};
-  line.endCap = "test-tex-cap";
-  line.endCapColor = {0.1f, 0.9f, 0.1f, 1.0f};
-  line.Draw();
+  AddLine("textured", {{-3, 0, 0}, {0, 0, 0}}, 10.0f, "test-tex-cap");  // ends at the centre, going right
   const Image img = Render();
   // The cap is 30 pixels long from the centre: its first half green, its second the sky.
   EXPECT_TRUE(IsGreen(img.Pixel(kW / 2 + 5, kH / 2)));
