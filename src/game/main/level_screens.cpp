@@ -5,6 +5,7 @@
 #include "game/end/end_screens.h"
 #include "game/meta/chest_room.h"
 #include "game/progress/upgrade_screens.h"
+#include "game/run/stock_board.h"
 #include "game/ui/ingame_panel.h"
 #include "game/ui/main_panel.h"
 
@@ -14,6 +15,7 @@ void AddGameScreens(KovraBase::UiElementsCollection& screens) {
   screens.Add<IngamePanel>(IngamePanel::kLayout);
   screens.Add<TutorialOverlay>(TutorialOverlay::kLayout);
   screens.Add<SimulatedAdOverlay>(SimulatedAdOverlay::kLayout);
+  screens.Add<InvestOverlay>(InvestOverlay::kLayout);
 }
 
 void GameLevelScreens::CacheOverlays() {

@@ -223,6 +223,7 @@ engine::Routine Board::RiseOutRoutine() {
 
 void Board::OnBoardOutComplete() {
   phase_ = Phase::Done;
+  if (KovraBase::UiManager* ui = KovraBase::UiManager::InstanceIfRegistered()) ui->ShowOverlay<InvestOverlay>();
   const StockPlay play{stock, duration_, stockResult};
   if (onStock) onStock(play, StockPlayStep::Publishing);
   if (wiring.stockCompleted) wiring.stockCompleted->SetAndInvoke(StockResult(stock, stockResult));
@@ -232,4 +233,18 @@ void Board::OnBoardOutComplete() {
     line->StopDrawingAuto();
     line->Destroy();
   }
+}
+
+// --- Invest overlay ------------------------------------------------------------------------------
+
+void InvestOverlay::Show() {
+  KovraBase::BasePanel::Show();
+  StopAllRoutines();  // shown again while shown: the time starts over
+  StartRoutine(HideLater());
+}
+
+engine::Routine InvestOverlay::HideLater() {
+  co_await engine::WaitSeconds(kShowSeconds);
+  if (KovraBase::UiManager* ui = KovraBase::UiManager::InstanceIfRegistered()) ui->HideOverlay<InvestOverlay>();
+  else Hide();
 }

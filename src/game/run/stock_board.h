@@ -20,6 +20,7 @@
 #include "engine/scene/entity.h"
 #include "engine/spline/spline_tracer.h"
 #include "engine/tween/tween.h"
+#include "game/core/ui_manager.h"
 #include "game/core/values.h"
 #include "game/level/track_objects.h"
 
@@ -122,6 +123,19 @@ class PlayerInvestFeedback : public engine::Component {
 
  private:
   engine::Tween rise_;
+};
+
+// Shown by the board once it has flown away; hides itself through the panel manager after
+// kShowSeconds. Its look is its layout (assets/ui/layouts/invest_overlay.json).
+class InvestOverlay : public KovraBase::BasePanel {
+ public:
+  static constexpr const char* kLayout = "invest_overlay";
+  static constexpr float kShowSeconds = 3.2f;
+  void Show() override;
+  void Init() {}
+
+ private:
+  engine::Routine HideLater();
 };
 
 // Registers the board templates the tuning names ("BoardBright", and "BoardDefault", which the

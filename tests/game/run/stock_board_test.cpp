@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/lines/line.h"
+#include "engine/ui/ui.h"
 #include "game/core/random.h"
 #include "game/core/shared_values.h"
 #include "game/run/run_session.h"
@@ -301,6 +302,32 @@ TEST(StockBoardPlay, TheRunTraceTellsEachPlay) {
     }
   }
   EXPECT_EQ(plays, 1);
+}
+
+// When the board has flown away the invest overlay shows through the panel manager, and hides
+// itself 3.2 s later.
+TEST(StockBoardPlay, TheInvestOverlayShowsForItsTimeOnceTheBoardHasFlownAway) {
+  engine::Templates::Register(engine::ui::LayoutTemplateName("test_invest"), [](engine::Object& root, const nlohmann::json&) {
+    engine::ui::ElementSpec spec;
+    spec.name = "InvestOverlay";
+    engine::ui::BuildElements(spec, root);
+  });
+  KovraBase::UiElementsCollection screens;
+  screens.Add<InvestOverlay>("test_invest");
+  BoardRun run({10.0f, 20.0f});
+  ASSERT_NE(run.board, nullptr);
+  auto& ui = run.scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(&screens);
+  run.scene.RunFrames(1);
+  run.invest->ShowBoard(&run.stock);
+  InvestOverlay* overlay = nullptr;
+  while (run.results.empty() && run.scene.GetClock().time < 20.0) run.scene.RunFrames(1);
+  ASSERT_EQ(run.results.size(), 1u);
+  ASSERT_TRUE(ui.TryGetOverlay(overlay));
+  EXPECT_TRUE(overlay->IsShown());
+  run.Seconds(InvestOverlay::kShowSeconds - 0.1f);
+  EXPECT_TRUE(overlay->IsShown());
+  run.Seconds(0.2f);
+  EXPECT_FALSE(overlay->IsShown());
 }
 
 }  // namespace
