@@ -127,6 +127,12 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
     if (LoadMetaData(assetsDir, *meta, errors)) assets.Add("MetaData", std::move(meta));
   }
   RegisterTrackKinds();
+  // Every investment stop built from here on gets its board, whoever builds the level.
+  if (const auto* vars = assets.Get<Variables>("Variables"))
+    RegisterBoardRecipes(BoardWiring{vars, WireValue(assets, SharedValue::StockCompleted), [] {
+                                       const SaveGameManager* save = SaveGameManager::InstanceIfRegistered();
+                                       return save ? save->CurrentLevel() : 1;
+                                     }});
   if (!assets.Has("LevelContent") && assets.Has("Variables"))
     LoadLevelAssets(assetsDir, assets, assets.Get<Variables>("Variables"), errors);
   if (!assets.Has("Characters")) {
