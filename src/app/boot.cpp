@@ -30,6 +30,7 @@
 #include "game/progress/save_game_manager.h"
 #include "game/run/character_content.h"
 #include "game/run/level_mode.h"
+#include "game/run/stock_board.h"
 #include "game/run/track_kinds.h"
 #include "sdk/callback_pump.h"
 #include "sdk/simulator.h"

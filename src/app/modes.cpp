@@ -122,6 +122,7 @@ std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Scene& scene, const s
     return nullptr;
   }
   engine::ui::RegisterIconTexture(*renderer);
+  if (const auto* vars = engine::AssetSet::Main().Get<Variables>("Variables")) RegisterBoardImages(*renderer, *vars);
   if (KovraBase::UiManager* ui = KovraBase::UiManager::Instance(); ui && ui->Canvas())
     engine::ui::DrawWithRenderer(*renderer, *ui->Canvas());
   return renderer;
