@@ -195,6 +195,15 @@ class ServiceCore : public std::enable_shared_from_this<ServiceCore> {
   }
   ALuint BufferFor(const ClipPtr& clip);
   void CollectBuffers();
+
+ public:
+  // Uploads every clip of an item ahead of its first play.
+  void Preload(const AudioItem& item) {
+    if (!HasDevice()) return;
+    for (const AudioSubItem& s : item.subItems) BufferFor(s.clip);
+  }
+
+ private:
   int ChooseSubItem(ItemState& state);
   Voice* AllocateVoice();
 
@@ -204,6 +213,7 @@ class ServiceCore : public std::enable_shared_from_this<ServiceCore> {
   };
   std::unordered_map<const AudioClip*, Buffer> buffers_;
   std::vector<Voice> voices_;
+  std::vector<int> candidates_;  // ChooseSubItem's scratch
   size_t maxVoices_;
   uint64_t order_ = 0;
   bool muted_ = false;
@@ -329,7 +339,9 @@ int ServiceCore::ChooseSubItem(ItemState& state) {
   const auto& subs = state.item.subItems;
   const int n = static_cast<int>(subs.size());
   if (state.item.choice == SubItemChoice::Sequence) return (state.lastSubItem + 1) % n;
-  std::vector<int> candidates;
+  // A member buffer: playing a sound in a frame must not allocate once warm.
+  std::vector<int>& candidates = candidates_;
+  candidates.clear();
   for (int i = 0; i < n; ++i)
     if (subs[i].weight > 0.0f) candidates.push_back(i);
   if (candidates.empty())
@@ -584,6 +596,8 @@ bool AudioService::AddItem(std::string_view category, AudioItem item) {
     log::Warning("Audio: item '{}' registered again; the new one replaces it", item.name);
     core_->items.erase(it);
   }
+  // Upload the clips now: a first play in the middle of a run would otherwise stall and allocate.
+  core_->Preload(item);
   std::string key = item.name;
   core_->items.emplace(std::move(key), ServiceCore::ItemState{std::move(item), std::string(category)});
   return true;
