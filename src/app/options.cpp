@@ -35,7 +35,7 @@ struct ModeFlag {
 constexpr ModeFlag kModeFlags[] = {
     {"--screenshot", Mode::Screenshot},  {"--headless", Mode::Headless},
     {"--describe-level", Mode::DescribeLevel}, {"--check-content", Mode::CheckContent},
-    {"--print-save", Mode::PrintSave},
+    {"--print-save", Mode::PrintSave},         {"--replay", Mode::Replay},
 };
 
 // Money on the back at the start of a played level, for trying outfits and tall stacks.
@@ -57,6 +57,7 @@ class Parser {
       Fail("--panel shows a screen over the level: use it with the window or --screenshot");
       return std::nullopt;
     }
+    if (!CombinationsFit()) return std::nullopt;
     return o_;
   }
 
@@ -79,9 +80,23 @@ class Parser {
     if (a == "--sdk-config") return SdkConfigFile();
     if (a == "--channel") return ChannelName();
     if (a == "--sdk-log") return o_.sdkLog = true;
+    if (a == "--autopilot-skill") return Skill();
+    if (a == "--record") return File("--record", o_.record);
+    if (a == "--window") return o_.window = true;
     for (const ModeFlag& m : kModeFlags)
       if (a == m.flag) return ModeOption(m);
     return Fail(fmt::format("unknown option '{}' (see bullrun --help)", a));
+  }
+
+  // Options that belong to some modes only.
+  bool CombinationsFit() {
+    if (o_.autopilotSkill && o_.mode != Mode::Headless)
+      return Fail("--autopilot-skill sets the autopilot, which plays headless; add --headless");
+    if (o_.record && o_.mode != Mode::Headless && o_.mode != Mode::Window)
+      return Fail(fmt::format("--record writes the inputs of a run in the window or with --headless, not with {}", modeFlag_));
+    if (o_.window && o_.mode != Mode::Replay)
+      return Fail("--window goes with --replay FILE (without a mode the window opens anyway)");
+    return true;
   }
 
   bool Fail(std::string why) {
@@ -121,6 +136,29 @@ class Parser {
     modeFlag_ = m.flag;
     if (m.mode == Mode::DescribeLevel) return LevelNumber();
     if (m.mode == Mode::Screenshot) return Screenshot();
+    if (m.mode == Mode::Replay) {
+      std::optional<std::string> file;
+      if (!File("--replay", file)) return false;
+      o_.replay = *file;
+    }
+    return true;
+  }
+
+  bool Skill() {
+    const std::string* v = Value("a skill from 0 to 1");
+    if (!v) return false;
+    float s = 0;
+    if (!ParseFloat(*v, s) || s < 0 || s > 1)
+      return Fail(fmt::format("--autopilot-skill expects a skill from 0 (a beginner) to 1 (the best), got '{}'", *v));
+    o_.autopilotSkill = s;
+    return true;
+  }
+
+  bool File(const char* flag, std::optional<std::string>& out) {
+    const std::string* v = Value("a file name");
+    if (!v) return false;
+    if (v->empty()) return Fail(fmt::format("{} expects a file name, got an empty one", flag));
+    out = *v;
     return true;
   }
 
@@ -288,6 +326,13 @@ Usage: bullrun [options]
                             play N levels in a row from the saved level (or L), one line
                             per level on stdout and the same as JSON in the report; stuck
                             after 600 game seconds; the save is written as the game does
+  --headless --record FILE [--level L] [--autopilot-skill S]
+                            play level L (default: the saved level) with the autopilot
+                            and write its inputs, seed, level and starting save to FILE
+  --autopilot-skill S       the autopilot's skill, 0 (a beginner) to 1 (the best, default)
+  --replay FILE [--window]  play a recorded run back headless and print its final state
+                            and hash (exit 1 when the file is cut short, from another
+                            version of the game, or no longer gives the recorded hash)
   --describe-level L [--bonus]  print the built level L (1 to {0}) as text
   --check-content           validate all content files and exit 0 (good) or 1 (bad)
   --print-save              print the loaded save record as JSON and where it came from
@@ -302,8 +347,8 @@ Usage: bullrun [options]
                             (they are always written to sdk-events.jsonl beside the save)
   --help                    show this text
 
-One mode at a time: --screenshot, --headless, --describe-level, --check-content and
---print-save do not combine (without any of them the window opens).
+One mode at a time: --screenshot, --headless, --describe-level, --check-content,
+--print-save and --replay do not combine (without any of them the window opens).
 Exit codes: 0 done, 1 the game could not do it (bad content, no display...), 2 bad command line.
 )",
                         kMaxLevelNumber);

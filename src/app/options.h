@@ -12,7 +12,7 @@
 namespace app {
 
 // What the program does; the command line picks at most one.
-enum class Mode { Window, Screenshot, Headless, DescribeLevel, CheckContent, PrintSave };
+enum class Mode { Window, Screenshot, Headless, DescribeLevel, CheckContent, PrintSave, Replay };
 
 struct Options {
   bool help = false;
@@ -34,6 +34,10 @@ struct Options {
   std::optional<std::string> sdkConfig;     // --sdk-config FILE: the simulated channel (never empty)
   std::optional<std::string> channel;       // --channel NAME: one of the channels the bridge knows
   bool sdkLog = false;                      // --sdk-log: every SDK event also on stderr
+  std::optional<float> autopilotSkill;      // --autopilot-skill S, 0 to 1 (headless)
+  std::optional<std::string> record;        // --record FILE: the run's inputs (window, headless)
+  std::string replay;                       // --replay FILE (Mode::Replay)
+  bool window = false;                      // --window: show a replay instead of playing it headless
 };
 
 // Parses argv. On a bad command line returns nullopt and fills `error` with one clear sentence.

@@ -9,10 +9,15 @@ namespace engine {
 
 TouchInput* TouchInput::Find(Scene& scene) { return scene.FindFirst<TouchInput>(true); }
 
-void TouchInput::InjectDown(int id, glm::vec2 position) { queue_.push_back({TouchPhase::Down, id, position}); }
-void TouchInput::InjectMove(int id, glm::vec2 position) { queue_.push_back({TouchPhase::Move, id, position}); }
-void TouchInput::InjectUp(int id, glm::vec2 position) { queue_.push_back({TouchPhase::Up, id, position}); }
-void TouchInput::InjectBack() { queue_.push_back({TouchPhase::Back, 0, glm::vec2(0.0f)}); }
+void TouchInput::Queue(TouchPhase phase, int id, glm::vec2 position) {
+  injected_.Invoke(InjectedTouch{phase, id, position});
+  queue_.push_back({phase, id, position});
+}
+
+void TouchInput::InjectDown(int id, glm::vec2 position) { Queue(TouchPhase::Down, id, position); }
+void TouchInput::InjectMove(int id, glm::vec2 position) { Queue(TouchPhase::Move, id, position); }
+void TouchInput::InjectUp(int id, glm::vec2 position) { Queue(TouchPhase::Up, id, position); }
+void TouchInput::InjectBack() { Queue(TouchPhase::Back, 0, glm::vec2(0.0f)); }
 
 void TouchInput::InjectReleaseAll() {
   // Every finger known now or put down by an event still queued.
@@ -30,7 +35,7 @@ void TouchInput::InjectReleaseAll() {
       if (it->id == id && it->phase != TouchPhase::Back) { at = it->position; found = true; }
     if (!found)
       if (Finger* f = FindFinger(id)) at = f->screenPosition;
-    queue_.push_back({TouchPhase::Up, id, at});
+    Queue(TouchPhase::Up, id, at);
   }
 }
 

@@ -10,6 +10,8 @@
 //   position), so steering code that rebuilds its target from each update sees all motion.
 // - A finger's up at a new position first delivers the update to that position.
 // - An update is delivered only when the finger moved.
+// - Every injected event is first shown to the OnInjected subscribers, in injection order:
+//   the one place all input passes (platform, scripts, the autopilot), where replays record.
 // - While the service is disabled (or its object inactive) touches are dropped and fingers held
 //   are forgotten without an up: a finger that was down then must be lifted and put down
 //   again to be seen. The back key is delivered regardless: it belongs to the channel bridge.
@@ -58,6 +60,13 @@ class TouchClaimer {
   virtual void ClaimedFingerMoved(const Finger& finger) = 0;
   virtual void ClaimedFingerUp(const Finger& finger) = 0;
 };
+// A raw event as it was injected (the back key has id 0 and no position).
+struct InjectedTouch {
+  TouchPhase phase = TouchPhase::Down;
+  int id = 0;
+  glm::vec2 position{0.0f};
+};
+using InjectedSink = Sink<const InjectedTouch&>;
 
 class TouchInput : public Component, public SceneSystem {
  public:
@@ -89,6 +98,8 @@ class TouchInput : public Component, public SceneSystem {
   FingerSink& OnFingerUpdate() { return update_; }
   FingerSink& OnFingerUp() { return up_; }
   BackSink& OnBack() { return back_; }
+  // Every raw event at injection, before it is queued (recorders).
+  InjectedSink& OnInjected() { return injected_; }
 
   // The claimer, or null to have none. A claimer must remove itself before it dies. Fingers
   // claimed earlier stay away from the subscribers until they are lifted.
@@ -116,6 +127,7 @@ class TouchInput : public Component, public SceneSystem {
     bool moved = false;  // an update is owed
   };
 
+  void Queue(TouchPhase phase, int id, glm::vec2 position);
   Finger* FindFinger(int id);
   void FlushUpdate(size_t index);
   void Deliver(TouchPhase phase, const Finger& f);
@@ -131,6 +143,7 @@ class TouchInput : public Component, public SceneSystem {
   std::vector<Held> held_;  // parallel to fingers_
   FingerEvent down_, update_, up_;
   BackEvent back_;
+  Event<const InjectedTouch&> injected_;
   glm::vec2 screenSize_{0.0f};
   float dpi_ = 0.0f;
   bool registered_ = false;

@@ -87,30 +87,17 @@ std::optional<float> SteerScript::WantedAt(double t) const {
 }
 
 void SteerScript::Drive(Player& player, engine::TouchInput& touch, double t) {
-  if (!down_) {
-    touch.InjectDown(0, finger_);
-    down_ = true;
+  if (!finger_.IsDown()) {
+    finger_.Press(touch);
     return;
   }
   std::optional<float> wanted = WantedAt(t);
-  if (!wanted || !player.variables || !player.Follower()) return;
-  const Variables& v = *player.variables;
-  if (kind_ == Kind::Sine) *wanted *= v.player.maxX * kSineShare;
-  const float timeScale = player.GetScene().GetClock().timeScale;
-  if (v.input.touchToMove == 0.0f || timeScale <= 0.0f) return;
-  const float current = player.Follower()->MotionOffset().x;
-  // Inches of finger travel that carry the offset to the wanted one.
-  const float inches = (*wanted - current) / (v.input.touchToMove * timeScale);
-  const float pixels = inches * touch.Dpi();
-  if (std::fabs(pixels) < 0.5f) return;
-  finger_.x += pixels;
-  touch.InjectMove(0, finger_);
+  if (!wanted || !player.variables) return;
+  if (kind_ == Kind::Sine) *wanted *= player.variables->player.maxX * kSineShare;
+  finger_.AimFor(player, touch, *wanted);
 }
 
-void SteerScript::Release(engine::TouchInput& touch) {
-  if (down_) touch.InjectUp(0, finger_);
-  down_ = false;
-}
+void SteerScript::Release(engine::TouchInput& touch) { finger_.Release(touch); }
 
 int RunReport::SegmentIndex(const Player& player) const {
   const engine::SplineFollower* f = player.Follower();

@@ -14,17 +14,16 @@
 #include <utility>
 #include <vector>
 
-#include <glm/vec2.hpp>
+#include "game/run/run_driver.h"
 
 namespace engine {
 class SplinePath;
-class TouchInput;
 }  // namespace engine
 class Player;
 struct StockPlay;
 enum class StockPlayStep : uint8_t;
 
-class SteerScript {
+class SteerScript : public RunDriver {
  public:
   // Parses a pattern; nullopt with `error` set (one sentence) when it is not one.
   static std::optional<SteerScript> Parse(std::string_view pattern, std::string& error);
@@ -33,15 +32,14 @@ class SteerScript {
   std::optional<float> WantedAt(double t) const;
   // Moves the finger so the player aims for the pattern's offset this frame (presses first
   // when no finger is down yet).
-  void Drive(Player& player, engine::TouchInput& touch, double t);
+  void Drive(Player& player, engine::TouchInput& touch, double t) override;
   // Lifts the finger if it is down; the next Drive presses again.
   void Release(engine::TouchInput& touch);
 
  private:
   enum class Kind { None, Sine, Points } kind_ = Kind::None;
   std::vector<std::pair<double, float>> points_;
-  glm::vec2 finger_{540.0f, 600.0f};
-  bool down_ = false;
+  SteeringFinger finger_;
 };
 
 class RunReport {

@@ -128,12 +128,11 @@ bool RunSession::PlayHeadless(double seconds, std::string_view steer, std::strin
     b->onStock = [&](const StockPlay& play, StockPlayStep step) {
       report.Stock(*player, scene_.GetClock().time - start, play, step);
     };
-  constexpr float dt = 1.0f / 60.0f;  // the fixed frame time of headless runs
   // The press comes once the player takes touches (its start routine ends a few frames in).
   while (scene_.GetClock().time - start < seconds) {
     const double t = scene_.GetClock().time - start;
     if (player->InputAllowed() || player->State() != GameState::Start) script->Drive(*player, *touch, t);
-    scene_.Frame(dt);
+    scene_.Frame(kFrameTime);
     report.Sample(*player, scene_.GetClock().time - start);
   }
   player->onEvent = nullptr;
@@ -204,4 +203,61 @@ bool PlayLevelHeadless(engine::AssetSet& assets, const RunSessionSetup& setup, d
   RunWorld world(scene, assets, false);
   return world.Build(setup, error) &&
          world.Session()->PlayHeadless(seconds, steer, out, error);
+}
+
+namespace {
+
+// Counts the track things the player's volume meets (it sits on the player's object, which
+// hears every trigger contact).
+class ContactTally : public engine::Component {
+ public:
+  RunOutcome* outcome = nullptr;
+  void OnTriggerEnter(engine::Collider& other) override {
+    float value = 1.0f;
+    const std::optional<TrackThing> thing = ClassifyTrackThing(other, value);
+    if (!thing || !outcome) return;
+    ++outcome->met[static_cast<size_t>(*thing)];
+    if (*thing == TrackThing::Money) outcome->moneyMet += value;
+  }
+};
+
+}  // namespace
+
+const char* ToString(RunOutcome::End end) {
+  switch (end) {
+    case RunOutcome::End::Won: return "won";
+    case RunOutcome::End::Died: return "died";
+    case RunOutcome::End::Stuck: return "stuck";
+  }
+  return "?";
+}
+
+RunOutcome RunSession::PlayToEnd(RunDriver& driver, double maxSeconds) {
+  RunOutcome outcome;
+  Player* player = player_.Get();
+  engine::TouchInput* touch = Touch();
+  if (!player || !touch) return outcome;
+  ContactTally& tally = player->GetObject().AddComponent<ContactTally>();
+  tally.outcome = &outcome;
+  const double start = scene_.GetClock().time;
+  const uint64_t startFrame = scene_.GetClock().frameCount;
+  while (scene_.GetClock().time - start < maxSeconds) {
+    driver.Drive(*player, *touch, scene_.GetClock().time - start);
+    scene_.Frame(kFrameTime);
+    if (player->ReachedGoal()) {
+      outcome.end = RunOutcome::End::Won;
+      outcome.wealthAtGoal = player->Earnings();
+      break;
+    }
+    if (player->State() == GameState::Dead) {
+      outcome.end = RunOutcome::End::Died;
+      outcome.cause = player->LastLooseMoneyId();
+      break;
+    }
+  }
+  tally.outcome = nullptr;
+  outcome.wealth = player->Earnings();
+  outcome.gameSeconds = scene_.GetClock().time - start;
+  outcome.frames = scene_.GetClock().frameCount - startFrame;
+  return outcome;
 }

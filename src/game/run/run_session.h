@@ -6,6 +6,7 @@
 // State: one session per run; the values it holds are the shared ones of the asset set.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "game/core/shared_values.h"
 #include "game/core/values.h"
+#include "game/run/autopilot.h"
 #include "game/run/player.h"
 
 namespace engine {
@@ -25,6 +27,22 @@ class RunCameras;
 struct LevelContent;
 struct Variables;
 class LevelBase;
+class RunDriver;
+
+// How a run played to its end went. Until the goal climb exists, entering the goal is a win.
+struct RunOutcome {
+  enum class End { Won, Died, Stuck };
+  End end = End::Stuck;
+  std::string cause;         // the tag of the last loss when the player died
+  float wealthAtGoal = 0.0f;  // the wealth when the goal was entered (won runs)
+  float wealth = 0.0f;        // at the end
+  double gameSeconds = 0.0;
+  uint64_t frames = 0;
+  // Track things the player's volume met, by kind, and the money value of the pickups met.
+  std::array<int, static_cast<size_t>(TrackThing::Count)> met{};
+  float moneyMet = 0.0f;
+};
+const char* ToString(RunOutcome::End end);
 
 namespace engine {
 class AssetSet;
@@ -60,6 +78,12 @@ class RunSession {
   // Plays `seconds` of game time at the fixed frame time with the steering pattern, writing
   // the report's lines to `out`. False with `error` for a bad pattern.
   bool PlayHeadless(double seconds, std::string_view steer, std::string& out, std::string& error);
+  // Plays at the fixed frame time until the goal is entered, the player dies, or
+  // `maxSeconds` of game time have gone by (stuck). The driver runs before every frame.
+  RunOutcome PlayToEnd(RunDriver& driver, double maxSeconds);
+
+  // The fixed frame time of headless runs.
+  static constexpr float kFrameTime = 1.0f / 60.0f;
 
   Player* GetPlayer() const { return player_.Get(); }
   LevelBase* GetLevel() const;

@@ -1,0 +1,362 @@
+#include "game/run/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/content/content.h"
+#include "engine/input/touch_input.h"
+#include "engine/physics/physics.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "engine/spline/spline_tracer.h"
+#include "game/core/layers.h"
+#include "game/core/variables.h"
+#include "game/level/level.h"
+#include "game/run/player.h"
+
+namespace {
+
+constexpr size_t kThings = static_cast<size_t>(TrackThing::Count);
+// Names of the things in the tuning's "weights" (StockGate has its own gateWeight).
+constexpr const char* kThingNames[kThings] = {"money",    "multiplier", "moneyBag", "key",       "jumpPad",
+                                              "slotMachine", "negative", "redFloor", "wall",    "enemy",
+                                              "surfboard", "tax",        "stockGate"};
+// Samples of a walking enemy's own path when its reach is measured.
+constexpr int kWalkSamples = 16;
+constexpr float kFallbackFrameTime = 1.0f / 60.0f;
+
+// --- Tuning --------------------------------------------------------------------------------
+
+SkillRange ReadSkillRange(engine::ContentReader& r, std::string_view key, engine::NumberRule rule) {
+  SkillRange range;
+  r.Child(key, [&](engine::ContentReader& c) {
+    range.best = c.Float("best", rule);
+    range.worst = c.Float("worst", rule);
+  });
+  return range;
+}
+
+void ReadTuning(engine::ContentReader& r, AutopilotTuning& t) {
+  using engine::Between;
+  using engine::Positive;
+  t.lookAhead = ReadSkillRange(r, "lookAhead", Between(1.0, 500.0));
+  t.step = r.Float("step", Between(0.1, 10.0));
+  t.lanes = r.Int("lanes", Between(3, 41));
+  t.clearance = r.Float("clearance", engine::NonNegative);
+  t.moveCost = r.Float("moveCost", engine::NonNegative);
+  t.distanceFalloff = r.Float("distanceFalloff", Between(0.0, 1.0));
+  t.gateWeight = r.Float("gateWeight", engine::NonNegative);
+  r.Child("weights", [&](engine::ContentReader& w) {
+    for (size_t i = 0; i + 1 < kThings; ++i) t.weights[i] = w.Float(kThingNames[i]);
+  });
+  t.fingerSpeed = ReadSkillRange(r, "fingerSpeed", Positive);
+  t.reactionDelay = ReadSkillRange(r, "reactionDelay", Between(0.0, 5.0));
+  t.aimNoise = ReadSkillRange(r, "aimNoise", engine::NonNegative);
+  t.aimNoiseTime = r.Float("aimNoiseTime", Positive);
+  t.betterGateChance = ReadSkillRange(r, "betterGateChance", Between(0.0, 1.0));
+  t.tapInterval = r.Float("tapInterval", Positive);
+}
+
+std::filesystem::path TuningPath(const std::filesystem::path& assetsDir) {
+  return assetsDir / "tuning" / "autopilot.json";
+}
+
+void CheckAutopilot(const std::filesystem::path& assetsDir, engine::ContentErrors& errors) {
+  AutopilotTuning t;
+  LoadAutopilotTuning(assetsDir, t, errors);
+}
+
+BR_CONTENT_CHECK("autopilot", CheckAutopilot);
+
+// --- Track map -----------------------------------------------------------------------------
+
+}  // namespace
+
+std::optional<TrackThing> ClassifyTrackThing(const engine::Collider& c, float& value) {
+  const engine::Object& o = c.GetObject();
+  value = 1.0f;
+  switch (o.Layer()) {
+    case Layers::MoneyTrigger:
+      if (const Pickup* p = o.GetComponent<Pickup>()) value = static_cast<float>(p->Value());
+      return TrackThing::Money;
+    case Layers::MultiplierTrigger: return TrackThing::Multiplier;
+    case Layers::MoneyBagTrigger: return TrackThing::MoneyBag;
+    case Layers::KeyTrigger: return TrackThing::Key;
+    case Layers::JumpPadTrigger: return TrackThing::JumpPad;
+    case Layers::NegativeTrigger: return TrackThing::Negative;
+    case Layers::RedFloor: return TrackThing::RedFloor;
+    case Layers::WallTrigger: return TrackThing::Wall;
+    case Layers::EnemyTrigger: return TrackThing::Enemy;
+    case Layers::TaxTrigger: return TrackThing::Tax;
+    case Layers::GateTrigger: return TrackThing::StockGate;
+    case Layers::ObstacleTrigger:
+      if (o.GetComponentInParent<ObstacleSurfboard>()) return TrackThing::Surfboard;
+      if (o.GetComponentInParent<ObstacleSlotMachine>()) return TrackThing::SlotMachine;
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+namespace {
+
+// World bounds a thing may cover: a walker's whole walk, else its collider.
+engine::Bounds ReachOf(const engine::Collider& c, bool& walks) {
+  engine::Bounds b = c.GetBounds();
+  const engine::SplineFollower* walker = c.GetObject().GetComponentInParent<engine::SplineFollower>();
+  walks = walker && walker->Path();
+  if (!walks) return b;
+  const glm::vec3 half = b.Extents();
+  const glm::vec3 offset = b.Center() - walker->GetObject().Position();
+  engine::Bounds reach{glm::vec3(1e30f), glm::vec3(-1e30f)};
+  for (int i = 0; i <= kWalkSamples; ++i) {
+    const glm::vec3 p = walker->Path()->EvaluatePosition(static_cast<double>(i) / kWalkSamples) + offset;
+    reach.min = glm::min(reach.min, p - half);
+    reach.max = glm::max(reach.max, p + half);
+  }
+  return reach;
+}
+
+float ExtentAlong(const glm::vec3& half, const glm::vec3& axis) {
+  return std::fabs(half.x * axis.x) + std::fabs(half.y * axis.y) + std::fabs(half.z * axis.z);
+}
+
+}  // namespace
+
+const char* ToString(TrackThing thing) {
+  const size_t i = static_cast<size_t>(thing);
+  return i < kThings ? kThingNames[i] : "?";
+}
+
+bool LoadAutopilotTuning(const std::filesystem::path& assetsDir, AutopilotTuning& out, engine::ContentErrors& errors) {
+  const std::filesystem::path path = TuningPath(assetsDir);
+  AutopilotTuning loaded;
+  if (!engine::ReadContentFile(path, engine::ContentDisplayName(assetsDir, path), errors,
+                               [&](engine::ContentReader& r) { ReadTuning(r, loaded); }))
+    return false;
+  out = loaded;
+  return true;
+}
+
+void RegisterAutopilotContentCheck() { engine::ContentChecks::Register("autopilot", CheckAutopilot); }
+
+void TrackMap::Build(const LevelBase& level) {
+  level_ = engine::Ref<LevelBase>(const_cast<LevelBase*>(&level));
+  tracks_.clear();
+  for (Segment* seg : level.Segments()) {
+    const engine::SplinePath* path = seg->Spline();
+    if (!path) continue;
+    Track track;
+    track.path = path;
+    track.length = path->Length();
+    for (engine::Collider* c : seg->GetObject().GetComponentsInChildren<engine::Collider>()) {
+      Item item;
+      const std::optional<TrackThing> thing = c->isTrigger ? ClassifyTrackThing(*c, item.value) : std::nullopt;
+      if (!thing) continue;
+      item.thing = *thing;
+      const engine::Bounds reach = ReachOf(*c, item.area);
+      item.area = item.area || item.thing == TrackThing::RedFloor || item.thing == TrackThing::Wall;
+      if (item.thing == TrackThing::StockGate)
+        if (const Gate* g = c->GetObject().Parent() ? c->GetObject().Parent()->GetComponent<Gate>() : nullptr)
+          item.half = g->leftPart.Get();
+      const glm::vec3 centre = reach.Center();
+      const double percent = path->Project(centre);
+      const engine::SplineSample s = path->Evaluate(percent);
+      const float along = path->CalculateLength(0.0, percent);
+      const float side = glm::dot(centre - s.position, s.right);
+      const float halfLength = ExtentAlong(reach.Extents(), s.forward);
+      const float halfWidth = ExtentAlong(reach.Extents(), s.right);
+      item.from = along - halfLength;
+      item.to = along + halfLength;
+      item.left = side - halfWidth;
+      item.right = side + halfWidth;
+      track.items.push_back(item);
+    }
+    std::stable_sort(track.items.begin(), track.items.end(), [](const Item& a, const Item& b) { return a.from < b.from; });
+    tracks_.push_back(std::move(track));
+  }
+}
+
+int TrackMap::IndexOf(const engine::SplinePath* path) const {
+  for (size_t i = 0; i < tracks_.size(); ++i)
+    if (tracks_[i].path == path) return static_cast<int>(i);
+  return -1;
+}
+
+// --- Autopilot -----------------------------------------------------------------------------
+
+Autopilot::Autopilot(const AutopilotTuning& tuning, float skill, int32_t seed)
+    : tuning_(tuning), skill_(std::clamp(skill, 0.0f, 1.0f)), rng_(seed) {}
+
+void Autopilot::Drive(Player& player, engine::TouchInput& touch, double t) {
+  const double dt = t - lastT_;
+  lastT_ = t;
+  if (TapScreen(touch, t)) return;
+  switch (player.State()) {
+    case GameState::Start:
+      if (player.InputAllowed()) finger_.Press(touch);
+      return;
+    case GameState::Ingame:
+      if (!finger_.IsDown()) finger_.Press(touch);
+      else Steer(player, touch, t, dt);
+      return;
+    case GameState::Revived:
+      // The next press resumes the run: lift the finger that was down at the death first.
+      if (finger_.IsDown()) finger_.Release(touch);
+      else finger_.Press(touch);
+      return;
+    default:
+      finger_.Release(touch);
+      return;
+  }
+}
+
+bool Autopilot::TapScreen(engine::TouchInput& touch, double t) {
+  const std::optional<glm::vec2> at = screenTap ? screenTap() : std::nullopt;
+  if (!at) return false;
+  if (finger_.IsDown()) {
+    finger_.Release(touch);
+    return true;
+  }
+  if (t - lastTap_ < tuning_.tapInterval) return true;
+  lastTap_ = t;
+  touch.InjectDown(0, *at);
+  touch.InjectUp(0, *at);
+  return true;
+}
+
+void Autopilot::Steer(Player& player, engine::TouchInput& touch, double t, double dt) {
+  if (!player.InputAllowed() || !player.variables || !player.Follower()) return;
+  plans_.emplace_back(t, Plan(player));
+  // Act on the newest plan that is at least a reaction delay old.
+  const double delay = tuning_.reactionDelay.At(skill_);
+  while (plans_.size() > 1 && plans_[1].first <= t - delay + 1e-9) plans_.pop_front();
+  if (plans_.front().first > t - delay + 1e-9) return;
+  const float maxX = player.variables->player.maxX;
+  const float aim = std::clamp(plans_.front().second + Wander(t, dt), -maxX, maxX);
+  const float gain = player.variables->input.touchToMove;
+  const float frame = dt > 0.0 ? static_cast<float>(dt) : kFallbackFrameTime;
+  const float maxPixels = tuning_.fingerSpeed.At(skill_) * frame / gain * touch.Dpi();
+  finger_.AimFor(player, touch, aim, maxPixels);
+}
+
+float Autopilot::Wander(double t, double dt) {
+  const float amplitude = tuning_.aimNoise.At(skill_);
+  if (amplitude <= 0.0f) return 0.0f;
+  if (t >= nextWander_) {
+    wanderTarget_ = static_cast<float>(rng_.NextDouble() * 2.0 - 1.0) * amplitude;
+    nextWander_ = t + tuning_.aimNoiseTime * (0.5 + rng_.NextDouble());
+  }
+  const float follow = std::min(1.0f, static_cast<float>(dt) / tuning_.aimNoiseTime);
+  wander_ += (wanderTarget_ - wander_) * follow;
+  return wander_;
+}
+
+float Autopilot::LaneX(int lane) const {
+  return -maxX_ + 2.0f * maxX_ * static_cast<float>(lane) / static_cast<float>(tuning_.lanes - 1);
+}
+
+float Autopilot::Plan(const Player& player) {
+  const engine::SplineFollower& f = *player.Follower();
+  const float current = f.MotionOffset().x;
+  maxX_ = player.variables->player.maxX;
+  if (!map_.Level() || map_.IndexOf(f.Path()) < 0) {
+    const LevelBase* level = f.Path() ? f.Path()->GetObject().GetComponentInParent<LevelBase>() : nullptr;
+    if (!level) return current;
+    map_.Build(*level);
+    gateChoices_.clear();
+  }
+  const int track = map_.IndexOf(f.Path());
+  if (track < 0) return current;
+  FillGrid(track, f.DistanceFromStart());
+  planned_ = LaneX(BestLane(current, std::max(f.followSpeed, player.WantedSpeed())));
+  return planned_;
+}
+
+// Rows of `step` units from the player forward, lanes edge to edge; each cell sums the
+// weights of what a player in that lane meets in that row.
+void Autopilot::FillGrid(int track, float distance) {
+  const float lookAhead = tuning_.lookAhead.At(skill_);
+  rows_ = std::max(1, static_cast<int>(std::ceil(lookAhead / tuning_.step)));
+  grid_.assign(static_cast<size_t>(rows_ * tuning_.lanes), 0.0f);
+  float start = -distance;  // where each track begins, relative to the player
+  const std::vector<TrackMap::Track>& tracks = map_.Tracks();
+  for (size_t i = static_cast<size_t>(track); i < tracks.size() && start < lookAhead; ++i) {
+    for (const TrackMap::Item& item : tracks[i].items) {
+      if (item.from + start > lookAhead) break;
+      if (item.to + start >= 0.0f) AddItem(item, start);
+    }
+    start += tracks[i].length;
+  }
+}
+
+void Autopilot::AddItem(const TrackMap::Item& item, float start) {
+  const int lanes = tuning_.lanes;
+  auto row = [&](float at) { return std::clamp(static_cast<int>(std::floor(at / tuning_.step)), 0, rows_ - 1); };
+  const int first = row(item.area ? item.from + start : 0.5f * (item.from + item.to) + start);
+  const int last = item.area ? row(item.to + start) : first;
+  if (item.thing == TrackThing::StockGate) {
+    // The gate picks by the side of the centre line the player passes on (left at 0).
+    const bool left = ChooseLeftHalf(item.half);
+    for (int l = 0; l < lanes; ++l) {
+      const float x = LaneX(l);
+      if (std::fabs(x) < tuning_.clearance) continue;  // too close to call
+      grid_[static_cast<size_t>(first * lanes + l)] += ((x < 0.0f) == left ? 1.0f : -1.0f) * tuning_.gateWeight;
+    }
+    return;
+  }
+  const float weight = tuning_.weights[static_cast<size_t>(item.thing)] * item.value;
+  for (int l = 0; l < lanes; ++l) {
+    const float x = LaneX(l);
+    if (x < item.left - tuning_.clearance || x > item.right + tuning_.clearance) continue;
+    for (int r = first; r <= last; ++r) grid_[static_cast<size_t>(r * lanes + l)] += weight;
+  }
+}
+
+// Best total from each cell to the end of the look-ahead, moving at most `reach` lanes a row
+// (the finger's speed); nearer rows count more. Ties keep the lane, then the nearer one.
+int Autopilot::BestLane(float current, float runSpeed) {
+  const int lanes = tuning_.lanes;
+  const float laneWidth = 2.0f * maxX_ / static_cast<float>(lanes - 1);
+  const float shiftPerRow = tuning_.fingerSpeed.At(skill_) * tuning_.step / std::max(runSpeed, 1.0f);
+  const int reach = std::max(1, static_cast<int>(shiftPerRow / laneWidth));
+  value_.assign(grid_.size(), 0.0f);
+  auto best = [&](int r, int l, float& total) {
+    int chosen = l;
+    total = -1e30f;
+    for (int d = 0; d <= reach; ++d)
+      for (int sign : {-1, 1}) {
+        const int to = l + sign * d;
+        if (to < 0 || to >= lanes || (d == 0 && sign > 0)) continue;
+        const float v = value_[static_cast<size_t>(r * lanes + to)] - tuning_.moveCost * static_cast<float>(d);
+        if (v > total + 1e-6f) {
+          total = v;
+          chosen = to;
+        }
+      }
+    return chosen;
+  };
+  for (int r = rows_ - 1; r >= 0; --r) {
+    const float falloff = std::pow(tuning_.distanceFalloff, static_cast<float>(r));
+    for (int l = 0; l < lanes; ++l) {
+      float next = 0.0f;
+      if (r + 1 < rows_) best(r + 1, l, next);
+      value_[static_cast<size_t>(r * lanes + l)] = grid_[static_cast<size_t>(r * lanes + l)] * falloff + next;
+    }
+  }
+  const int here = std::clamp(static_cast<int>(std::lround((current + maxX_) / laneWidth)), 0, lanes - 1);
+  float total = 0.0f;
+  return best(0, here, total);
+}
+
+bool Autopilot::ChooseLeftHalf(const GatePart* left) {
+  for (const auto& [half, choseLeft] : gateChoices_)
+    if (half == left) return choseLeft;
+  const Gate* gate = left ? left->GetObject().GetComponentInParent<Gate>() : nullptr;
+  const GatePart* right = gate ? gate->rightPart.Get() : nullptr;
+  // The better-looking half is the one the gate marks good (the higher best case).
+  const bool leftBetter = !right || (left && left->IsGood());
+  const bool better = rng_.NextDouble() < tuning_.betterGateChance.At(skill_);
+  const bool choseLeft = better == leftBetter;
+  gateChoices_.emplace_back(left, choseLeft);
+  return choseLeft;
+}

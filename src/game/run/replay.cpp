@@ -1,0 +1,180 @@
+#include "game/run/replay.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/log/format.h"
+#include "engine/scene/object.h"
+#include "engine/scene/scene.h"
+#include "engine/spline/spline_tracer.h"
+#include "game/run/character.h"
+#include "game/run/player.h"
+#include "game/run/run_script.h"
+#include "game/run/run_session.h"
+
+namespace {
+
+constexpr const char* kFormat = "bullrun-replay";
+constexpr int kFormatVersion = 1;
+constexpr const char* kPhaseNames[] = {"down", "move", "up", "back"};
+
+std::optional<engine::TouchPhase> PhaseOf(std::string_view name) {
+  for (int i = 0; i < 4; ++i)
+    if (name == kPhaseNames[i]) return static_cast<engine::TouchPhase>(i);
+  return std::nullopt;
+}
+
+// Positions and times in fixed text so the same numbers always give the same bytes.
+std::string Fixed(double v, int digits) {
+  std::string s = fmt::format("{:.{}f}", v, digits);
+  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
+  return s;
+}
+
+// Exact: the float's own value as a double, which reads back to the same float.
+std::string Exact(float v) { return nlohmann::json(static_cast<double>(v)).dump(); }
+
+std::string InputLine(const ReplayInput& in) {
+  return fmt::format("[{},\"{}\",{},{},{}]", in.frame, kPhaseNames[static_cast<int>(in.phase)], in.id,
+                     Exact(in.position.x), Exact(in.position.y));
+}
+
+bool ReadInputs(const nlohmann::json& list, std::vector<ReplayInput>& out, std::string& error) {
+  for (size_t i = 0; i < list.size(); ++i) {
+    const nlohmann::json& e = list[i];
+    ReplayInput in;
+    const bool shaped = e.is_array() && e.size() == 5 && e[0].is_number_unsigned() && e[1].is_string() &&
+                        e[2].is_number_integer() && e[3].is_number() && e[4].is_number();
+    const std::optional<engine::TouchPhase> phase = shaped ? PhaseOf(e[1].get<std::string>()) : std::nullopt;
+    if (!phase) {
+      error = fmt::format("input {} is not [frame, \"down|move|up|back\", finger, x, y]", i + 1);
+      return false;
+    }
+    in.frame = e[0].get<uint64_t>();
+    if (!out.empty() && in.frame < out.back().frame) {
+      error = fmt::format("input {} goes back in time (frame {} after frame {})", i + 1, in.frame, out.back().frame);
+      return false;
+    }
+    in.phase = *phase;
+    in.id = e[2].get<int>();
+    in.position = glm::vec2(static_cast<float>(e[3].get<double>()), static_cast<float>(e[4].get<double>()));
+    out.push_back(in);
+  }
+  return true;
+}
+
+bool Has(const nlohmann::json& j, const char* key, bool (nlohmann::json::*is)() const) {
+  return j.contains(key) && (j[key].*is)();
+}
+
+}  // namespace
+
+std::string WriteReplay(const Replay& r) {
+  nlohmann::json save = nlohmann::json::parse(r.save, nullptr, false);
+  if (save.is_discarded()) save = nlohmann::json::object();
+  std::string text = fmt::format(
+      "{{\"format\":\"{}\",\"formatVersion\":{},\"game\":{},\"level\":{},\"type\":\"{}\",\"seed\":{},"
+      "\"frameTime\":{},\n\"save\":{},\n\"inputs\":[",
+      kFormat, kFormatVersion, nlohmann::json(r.game).dump(), r.level, ToString(r.type), r.seed, Exact(r.frameTime),
+      save.dump());
+  for (size_t i = 0; i < r.inputs.size(); ++i) text += (i ? ",\n" : "\n") + InputLine(r.inputs[i]);
+  text += fmt::format("\n],\n\"frames\":{},\n\"final\":{},\n\"hash\":\"{}\"}}\n", r.frames,
+                      nlohmann::json(r.finalState).dump(), r.hash);
+  return text;
+}
+
+std::optional<Replay> ReadReplay(std::string_view text, std::string_view gameVersion, std::string& error) {
+  const nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+  if (j.is_discarded()) {
+    error = "it is cut short or damaged (not whole JSON)";
+    return std::nullopt;
+  }
+  if (!j.is_object() || !j.contains("format") || j["format"] != kFormat) {
+    error = "it is not a Bull Run replay";
+    return std::nullopt;
+  }
+  if (!Has(j, "game", &nlohmann::json::is_string) || j["game"].get<std::string>() != gameVersion ||
+      !Has(j, "formatVersion", &nlohmann::json::is_number_integer) || j["formatVersion"] != kFormatVersion) {
+    error = fmt::format("it was recorded by another version of the game ({}, this is {}); replays play back only "
+                        "in the version that recorded them",
+                        j.contains("game") ? j["game"].dump() : "unknown", nlohmann::json(gameVersion).dump());
+    return std::nullopt;
+  }
+  const bool complete = Has(j, "level", &nlohmann::json::is_number_integer) &&
+                        Has(j, "type", &nlohmann::json::is_string) && Has(j, "seed", &nlohmann::json::is_number_integer) &&
+                        Has(j, "frameTime", &nlohmann::json::is_number) && Has(j, "save", &nlohmann::json::is_object) &&
+                        Has(j, "inputs", &nlohmann::json::is_array) &&
+                        Has(j, "frames", &nlohmann::json::is_number_unsigned) &&
+                        Has(j, "final", &nlohmann::json::is_string) && Has(j, "hash", &nlohmann::json::is_string);
+  if (!complete) {
+    error = "it lacks some of level, type, seed, frameTime, save, inputs, frames, final and hash";
+    return std::nullopt;
+  }
+  Replay r;
+  r.game = j["game"].get<std::string>();
+  r.level = j["level"].get<int32_t>();
+  const std::string type = j["type"].get<std::string>();
+  if (type != ToString(LevelType::Normal) && type != ToString(LevelType::Bonus)) {
+    error = fmt::format("its level type \"{}\" is neither Normal nor Bonus", type);
+    return std::nullopt;
+  }
+  r.type = type == ToString(LevelType::Bonus) ? LevelType::Bonus : LevelType::Normal;
+  r.seed = j["seed"].get<int64_t>();
+  r.frameTime = static_cast<float>(j["frameTime"].get<double>());
+  r.save = j["save"].dump();
+  r.frames = j["frames"].get<uint64_t>();
+  r.finalState = j["final"].get<std::string>();
+  r.hash = j["hash"].get<std::string>();
+  if (!ReadInputs(j["inputs"], r.inputs, error)) return std::nullopt;
+  return r;
+}
+
+std::string FinalStateText(const Player& player, const RunOutcome& outcome) {
+  const engine::SplineFollower* f = player.Follower();
+  const glm::vec3 p = player.GetObject().Position();
+  const Character* c = player.GetCharacter();
+  return fmt::format(
+      "{{\"outcome\":\"{}\",\"cause\":{},\"frames\":{},\"gameSeconds\":{},\"state\":\"{}\",\"distance\":{},"
+      "\"x\":{},\"position\":[{},{},{}],\"wealth\":{},\"notes\":{},\"outfit\":{}}}",
+      ToString(outcome.end), nlohmann::json(outcome.cause).dump(), outcome.frames, Fixed(outcome.gameSeconds, 4),
+      GameStateName(static_cast<int>(player.State())), Fixed(f ? f->DistanceFromStart() : 0.0f, 4),
+      Fixed(f ? f->MotionOffset().x : 0.0f, 4), Fixed(p.x, 4), Fixed(p.y, 4), Fixed(p.z, 4),
+      Fixed(player.Earnings(), 4), player.StackHeight(), c ? c->OutfitIndex() : -1);
+}
+
+std::string StateHash(std::string_view text) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char ch : text) {
+    h ^= ch;
+    h *= 0x100000001b3ULL;
+  }
+  return fmt::format("{:016x}", h);
+}
+
+void ReplayRecorder::Start(engine::TouchInput& touch) {
+  touch_ = engine::Ref<engine::TouchInput>(&touch);
+  startFrame_ = touch.GetScene().GetClock().frameCount;
+  inputs_.clear();
+  connection_ = touch.OnInjected().Connect([this](const engine::InjectedTouch& e) { Record(e); });
+}
+
+void ReplayRecorder::Record(const engine::InjectedTouch& e) {
+  const engine::TouchInput* touch = touch_.Get();
+  if (!touch) return;
+  inputs_.push_back({touch->GetScene().GetClock().frameCount - startFrame_, e.phase, e.id, e.position});
+}
+
+void ReplayDriver::Drive(Player&, engine::TouchInput& touch, double) {
+  for (; next_ < inputs_.size() && inputs_[next_].frame <= frame_; ++next_) {
+    const ReplayInput& in = inputs_[next_];
+    switch (in.phase) {
+      case engine::TouchPhase::Down: touch.InjectDown(in.id, in.position); break;
+      case engine::TouchPhase::Move: touch.InjectMove(in.id, in.position); break;
+      case engine::TouchPhase::Up: touch.InjectUp(in.id, in.position); break;
+      case engine::TouchPhase::Back: touch.InjectBack(); break;
+    }
+  }
+  ++frame_;
+}
