@@ -5,6 +5,7 @@
 
 #include "app/boot.h"
 #include "app/channel_start.h"
+#include "app/play_modes.h"
 #include "engine/content/content.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
@@ -28,6 +29,7 @@
 #include "game/run/run_content.h"
 #include "game/run/run_session.h"
 #include "game/run/stock_board.h"
+#include "game/run/autopilot.h"
 #include "game/run/track_kinds.h"
 
 namespace app {
@@ -54,6 +56,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterRunContentChecks();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
+  RegisterAutopilotContentCheck();
   return engine::RunCheckContent(where);
 }
 
@@ -171,6 +174,10 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
 
 // The offscreen picture shows a level with a camera gliding along it.
 int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
+  if (o.record) {
+    std::fprintf(stderr, "bullrun: recording the window is not built yet; record a headless run with --headless --record FILE\n");
+    return 1;
+  }
   LevelViewerOptions v;
   v.level = o.level.value_or(1);
   v.bonus = o.bonus;
@@ -210,7 +217,10 @@ int RunMode(const Options& options) {
     return exitCode;
   switch (options.mode) {
     case Mode::Headless:
-      return options.run ? ScriptedRun(options, assets) : Headless(options, assetsDir, std::move(sdkConfig));
+      if (options.run) return ScriptedRun(options, assets);
+      if (options.record || options.autopilotSkill) return RunAutopilotLevel(options, assetsDir, assets);
+      return Headless(options, assetsDir, std::move(sdkConfig));
+    case Mode::Replay: return RunReplay(options, assets);
     case Mode::DescribeLevel:
       return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
     case Mode::Window: return options.panel ? Viewer(options, assetsDir, assets) : PlayWindow(options, assetsDir, std::move(sdkConfig));

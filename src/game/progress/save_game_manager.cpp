@@ -127,9 +127,11 @@ const engine::TemplateRef* SaveGameManager::GetCurrentCharacterTemplate() const 
 
 int32_t SaveGameManager::GetStartMoney() const {
   const ::Variables* v = Tuning();
-  if (!v) return 0;
-  return KovraBase::MiscMath::RoundToEvenInt(v->upgrades.upgradesToStartMoney.Evaluate(
-      static_cast<float>(saveData.startMoneyUpgrades)));
+  return v ? StartMoneyForUpgrades(*v, saveData.startMoneyUpgrades) : 0;
+}
+
+int32_t StartMoneyForUpgrades(const ::Variables& variables, int32_t upgrades) {
+  return KovraBase::MiscMath::RoundToEvenInt(variables.upgrades.upgradesToStartMoney.Evaluate(static_cast<float>(upgrades)));
 }
 
 int32_t SaveGameManager::GetUpgradesBought(UpgradeType type) const {
@@ -336,6 +338,17 @@ void SaveGameManager::AddSkinProgress(float val) {
     return;
   }
   saveData.skinProgress = std::clamp(next, 0.0f, SaveLimits::kMaxSkinProgress);
+}
+
+std::optional<SaveData100> ReadSaveRecordReadOnly(const std::string& saveDir, std::string& problem) {
+  const std::string dir = saveDir.empty() ? SaveDirectory() : saveDir;
+  JsonFileStore store(dir + "/" + kSaveFileName);
+  const std::string tag = "SaveData100";
+  if (store.Open(SaveRecordValidator(tag), /*readOnly=*/true) == engine::store::StoreSource::Unavailable) {
+    problem = store.Problem();
+    return std::nullopt;
+  }
+  return ReadSaveRecord(store, tag, std::chrono::system_clock::now());
 }
 
 int RunPrintSave(const std::string& saveDir) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,3 +168,11 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
 // record as JSON, without changing any file. Returns the exit code (1 when the save exists but
 // cannot be read).
 int RunPrintSave(const std::string& saveDir);
+
+// The save record in `saveDir` ("" : SaveDirectory()), read without changing any file: a new
+// record when there is none. Nothing, with the store's reason in `problem`, when the save
+// exists but cannot be read.
+std::optional<SaveData100> ReadSaveRecordReadOnly(const std::string& saveDir, std::string& problem);
+
+// The start money bought with `upgrades` start-money upgrades (the tuning's curve, rounded).
+int32_t StartMoneyForUpgrades(const ::Variables& variables, int32_t upgrades);

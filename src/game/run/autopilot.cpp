@@ -13,6 +13,7 @@
 #include "game/core/variables.h"
 #include "game/level/level.h"
 #include "game/run/player.h"
+#include "game/run/track_objects.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ void TrackMap::Build(const LevelBase& level) {
     tracks_.push_back(std::move(track));
   }
 }
+
+const LevelBase* TrackMap::Level() const { return level_.Get(); }
 
 int TrackMap::IndexOf(const engine::SplinePath* path) const {
   for (size_t i = 0; i < tracks_.size(); ++i)

@@ -96,7 +96,7 @@ class TrackMap {
 
   // Walks the level's segments (in track order) and their track objects' colliders.
   void Build(const LevelBase& level);
-  const LevelBase* Level() const { return level_.Get(); }
+  const LevelBase* Level() const;
   const std::vector<Track>& Tracks() const { return tracks_; }
   // The index of the segment whose path is `path`, or -1.
   int IndexOf(const engine::SplinePath* path) const;

@@ -5,10 +5,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/asset_set.h"
 #include "engine/log/format.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "engine/spline/spline_tracer.h"
+#include "game/core/random.h"
+#include "game/core/variables.h"
+#include "game/level/level_generator.h"
+#include "game/progress/save_data.h"
 #include "game/run/character.h"
 #include "game/run/player.h"
 #include "game/run/run_script.h"
@@ -115,6 +120,10 @@ std::optional<Replay> ReadReplay(std::string_view text, std::string_view gameVer
   Replay r;
   r.game = j["game"].get<std::string>();
   r.level = j["level"].get<int32_t>();
+  if (r.level < 1 || r.level > kMaxLevelNumber) {
+    error = fmt::format("its level {} is not a level number from 1 to {}", r.level, kMaxLevelNumber);
+    return std::nullopt;
+  }
   const std::string type = j["type"].get<std::string>();
   if (type != ToString(LevelType::Normal) && type != ToString(LevelType::Bonus)) {
     error = fmt::format("its level type \"{}\" is neither Normal nor Bonus", type);
@@ -177,4 +186,31 @@ void ReplayDriver::Drive(Player&, engine::TouchInput& touch, double) {
     }
   }
   ++frame_;
+}
+
+PlayedRun PlayFromStart(engine::AssetSet& assets, const Replay& start, RunDriver& driver) {
+  PlayedRun run;
+  const Variables* vars = assets.Get<Variables>("Variables");
+  if (!vars) {
+    run.error = "the game's content is not loaded";
+    return run;
+  }
+  std::vector<std::string> warnings;
+  const nlohmann::ordered_json saveJson = nlohmann::ordered_json::parse(start.save, nullptr, false);
+  const SaveData100 save = SaveDataFromJson(saveJson.is_discarded() ? nlohmann::ordered_json::object() : saveJson,
+                                            std::chrono::system_clock::now(), warnings);
+  KovraBase::Random::InitState(static_cast<uint64_t>(start.seed));
+  engine::Scene scene;
+  RunWorld world(scene, assets, false);
+  if (!world.Build(RunWorld::SetupFromSave(*vars, start.level, start.type, save), run.error)) return run;
+  RunSession& session = *world.Session();
+  ReplayRecorder recorder;
+  recorder.Start(*session.Touch());
+  run.outcome = session.PlayToEnd(driver, kMaxRunSeconds);
+  recorder.Stop();
+  run.inputs = recorder.Inputs();
+  run.finalState = FinalStateText(*session.GetPlayer(), run.outcome);
+  run.hash = StateHash(run.finalState);
+  run.played = true;
+  return run;
 }

@@ -21,7 +21,10 @@
 #include "game/core/values.h"
 #include "game/run/run_driver.h"
 
-struct RunOutcome;
+namespace engine {
+class AssetSet;
+}
+#include "game/run/run_session.h"
 
 struct ReplayInput {
   uint64_t frame = 0;  // frames of the run played before this input was injected
@@ -54,6 +57,24 @@ std::optional<Replay> ReadReplay(std::string_view text, std::string_view gameVer
 std::string FinalStateText(const Player& player, const RunOutcome& outcome);
 // FNV-1a (64-bit) of the text, as 16 lowercase hex digits.
 std::string StateHash(std::string_view text);
+
+// A run played headless from a replay's start (level, type, seed, save), with its inputs as
+// recorded at the touch service and its end.
+struct PlayedRun {
+  bool played = false;  // false: the level or its player could not be built (`error` says why)
+  std::string error;
+  RunOutcome outcome;
+  std::vector<ReplayInput> inputs;
+  std::string finalState;
+  std::string hash;
+};
+// Game seconds after which a run that has not ended is stopped as stuck.
+inline constexpr double kMaxRunSeconds = 600.0;
+
+// Plays `start`'s level in a run world of its own with the loaded game content in `assets`:
+// the shared generator seeded with `start.seed`, the player's start from `start.save`, and
+// `driver` before every frame, until the run ends (goal, death, or stuck).
+PlayedRun PlayFromStart(engine::AssetSet& assets, const Replay& start, RunDriver& driver);
 
 // Records what is injected into a touch service while it lives, stamped with the frames the
 // scene has run since Start.

@@ -15,6 +15,7 @@
 #include "game/level/level.h"
 #include "game/level/level_content.h"
 #include "game/level/segment.h"
+#include "game/progress/save_game_manager.h"
 #include "game/run/player_recipe.h"
 #include "game/run/run_cameras.h"
 #include "game/progress/save_game_manager.h"
@@ -170,13 +171,25 @@ RunWorld::~RunWorld() {
 
 RunSessionSetup RunWorld::NewPlayerSetup(const Variables& vars, int level, LevelType type,
                                          std::optional<int32_t> given) {
+  RunSessionSetup s = SetupFromSave(vars, level, type, SaveData100{});
+  if (given) {
+    const int32_t startMoney = *given;
+    s.startMoney = [startMoney] { return startMoney; };
+  }
+  return s;
+}
+
+RunSessionSetup RunWorld::SetupFromSave(const Variables& vars, int level, LevelType type, const SaveData100& save) {
   RunSessionSetup s;
   s.level = level;
   s.type = type;
-  const int32_t startMoney =
-      given.value_or(KovraBase::MiscMath::RoundToEvenInt(vars.upgrades.upgradesToStartMoney.Evaluate(0.0f)));
+  const int32_t startMoney = StartMoneyForUpgrades(vars, save.startMoneyUpgrades);
   s.startMoney = [startMoney] { return startMoney; };
-  s.characterTemplate = [&vars] { return vars.player.characters.empty() ? nullptr : &vars.player.characters[0]; };
+  const int64_t count = static_cast<int64_t>(vars.player.characters.size());
+  const size_t character = count ? static_cast<size_t>(((save.character % count) + count) % count) : 0;
+  s.characterTemplate = [&vars, character] {
+    return vars.player.characters.empty() ? nullptr : &vars.player.characters[character];
+  };
   s.shake = [](std::string_view name) {
     if (CameraShakeManager* m = CameraShakeManager::InstanceIfRegistered()) m->Shake(name);
   };
@@ -207,8 +220,9 @@ bool PlayLevelHeadless(engine::AssetSet& assets, const RunSessionSetup& setup, d
 
 namespace {
 
-// Counts the track things the player's volume meets (it sits on the player's object, which
-// hears every trigger contact).
+// Counts the track things the player's volume meets and that stay on the track (it sits on
+// the player's object, which hears every trigger contact; pickups are gone before it hears
+// them and are counted from the player's events).
 class ContactTally : public engine::Component {
  public:
   RunOutcome* outcome = nullptr;
@@ -217,7 +231,6 @@ class ContactTally : public engine::Component {
     const std::optional<TrackThing> thing = ClassifyTrackThing(other, value);
     if (!thing || !outcome) return;
     ++outcome->met[static_cast<size_t>(*thing)];
-    if (*thing == TrackThing::Money) outcome->moneyMet += value;
   }
 };
 
@@ -239,6 +252,11 @@ RunOutcome RunSession::PlayToEnd(RunDriver& driver, double maxSeconds) {
   if (!player || !touch) return outcome;
   ContactTally& tally = player->GetObject().AddComponent<ContactTally>();
   tally.outcome = &outcome;
+  std::function<void(std::string_view)> seen = player->onEvent;
+  player->onEvent = [&](std::string_view e) {
+    if (e == "pickup") ++outcome.pickups;
+    if (seen) seen(e);
+  };
   const double start = scene_.GetClock().time;
   const uint64_t startFrame = scene_.GetClock().frameCount;
   while (scene_.GetClock().time - start < maxSeconds) {
@@ -256,6 +274,7 @@ RunOutcome RunSession::PlayToEnd(RunDriver& driver, double maxSeconds) {
     }
   }
   tally.outcome = nullptr;
+  player->onEvent = seen;
   outcome.wealth = player->Earnings();
   outcome.gameSeconds = scene_.GetClock().time - start;
   outcome.frames = scene_.GetClock().frameCount - startFrame;

@@ -28,6 +28,7 @@ struct LevelContent;
 struct Variables;
 class LevelBase;
 class RunDriver;
+struct SaveData100;
 
 // How a run played to its end went. Until the goal climb exists, entering the goal is a win.
 struct RunOutcome {
@@ -38,9 +39,9 @@ struct RunOutcome {
   float wealth = 0.0f;        // at the end
   double gameSeconds = 0.0;
   uint64_t frames = 0;
-  // Track things the player's volume met, by kind, and the money value of the pickups met.
+  // Track things the player's volume met and that stay on the track, by kind; pickups taken.
   std::array<int, static_cast<size_t>(TrackThing::Count)> met{};
-  float moneyMet = 0.0f;
+  int pickups = 0;
 };
 const char* ToString(RunOutcome::End end);
 
@@ -125,6 +126,8 @@ class RunWorld {
   // of no upgrades unless `startMoney` gives one.
   static RunSessionSetup NewPlayerSetup(const Variables& variables, int level, LevelType type,
                                         std::optional<int32_t> startMoney = std::nullopt);
+  // The start a save gives: its start money and its character.
+  static RunSessionSetup SetupFromSave(const Variables& variables, int level, LevelType type, const SaveData100& save);
 
  private:
   engine::Scene& scene_;

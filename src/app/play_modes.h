@@ -1,0 +1,29 @@
+// Headless runs played by the autopilot (recorded to a replay file or not) and the playback of
+// replay files. Until the level mode's autoplay takes over, `--headless --record FILE` and
+// `--headless --autopilot-skill S` play one level (--level, else the saved level).
+// State: each call builds its own run world and ends with it.
+#pragma once
+
+#include <filesystem>
+
+#include "app/options.h"
+
+namespace engine {
+class AssetSet;
+}
+
+namespace app {
+
+// The fixed seed of the shared generator in headless runs, so they repeat.
+inline constexpr int64_t kHeadlessSeed = 20261223;
+
+// Plays one level with the autopilot and prints its end; writes the replay when --record asks.
+// Exit code 0, or 1 when the save cannot be read, the level cannot be played or the replay
+// file cannot be written.
+int RunAutopilotLevel(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets);
+
+// Plays a replay file back headless, prints its final state and hash; 1 when the file is cut
+// short, damaged, from another version of the game, or no longer gives the recorded hash.
+int RunReplay(const Options& options, engine::AssetSet& assets);
+
+}  // namespace app
