@@ -25,6 +25,9 @@ constexpr const char* kThingNames[kThings] = {"money",    "multiplier", "moneyBa
 // Samples of a walking enemy's own path when its reach is measured.
 constexpr int kWalkSamples = 16;
 constexpr float kFallbackFrameTime = 1.0f / 60.0f;
+// Slices of long boxes: about a unit long, and never so many that a huge box costs much.
+constexpr float kSliceLength = 1.0f;
+constexpr int kMaxSlices = 400;
 
 // --- Tuning --------------------------------------------------------------------------------
 
@@ -121,6 +124,73 @@ float ExtentAlong(const glm::vec3& half, const glm::vec3& axis) {
   return std::fabs(half.x * axis.x) + std::fabs(half.y * axis.y) + std::fabs(half.z * axis.z);
 }
 
+// A thing at a world centre with world half extents, in the path's space.
+TrackMap::Item Placed(const engine::SplinePath& path, TrackMap::Item item, const glm::vec3& centre, const glm::vec3& half) {
+  const double percent = path.Project(centre);
+  const engine::SplineSample s = path.Evaluate(percent);
+  const float along = path.CalculateLength(0.0, percent);
+  const float side = glm::dot(centre - s.position, s.right);
+  const float halfLength = ExtentAlong(half, s.forward);
+  const float halfWidth = ExtentAlong(half, s.right);
+  item.from = along - halfLength;
+  item.to = along + halfLength;
+  item.left = side - halfWidth;
+  item.right = side + halfWidth;
+  return item;
+}
+
+// A walker's reach covers its whole walk; where it is when the player gets there is foreseen
+// each frame from its follower.
+void MarkWalker(TrackMap::Item& item, const engine::SplinePath& path, const engine::Collider& volume) {
+  engine::SplineFollower* walker = volume.GetObject().GetComponentInParent<engine::SplineFollower>();
+  const engine::Bounds b = volume.GetBounds();
+  item.walker = engine::Ref<engine::SplineFollower>(walker);
+  item.offset = b.Center() - walker->GetObject().Position();
+  item.half = b.Extents();
+  const engine::SplineSample s = path.Evaluate(path.PercentAtDistance(0.5f * (item.from + item.to)));
+  item.origin = s.position;
+  item.across = s.right;
+}
+
+// Where a follower will be `seconds` from now, as a distance along its path.
+float ForeseenDistance(const engine::SplineFollower& f, float seconds) {
+  const engine::SplinePath* p = f.Path();
+  const float length = p ? p->Length() : 0.0f;
+  const float d = f.DistanceFromStart();
+  if (!f.following || length <= 0.0f) return d;
+  const float speed = f.followSpeed * static_cast<float>(f.direction);
+  switch (f.wrap) {
+    case engine::FollowWrap::Loop: return std::fmod(std::fmod(d + speed * seconds, length) + length, length);
+    case engine::FollowWrap::PingPong: {
+      // Unfolded onto a loop of twice the length: forward on the first half, back on the second.
+      const float cycle = 2.0f * length;
+      const float at = speed >= 0.0f ? d : cycle - d;
+      const float u = std::fmod(std::fmod(at + std::fabs(speed) * seconds, cycle) + cycle, cycle);
+      return u <= length ? u : cycle - u;
+    }
+    case engine::FollowWrap::Stop: return std::clamp(d + speed * seconds, 0.0f, length);
+  }
+  return d;
+}
+
+// A long box (a red floor, a wall) stays straight while the path under it may bend: it is
+// placed in slices about a unit long along its longer side, each projected on its own.
+void AddBoxSlices(TrackMap::Track& track, const TrackMap::Item& item, const engine::BoxCollider& box) {
+  const engine::Object& o = box.GetObject();
+  const glm::mat3 m(o.LocalToWorld());
+  const int axis = glm::length(m[0] * box.size.x) >= glm::length(m[2] * box.size.z) ? 0 : 2;
+  const float worldLength = glm::length(m[axis] * box.size[axis]);
+  const int slices = std::clamp(static_cast<int>(std::ceil(worldLength / kSliceLength)), 1, kMaxSlices);
+  glm::vec3 sliceSize = box.size;
+  sliceSize[axis] /= static_cast<float>(slices);
+  const glm::vec3 half = 0.5f * (glm::abs(m[0]) * sliceSize.x + glm::abs(m[1]) * sliceSize.y + glm::abs(m[2]) * sliceSize.z);
+  for (int i = 0; i < slices; ++i) {
+    glm::vec3 local = box.center;
+    local[axis] += -0.5f * box.size[axis] + (static_cast<float>(i) + 0.5f) * sliceSize[axis];
+    track.items.push_back(Placed(*track.path, item, o.TransformPoint(local), half));
+  }
+}
+
 }  // namespace
 
 const char* ToString(TrackThing thing) {
@@ -154,23 +224,17 @@ void TrackMap::Build(const LevelBase& level) {
       const std::optional<TrackThing> thing = c->isTrigger ? ClassifyTrackThing(*c, item.value) : std::nullopt;
       if (!thing) continue;
       item.thing = *thing;
-      const engine::Bounds reach = ReachOf(*c, item.area);
-      item.area = item.area || item.thing == TrackThing::RedFloor || item.thing == TrackThing::Wall;
+      bool walks = false;
+      const engine::Bounds reach = ReachOf(*c, walks);
+      item.area = walks || item.thing == TrackThing::RedFloor || item.thing == TrackThing::Wall;
       if (item.thing == TrackThing::StockGate)
         if (const Gate* g = c->GetObject().Parent() ? c->GetObject().Parent()->GetComponent<Gate>() : nullptr)
-          item.half = g->leftPart.Get();
-      const glm::vec3 centre = reach.Center();
-      const double percent = path->Project(centre);
-      const engine::SplineSample s = path->Evaluate(percent);
-      const float along = path->CalculateLength(0.0, percent);
-      const float side = glm::dot(centre - s.position, s.right);
-      const float halfLength = ExtentAlong(reach.Extents(), s.forward);
-      const float halfWidth = ExtentAlong(reach.Extents(), s.right);
-      item.from = along - halfLength;
-      item.to = along + halfLength;
-      item.left = side - halfWidth;
-      item.right = side + halfWidth;
-      track.items.push_back(item);
+          item.gateLeft = g->leftPart.Get();
+      if (const auto* box = dynamic_cast<const engine::BoxCollider*>(c); box && item.area && !walks)
+        AddBoxSlices(track, item, *box);
+      else
+        track.items.push_back(Placed(*path, item, reach.Center(), reach.Extents()));
+      if (walks) MarkWalker(track.items.back(), *path, *c);
     }
     std::stable_sort(track.items.begin(), track.items.end(), [](const Item& a, const Item& b) { return a.from < b.from; });
     tracks_.push_back(std::move(track));
@@ -270,14 +334,15 @@ float Autopilot::Plan(const Player& player) {
   }
   const int track = map_.IndexOf(f.Path());
   if (track < 0) return current;
-  FillGrid(track, f.DistanceFromStart());
-  planned_ = LaneX(BestLane(current, std::max(f.followSpeed, player.WantedSpeed())));
+  const float runSpeed = std::max(f.followSpeed, player.WantedSpeed());
+  FillGrid(track, f.DistanceFromStart(), runSpeed);
+  planned_ = LaneX(BestLane(current, runSpeed));
   return planned_;
 }
 
 // Rows of `step` units from the player forward, lanes edge to edge; each cell sums the
 // weights of what a player in that lane meets in that row.
-void Autopilot::FillGrid(int track, float distance) {
+void Autopilot::FillGrid(int track, float distance, float runSpeed) {
   const float lookAhead = tuning_.lookAhead.At(skill_);
   rows_ = std::max(1, static_cast<int>(std::ceil(lookAhead / tuning_.step)));
   grid_.assign(static_cast<size_t>(rows_ * tuning_.lanes), 0.0f);
@@ -286,32 +351,48 @@ void Autopilot::FillGrid(int track, float distance) {
   for (size_t i = static_cast<size_t>(track); i < tracks.size() && start < lookAhead; ++i) {
     for (const TrackMap::Item& item : tracks[i].items) {
       if (item.from + start > lookAhead) break;
-      if (item.to + start >= 0.0f) AddItem(item, start);
+      if (item.to + start >= 0.0f) AddItem(item, start, runSpeed);
     }
     start += tracks[i].length;
   }
 }
 
-void Autopilot::AddItem(const TrackMap::Item& item, float start) {
-  const int lanes = tuning_.lanes;
+void Autopilot::AddItem(const TrackMap::Item& item, float start, float runSpeed) {
   auto row = [&](float at) { return std::clamp(static_cast<int>(std::floor(at / tuning_.step)), 0, rows_ - 1); };
-  const int first = row(item.area ? item.from + start : 0.5f * (item.from + item.to) + start);
-  const int last = item.area ? row(item.to + start) : first;
+  const float weight = tuning_.weights[static_cast<size_t>(item.thing)] * item.value;
+  // A thing to avoid counts on every row it covers (met in any of them is met), so the plan
+  // cannot slip past its middle only; a thing to take counts once, at its middle.
+  const bool everyRow = item.area || weight < 0.0f;
+  const int first = row(everyRow ? item.from + start : 0.5f * (item.from + item.to) + start);
+  const int last = everyRow ? row(item.to + start) : first;
   if (item.thing == TrackThing::StockGate) {
     // The gate picks by the side of the centre line the player passes on (left at 0).
-    const bool left = ChooseLeftHalf(item.half);
-    for (int l = 0; l < lanes; ++l) {
+    const bool left = ChooseLeftHalf(item.gateLeft);
+    for (int l = 0; l < tuning_.lanes; ++l) {
       const float x = LaneX(l);
       if (std::fabs(x) < tuning_.clearance) continue;  // too close to call
-      grid_[static_cast<size_t>(first * lanes + l)] += ((x < 0.0f) == left ? 1.0f : -1.0f) * tuning_.gateWeight;
+      grid_[static_cast<size_t>(first * tuning_.lanes + l)] += ((x < 0.0f) == left ? 1.0f : -1.0f) * tuning_.gateWeight;
     }
     return;
   }
-  const float weight = tuning_.weights[static_cast<size_t>(item.thing)] * item.value;
-  for (int l = 0; l < lanes; ++l) {
+  const engine::SplineFollower* walker = item.walker.Get();
+  if (!walker || !walker->Path()) {
+    CoverLanes(first, last, item.left, item.right, weight);
+    return;
+  }
+  // Where the walker will be when the player reaches it.
+  const float seconds = std::max(0.0f, 0.5f * (item.from + item.to) + start) / std::max(runSpeed, 1.0f);
+  const glm::vec3 at = walker->Path()->EvaluatePosition(walker->Path()->PercentAtDistance(ForeseenDistance(*walker, seconds)));
+  const float side = glm::dot(at + item.offset - item.origin, item.across);
+  const float halfWidth = ExtentAlong(item.half, item.across);
+  CoverLanes(first, last, side - halfWidth, side + halfWidth, weight);
+}
+
+void Autopilot::CoverLanes(int first, int last, float left, float right, float weight) {
+  for (int l = 0; l < tuning_.lanes; ++l) {
     const float x = LaneX(l);
-    if (x < item.left - tuning_.clearance || x > item.right + tuning_.clearance) continue;
-    for (int r = first; r <= last; ++r) grid_[static_cast<size_t>(r * lanes + l)] += weight;
+    if (x < left - tuning_.clearance || x > right + tuning_.clearance) continue;
+    for (int r = first; r <= last; ++r) grid_[static_cast<size_t>(r * tuning_.lanes + l)] += weight;
   }
 }
 

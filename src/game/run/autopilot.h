@@ -22,9 +22,11 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/content/content_reader.h"
 #include "engine/scene/entity.h"
+#include "engine/spline/spline_tracer.h"
 #include "game/core/random.h"
 #include "game/run/run_driver.h"
 
@@ -86,7 +88,12 @@ class TrackMap {
     float left = 0.0f, right = 0.0f;  // lateral offsets it covers (right positive)
     float value = 1.0f;               // a money pickup's value; 1 otherwise
     bool area = false;                // met on every row it covers (floors, walls, walkers)
-    const GatePart* half = nullptr;   // a stock gate's half
+    const GatePart* gateLeft = nullptr;  // a stock gate's left half
+    // A walker (an enemy on a path of its own): where it will be is foreseen from its
+    // follower; `offset` is its volume's centre from the walker, `half` its half extents,
+    // `origin` and `across` the track's centre and right at `from`..`to`.
+    engine::Ref<engine::SplineFollower> walker;
+    glm::vec3 offset{0.0f}, half{0.0f}, origin{0.0f}, across{1.0f, 0.0f, 0.0f};
   };
   struct Track {
     const engine::SplinePath* path = nullptr;
@@ -127,8 +134,9 @@ class Autopilot : public RunDriver {
   bool TapScreen(engine::TouchInput& touch, double t);
   void Steer(Player& player, engine::TouchInput& touch, double t, double dt);
   float Plan(const Player& player);
-  void FillGrid(int track, float distance);
-  void AddItem(const TrackMap::Item& item, float start);
+  void FillGrid(int track, float distance, float runSpeed);
+  void AddItem(const TrackMap::Item& item, float start, float runSpeed);
+  void CoverLanes(int first, int last, float left, float right, float weight);
   int BestLane(float current, float runSpeed);
   float Wander(double t, double dt);
   bool ChooseLeftHalf(const GatePart* left);
