@@ -46,8 +46,11 @@ void ReadTuning(engine::ContentReader& r, AutopilotTuning& t) {
   t.lookAhead = ReadSkillRange(r, "lookAhead", Between(1.0, 500.0));
   t.step = r.Float("step", Between(0.1, 10.0));
   t.lanes = r.Int("lanes", Between(3, 41));
-  t.clearance = r.Float("clearance", engine::NonNegative);
+  t.avoidMargin = r.Float("avoidMargin", engine::NonNegative);
+  t.takeMargin = r.Float("takeMargin", engine::NonNegative);
+  t.planSpeedShare = r.Float("planSpeedShare", Between(0.05, 1.0));
   t.moveCost = r.Float("moveCost", engine::NonNegative);
+  t.lateMoveCost = r.Float("lateMoveCost", engine::NonNegative);
   t.distanceFalloff = r.Float("distanceFalloff", Between(0.0, 1.0));
   t.gateWeight = r.Float("gateWeight", engine::NonNegative);
   r.Child("weights", [&](engine::ContentReader& w) {
@@ -326,6 +329,7 @@ float Autopilot::Plan(const Player& player) {
   const engine::SplineFollower& f = *player.Follower();
   const float current = f.MotionOffset().x;
   maxX_ = player.variables->player.maxX;
+  radius_ = player.capsule ? player.capsule->radius : 0.0f;
   if (!map_.Level() || map_.IndexOf(f.Path()) < 0) {
     const LevelBase* level = f.Path() ? f.Path()->GetObject().GetComponentInParent<LevelBase>() : nullptr;
     if (!level) return current;
@@ -366,12 +370,16 @@ void Autopilot::AddItem(const TrackMap::Item& item, float start, float runSpeed)
   const int first = row(everyRow ? item.from + start : 0.5f * (item.from + item.to) + start);
   const int last = everyRow ? row(item.to + start) : first;
   if (item.thing == TrackThing::StockGate) {
-    // The gate picks by the side of the centre line the player passes on (left at 0).
+    // The gate picks by the side of the centre line the player is on when it touches the
+    // gate (left at 0): be on the chosen side from the touch on, and clear of the line.
     const bool left = ChooseLeftHalf(item.gateLeft);
+    // Too close to call: within half a lane of the line, or within the thumb's wander.
+    const float unsure = maxX_ / static_cast<float>(tuning_.lanes - 1) + tuning_.aimNoise.At(skill_);
     for (int l = 0; l < tuning_.lanes; ++l) {
       const float x = LaneX(l);
-      if (std::fabs(x) < tuning_.clearance) continue;  // too close to call
-      grid_[static_cast<size_t>(first * tuning_.lanes + l)] += ((x < 0.0f) == left ? 1.0f : -1.0f) * tuning_.gateWeight;
+      if (std::fabs(x) < unsure) continue;
+      for (int r = row(item.from + start - radius_); r <= row(item.to + start); ++r)
+        grid_[static_cast<size_t>(r * tuning_.lanes + l)] += ((x < 0.0f) == left ? 1.0f : -1.0f) * tuning_.gateWeight;
     }
     return;
   }
@@ -389,9 +397,10 @@ void Autopilot::AddItem(const TrackMap::Item& item, float start, float runSpeed)
 }
 
 void Autopilot::CoverLanes(int first, int last, float left, float right, float weight) {
+  const float reach = weight < 0.0f ? radius_ + tuning_.avoidMargin : radius_ - tuning_.takeMargin;
   for (int l = 0; l < tuning_.lanes; ++l) {
     const float x = LaneX(l);
-    if (x < left - tuning_.clearance || x > right + tuning_.clearance) continue;
+    if (x < left - reach || x > right + reach) continue;
     for (int r = first; r <= last; ++r) grid_[static_cast<size_t>(r * tuning_.lanes + l)] += weight;
   }
 }
@@ -401,7 +410,8 @@ void Autopilot::CoverLanes(int first, int last, float left, float right, float w
 int Autopilot::BestLane(float current, float runSpeed) {
   const int lanes = tuning_.lanes;
   const float laneWidth = 2.0f * maxX_ / static_cast<float>(lanes - 1);
-  const float shiftPerRow = tuning_.fingerSpeed.At(skill_) * tuning_.step / std::max(runSpeed, 1.0f);
+  const float shiftPerRow =
+      tuning_.planSpeedShare * tuning_.fingerSpeed.At(skill_) * tuning_.step / std::max(runSpeed, 1.0f);
   const int reach = std::max(1, static_cast<int>(shiftPerRow / laneWidth));
   value_.assign(grid_.size(), 0.0f);
   auto best = [&](int r, int l, float& total) {
@@ -411,7 +421,8 @@ int Autopilot::BestLane(float current, float runSpeed) {
       for (int sign : {-1, 1}) {
         const int to = l + sign * d;
         if (to < 0 || to >= lanes || (d == 0 && sign > 0)) continue;
-        const float v = value_[static_cast<size_t>(r * lanes + to)] - tuning_.moveCost * static_cast<float>(d);
+        const float cost = tuning_.moveCost * (1.0f + tuning_.lateMoveCost * static_cast<float>(r));
+        const float v = value_[static_cast<size_t>(r * lanes + to)] - cost * static_cast<float>(d);
         if (v > total + 1e-6f) {
           total = v;
           chosen = to;

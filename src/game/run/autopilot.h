@@ -60,8 +60,13 @@ struct AutopilotTuning {
   SkillRange lookAhead;      // path units scored ahead of the player
   float step = 1.0f;         // path units per row of the lane grid
   int32_t lanes = 9;         // lanes across the track, edge to edge
-  float clearance = 0.45f;   // the player's half width: a thing this close to a lane is met
+  // Beyond the player's own radius: how far off a thing to avoid must stay, and how far
+  // inside a thing to take must come, to count as met.
+  float avoidMargin = 0.15f;
+  float takeMargin = 0.1f;
+  float planSpeedShare = 0.6f;  // share of the finger's speed the plan counts on (time to spare)
   float moveCost = 0.05f;    // per lane changed, so the autopilot does not weave for nothing
+  float lateMoveCost = 0.1f;  // extra share of moveCost per row ahead: it moves early, not last minute
   float distanceFalloff = 0.97f;  // weight kept per row further ahead (near things count more)
   float gateWeight = 40.0f;       // for the chosen half of a stock gate (the other gets minus)
   std::array<float, static_cast<size_t>(TrackThing::Count)> weights{};
@@ -149,6 +154,7 @@ class Autopilot : public RunDriver {
   SteeringFinger finger_;
   int rows_ = 0;
   float maxX_ = 0.0f;
+  float radius_ = 0.0f;  // the player's contact radius
   std::vector<float> grid_, value_;  // rows x lanes
   std::deque<std::pair<double, float>> plans_;  // (time planned, x), for the reaction delay
   float planned_ = 0.0f;

@@ -88,7 +88,8 @@ std::optional<float> SteerScript::WantedAt(double t) const {
 
 void SteerScript::Drive(Player& player, engine::TouchInput& touch, double t) {
   if (!finger_.IsDown()) {
-    finger_.Press(touch);
+    // The press comes once the player takes touches (its start routine ends a few frames in).
+    if (player.InputAllowed() || player.State() != GameState::Start) finger_.Press(touch);
     return;
   }
   std::optional<float> wanted = WantedAt(t);

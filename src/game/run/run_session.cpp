@@ -129,10 +129,9 @@ bool RunSession::PlayHeadless(double seconds, std::string_view steer, std::strin
     b->onStock = [&](const StockPlay& play, StockPlayStep step) {
       report.Stock(*player, scene_.GetClock().time - start, play, step);
     };
-  // The press comes once the player takes touches (its start routine ends a few frames in).
   while (scene_.GetClock().time - start < seconds) {
     const double t = scene_.GetClock().time - start;
-    if (player->InputAllowed() || player->State() != GameState::Start) script->Drive(*player, *touch, t);
+    script->Drive(*player, *touch, t);
     scene_.Frame(kFrameTime);
     report.Sample(*player, scene_.GetClock().time - start);
   }
