@@ -43,6 +43,15 @@ TEST(Options, GoodCommandLinesParse) {
   ASSERT_TRUE(o) << err;
   EXPECT_EQ(o->mode, app::Mode::Window);
   EXPECT_FALSE(o->sdkLog);
+  o = ParseOptions({"--headless", "--record", "run.replay", "--level", "3", "--autopilot-skill", "0.5"}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->record, "run.replay");
+  EXPECT_FLOAT_EQ(*o->autopilotSkill, 0.5f);
+  o = ParseOptions({"--replay", "run.replay", "--window"}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->mode, app::Mode::Replay);
+  EXPECT_EQ(o->replay, "run.replay");
+  EXPECT_TRUE(o->window);
   // The same mode twice is still one mode.
   o = ParseOptions({"--check-content", "--check-content"}, err);
   ASSERT_TRUE(o) << err;
@@ -78,6 +87,14 @@ TEST(Options, BadCommandLinesGiveOneClearSentence) {
       {{"--check-content", "--print-save"}, "--check-content and --print-save are two modes"},
       {{"--describe-level", "3", "--headless"}, "--describe-level and --headless are two modes"},
       {{"--print-save", "--describe-level", "3"}, "--print-save and --describe-level are two modes"},
+      {{"--headless", "--autopilot-skill", "1.5"}, "--autopilot-skill expects a skill from 0 (a beginner) to 1"},
+      {{"--headless", "--autopilot-skill", "abc"}, "got 'abc'"},
+      {{"--autopilot-skill", "0.5"}, "add --headless"},
+      {{"--replay"}, "--replay needs a file name"},
+      {{"--replay", ""}, "--replay expects a file name, got an empty one"},
+      {{"--replay", "a", "--headless"}, "--replay and --headless are two modes"},
+      {{"--window"}, "--window goes with --replay FILE"},
+      {{"--describe-level", "2", "--record", "x"}, "--record writes the inputs of a run in the window or with --headless"},
       {{"--level", "3", "--run", "5"}, "--run plays without a window; add --headless"},
       {{"--headless", "--run", "5"}, "--run needs the level to play: add --level L"},
       {{"--headless", "--level", "2", "--run", "0"}, "--run expects game seconds above 0"},
