@@ -175,7 +175,8 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
 // The offscreen picture shows a level with a camera gliding along it.
 int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
   if (o.record) {
-    std::fprintf(stderr, "bullrun: recording the window is not built yet; record a headless run with --headless --record FILE\n");
+    std::fprintf(stderr, "bullrun: recording the window is not built yet (the window steps at the display's pace); "
+                         "record a headless run with --headless --record FILE\n");
     return 1;
   }
   LevelViewerOptions v;

@@ -91,7 +91,8 @@ int RunReplay(const Options& o, engine::AssetSet& assets) {
     return 1;
   }
   if (o.window) {
-    std::fprintf(stderr, "bullrun: showing a replay in the window is not built yet; play it without --window\n");
+    std::fprintf(stderr, "bullrun: showing a replay in the window is not built yet (the window steps at the display's "
+                         "pace and takes the mouse); play it headless without --window\n");
     return 1;
   }
   ReplayDriver driver(replay->inputs);
