@@ -209,4 +209,20 @@ TEST(TouchInputScreen, DpiAndSizeFallBackWhenUnknown) {
   EXPECT_EQ(TouchInput::Find(scene), &in);
 }
 
+TEST_F(TouchInputTest, EveryInjectedEventIsShownAtInjectionInOrderEvenWhileSwitchedOff) {
+  Lines seen;
+  engine::Connection c = input.OnInjected().Connect([&seen](const engine::InjectedTouch& e) {
+    seen.push_back(fmt::format("{} {} {},{}", static_cast<int>(e.phase), e.id, e.position.x, e.position.y));
+  });
+  input.InjectDown(1, {10, 20});
+  input.InjectMove(1, {15, 20});
+  EXPECT_EQ(seen.size(), 2u) << "shown when injected, before any frame";
+  input.SetEnabled(false);
+  input.InjectDown(2, {5, 5});  // dropped at delivery, but it was injected
+  input.InjectBack();
+  input.SetEnabled(true);
+  input.InjectReleaseAll();
+  EXPECT_EQ(seen, (Lines{"0 1 10,20", "1 1 15,20", "0 2 5,5", "3 0 0,0", "2 1 15,20", "2 2 5,5"}));
+}
+
 }  // namespace

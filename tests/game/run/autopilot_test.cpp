@@ -4,6 +4,8 @@
 // same hash; damaged, foreign or altered replays are refused or caught.
 #include "game/run/autopilot.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -217,6 +219,34 @@ TEST(ReplayTest, DamagedForeignOrMalformedFilesAreRefusedInASentence) {
     const bool foreign = std::string(c.says).find("another version") != std::string::npos;
     EXPECT_FALSE(ReadReplay(c.text, foreign ? "9.9" : kGameVersion, error)) << c.says;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST(AutopilotTuningTest, BadTuningIsNamedByFileAndField) {
+  const std::filesystem::path real = std::filesystem::path(BR_SOURCE_DIR) / "assets" / "tuning" / "autopilot.json";
+  std::string text;
+  {
+    std::ifstream in(real);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  struct Case { std::string from, to, says; } cases[] = {
+      {"\"lanes\": 9", "\"lanes\": 1", "lanes"},
+      {"\"tapInterval\"", "\"tapIntervall\"", "tapIntervall"},
+      {"\"best\": 1.0, \"worst\": 0.5", "\"best\": 1.5, \"worst\": 0.5", "betterGateChance.best"},
+      {"\"enemy\": -25.0,", "", "weights.enemy"},
+  };
+  for (const Case& c : cases) {
+    fixture::Assets dir;
+    std::string bad = text;
+    ASSERT_NE(bad.find(c.from), std::string::npos) << c.from;
+    bad.replace(bad.find(c.from), c.from.size(), c.to);
+    dir.files["tuning/autopilot.json"] = bad;
+    dir.Write();
+    AutopilotTuning t;
+    engine::ContentErrors errors;
+    EXPECT_FALSE(LoadAutopilotTuning(dir.dir, t, errors)) << c.says;
+    EXPECT_NE(errors.Text().find("assets/tuning/autopilot.json"), std::string::npos) << errors.Text();
+    EXPECT_NE(errors.Text().find(c.says), std::string::npos) << errors.Text();
   }
 }
 
