@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/asset_set.h"
+#include "game/core/shared_values.h"
 #include "game/core/version.h"
 #include "game/run/replay.h"
 #include "game/run/run_script.h"
@@ -32,6 +33,7 @@ struct AutopilotLevel {
     RegisterLevelRecipes();
     set.Add("LevelContent", std::move(content));
     set.Add("Variables", std::make_unique<Variables>(runfixture::GameTuning()));
+    AddSharedValues(set);
     EXPECT_TRUE(LoadAutopilotTuning(std::filesystem::path(BR_SOURCE_DIR) / "assets", tuning, errors)) << errors.Text();
     start.game = std::string(kGameVersion);
     start.level = 1;
