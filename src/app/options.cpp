@@ -144,14 +144,20 @@ class Parser {
     return true;
   }
 
-  bool Skill() {
-    const std::string* v = Value("a skill from 0 to 1");
+  // A number from `lo` to `hi` (above `lo` when `lowOpen`); `expects` says what in the message.
+  bool FloatIn(const char* what, const char* expects, float lo, float hi, bool lowOpen, std::optional<float>& out) {
+    const std::string& flag = args_[i_];
+    const std::string* v = Value(what);
     if (!v) return false;
     float s = 0;
-    if (!ParseFloat(*v, s) || s < 0 || s > 1)
-      return Fail(fmt::format("--autopilot-skill expects a skill from 0 (a beginner) to 1 (the best), got '{}'", *v));
-    o_.autopilotSkill = s;
+    if (!ParseFloat(*v, s) || s < lo || (lowOpen && s == lo) || s > hi)
+      return Fail(fmt::format("{} expects {}, got '{}'", flag, expects, *v));
+    out = s;
     return true;
+  }
+
+  bool Skill() {
+    return FloatIn("a skill from 0 to 1", "a skill from 0 (a beginner) to 1 (the best)", 0, 1, false, o_.autopilotSkill);
   }
 
   bool File(const char* flag, std::optional<std::string>& out) {
@@ -172,13 +178,7 @@ class Parser {
   }
 
   bool RunSeconds() {
-    const std::string* v = Value("a number of seconds");
-    if (!v) return false;
-    float s = 0;
-    if (!ParseFloat(*v, s) || s <= 0 || s > 3600)
-      return Fail(fmt::format("--run expects game seconds above 0 and up to 3600, got '{}'", *v));
-    o_.run = s;
-    return true;
+    return FloatIn("a number of seconds", "game seconds above 0 and up to 3600", 0, 3600, true, o_.run);
   }
 
   bool Steer() {
@@ -209,13 +209,7 @@ class Parser {
   }
 
   bool Seconds() {
-    const std::string* v = Value("a number of seconds");
-    if (!v) return false;
-    float s = 0;
-    if (!ParseFloat(*v, s) || s < 0 || s > 3600)
-      return Fail(fmt::format("--seconds expects a number of seconds from 0 to 3600, got '{}'", *v));
-    o_.seconds = s;
-    return true;
+    return FloatIn("a number of seconds", "a number of seconds from 0 to 3600", 0, 3600, false, o_.seconds);
   }
 
   bool Size() {

@@ -1,8 +1,6 @@
 // `--headless --record FILE` and `--replay FILE` from the command line: a recorded autopilot
 // run plays back to its hash (exit 0); a file cut short, from another version of the game, or
 // whose inputs no longer give the recorded hash is refused with exit 1, and so is a missing one.
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,15 +10,6 @@
 
 namespace {
 
-std::string Read(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void Write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; }
-
 TEST(ReplayCommandLine, ARecordedAutoplayReplaysToItsHashAndBadFilesExitWithOne) {
   testsupport::TempDir dir("bullrun-replay");
   const std::string assets = (std::filesystem::path(BR_SOURCE_DIR) / "assets").string();
@@ -28,12 +17,11 @@ TEST(ReplayCommandLine, ARecordedAutoplayReplaysToItsHashAndBadFilesExitWithOne)
   ASSERT_EQ(app::Run({"--headless", "--assets", assets, "--save-dir", (dir.path() / "save").string(), "--level", "1",
                       "--autopilot-skill", "0.5", "--record", file.string()}),
             0);
-  const std::string recorded = Read(file);
+  const std::string recorded = dir.Read("level1.replay");
   ASSERT_NE(recorded.find("\"inputs\""), std::string::npos);
   auto replay = [&](const std::string& text) {
-    const std::filesystem::path f = dir.path() / "try.replay";
-    Write(f, text);
-    return app::Run({"--replay", f.string(), "--assets", assets});
+    dir.Write("try.replay", text);
+    return app::Run({"--replay", (dir.path() / "try.replay").string(), "--assets", assets});
   };
   EXPECT_EQ(replay(recorded), 0);
 
