@@ -80,7 +80,7 @@ int RunReplay(const Options& o, engine::AssetSet& assets) {
                  error.empty() ? ": there is no such file" : (": " + error).c_str());
     return 1;
   }
-  const std::optional<Replay> replay = ReadReplay(text, kGameVersion, error);
+  std::optional<Replay> replay = ReadReplay(text, kGameVersion, error);
   if (!replay) {
     std::fprintf(stderr, "bullrun: the replay %s cannot be played: %s\n", o.replay.c_str(), error.c_str());
     return 1;

@@ -81,9 +81,9 @@ std::string WriteReplay(const Replay& r) {
   if (save.is_discarded()) save = nlohmann::json::object();
   std::string text = fmt::format(
       "{{\"format\":\"{}\",\"formatVersion\":{},\"game\":{},\"level\":{},\"type\":\"{}\",\"seed\":{},"
-      "\"frameTime\":{},\n\"save\":{},\n\"inputs\":[",
+      "\"frameTime\":{},\"screen\":[{},{},{}],\n\"save\":{},\n\"inputs\":[",
       kFormat, kFormatVersion, nlohmann::json(r.game).dump(), r.level, ToString(r.type), r.seed, Exact(r.frameTime),
-      save.dump());
+      Exact(r.screenSize.x), Exact(r.screenSize.y), Exact(r.dpi), save.dump());
   for (size_t i = 0; i < r.inputs.size(); ++i) text += (i ? ",\n" : "\n") + InputLine(r.inputs[i]);
   text += fmt::format("\n],\n\"frames\":{},\n\"final\":{},\n\"hash\":\"{}\"}}\n", r.frames,
                       nlohmann::json(r.finalState).dump(), r.hash);
@@ -110,11 +110,12 @@ std::optional<Replay> ReadReplay(std::string_view text, std::string_view gameVer
   const bool complete = Has(j, "level", &nlohmann::json::is_number_integer) &&
                         Has(j, "type", &nlohmann::json::is_string) && Has(j, "seed", &nlohmann::json::is_number_integer) &&
                         Has(j, "frameTime", &nlohmann::json::is_number) && Has(j, "save", &nlohmann::json::is_object) &&
+                        Has(j, "screen", &nlohmann::json::is_array) &&
                         Has(j, "inputs", &nlohmann::json::is_array) &&
                         Has(j, "frames", &nlohmann::json::is_number_unsigned) &&
                         Has(j, "final", &nlohmann::json::is_string) && Has(j, "hash", &nlohmann::json::is_string);
   if (!complete) {
-    error = "it lacks some of level, type, seed, frameTime, save, inputs, frames, final and hash";
+    error = "it lacks some of level, type, seed, frameTime, screen, save, inputs, frames, final and hash";
     return std::nullopt;
   }
   Replay r;
@@ -132,6 +133,14 @@ std::optional<Replay> ReadReplay(std::string_view text, std::string_view gameVer
   r.type = type == ToString(LevelType::Bonus) ? LevelType::Bonus : LevelType::Normal;
   r.seed = j["seed"].get<int64_t>();
   r.frameTime = static_cast<float>(j["frameTime"].get<double>());
+  const nlohmann::json& screen = j["screen"];
+  if (screen.size() != 3 || !screen[0].is_number() || !screen[1].is_number() || !screen[2].is_number() ||
+      !(screen[0].get<double>() > 0 && screen[1].get<double>() > 0 && screen[2].get<double>() > 0)) {
+    error = "its screen is not [width, height, dpi] with each above 0";
+    return std::nullopt;
+  }
+  r.screenSize = glm::vec2(static_cast<float>(screen[0].get<double>()), static_cast<float>(screen[1].get<double>()));
+  r.dpi = static_cast<float>(screen[2].get<double>());
   r.save = j["save"].dump();
   r.frames = j["frames"].get<uint64_t>();
   r.finalState = j["final"].get<std::string>();
@@ -188,7 +197,7 @@ void ReplayDriver::Drive(Player&, engine::TouchInput& touch, double) {
   ++frame_;
 }
 
-PlayedRun PlayFromStart(engine::AssetSet& assets, const Replay& start, RunDriver& driver) {
+PlayedRun PlayFromStart(engine::AssetSet& assets, Replay& start, RunDriver& driver) {
   PlayedRun run;
   const Variables* vars = assets.Get<Variables>("Variables");
   if (!vars) {
@@ -204,8 +213,12 @@ PlayedRun PlayFromStart(engine::AssetSet& assets, const Replay& start, RunDriver
   RunWorld world(scene, assets, false);
   if (!world.Build(RunWorld::SetupFromSave(*vars, start.level, start.type, save), run.error)) return run;
   RunSession& session = *world.Session();
+  engine::TouchInput& touch = *session.Touch();
+  if (start.screenSize.x > 0.0f && start.screenSize.y > 0.0f && start.dpi > 0.0f) touch.SetScreen(start.screenSize, start.dpi);
+  start.screenSize = touch.ScreenSize();
+  start.dpi = touch.Dpi();
   ReplayRecorder recorder;
-  recorder.Start(*session.Touch());
+  recorder.Start(touch);
   run.outcome = session.PlayToEnd(driver, kMaxRunSeconds);
   recorder.Stop();
   run.inputs = recorder.Inputs();

@@ -40,6 +40,9 @@ struct Replay {
   LevelType type = LevelType::Normal;
   int64_t seed = 0;     // of the shared generator
   float frameTime = 0.0f;
+  // The touch service's screen: steering turns pixels into inches by its dpi.
+  glm::vec2 screenSize{0.0f};
+  float dpi = 0.0f;
   std::string save;     // the starting save record, as JSON text
   std::vector<ReplayInput> inputs;
   uint64_t frames = 0;  // frames the run played
@@ -73,8 +76,11 @@ inline constexpr double kMaxRunSeconds = 600.0;
 
 // Plays `start`'s level in a run world of its own with the loaded game content in `assets`:
 // the shared generator seeded with `start.seed`, the player's start from `start.save`, and
-// `driver` before every frame, until the run ends (goal, death, or stuck).
-PlayedRun PlayFromStart(engine::AssetSet& assets, const Replay& start, RunDriver& driver);
+// `driver` before every frame, until the run ends (goal, death, or stuck). A start with a
+// screen (size and dpi above 0) gives it to the touch service; the screen the run had is
+// written back into `start`.
+
+PlayedRun PlayFromStart(engine::AssetSet& assets, Replay& start, RunDriver& driver);
 
 // Records what is injected into a touch service while it lives, stamped with the frames the
 // scene has run since Start.

@@ -178,6 +178,8 @@ TEST(ReplayTest, ARecordedRunPlaysBackToTheSameHash) {
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(read->inputs, replay.inputs) << "positions are written exactly";
   EXPECT_EQ(read->save, R"({"startMoneyUpgrades":3})");
+  EXPECT_EQ(read->screenSize, glm::vec2(1080.0f, 1920.0f)) << "the touch service's fallback screen";
+  EXPECT_EQ(read->dpi, 160.0f);
   ReplayDriver driver(read->inputs);
   const PlayedRun played = level.Play(driver);
   EXPECT_EQ(played.finalState, recorded.finalState);
@@ -199,6 +201,8 @@ TEST(ReplayTest, DamagedForeignOrMalformedFilesAreRefusedInASentence) {
   Replay r;
   r.game = std::string(kGameVersion);
   r.save = "{}";
+  r.screenSize = {1080, 1920};
+  r.dpi = 160;
   r.inputs = {{0, engine::TouchPhase::Down, 0, {540, 600}}, {3, engine::TouchPhase::Move, 0, {560.25f, 600}}};
   r.hash = StateHash("x");
   const std::string good = WriteReplay(r);
@@ -214,6 +218,7 @@ TEST(ReplayTest, DamagedForeignOrMalformedFilesAreRefusedInASentence) {
       {good, "recorded by another version of the game"},
       {std::string(good).replace(good.find("\"frames\""), 8, "\"framez\""), "lacks some of"},
       {std::string(good).replace(good.find("\"level\":1"), 9, "\"level\":0"), "not a level number"},
+      {std::string(good).replace(good.find("\"screen\":[1080"), 14, "\"screen\":[-1"), "not [width, height, dpi]"},
       {std::string(good).replace(good.find("\"move\""), 6, "\"hover\""), "input 2 is not"},
       {backwards, "goes back in time"},
   };
