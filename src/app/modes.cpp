@@ -221,7 +221,7 @@ int RunMode(const Options& options) {
       if (options.run) return ScriptedRun(options, assets);
       if (options.record || options.autopilotSkill) return RunAutopilotLevel(options, assetsDir, assets);
       return Headless(options, assetsDir, std::move(sdkConfig));
-    case Mode::Replay: return RunReplay(options, assets);
+    case Mode::Replay: return RunReplay(options, assetsDir, assets);
     case Mode::DescribeLevel:
       return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
     case Mode::Window: return options.panel ? Viewer(options, assetsDir, assets) : PlayWindow(options, assetsDir, std::move(sdkConfig));

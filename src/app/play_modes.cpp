@@ -11,6 +11,7 @@
 #include "game/level/level.h"
 #include "game/level/level_content.h"
 #include "game/progress/save_data.h"
+#include "game/render/level_viewer.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/autopilot.h"
 #include "game/run/replay.h"
@@ -27,6 +28,20 @@ std::string OutcomeLine(const RunOutcome& o) {
   for (size_t i = 0; i < o.met.size(); ++i)
     if (o.met[i]) line += fmt::format(", {} {}", ToString(static_cast<TrackThing>(i)), o.met[i]);
   return line;
+}
+
+// The window plays the replay at its fixed step, its inputs in place of the mouse.
+int ShowReplay(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets, const Replay& replay) {
+  LevelViewerOptions v;
+  v.level = replay.level;
+  v.bonus = replay.type == LevelType::Bonus;
+  v.replay = &replay;
+  if (o.size) {
+    v.width = o.size->first;
+    v.height = o.size->second;
+  }
+  v.renderer.assetsDir = assetsDir.string();
+  return RunLevelViewer(v, assets);
 }
 
 void PrintEnd(const PlayedRun& run) {
@@ -73,7 +88,7 @@ int RunAutopilotLevel(const Options& o, const std::filesystem::path& assetsDir, 
   return 0;
 }
 
-int RunReplay(const Options& o, engine::AssetSet& assets) {
+int RunReplay(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
   std::string text, error;
   if (engine::store::ReadWholeFile(o.replay, text, error) != engine::store::ReadStatus::Ok) {
     std::fprintf(stderr, "bullrun: the replay %s cannot be read%s\n", o.replay.c_str(),
@@ -90,11 +105,7 @@ int RunReplay(const Options& o, engine::AssetSet& assets) {
                  "headless at %g\n", o.replay.c_str(), replay->frameTime, RunSession::kFrameTime);
     return 1;
   }
-  if (o.window) {
-    std::fprintf(stderr, "bullrun: showing a replay in the window is not built yet (the window steps at the display's "
-                         "pace and takes the mouse); play it headless without --window\n");
-    return 1;
-  }
+  if (o.window) return ShowReplay(o, assetsDir, assets, *replay);
   ReplayDriver driver(replay->inputs);
   const PlayedRun run = PlayFromStart(assets, *replay, driver);
   if (!run.played) {

@@ -24,6 +24,7 @@ int RunAutopilotLevel(const Options& options, const std::filesystem::path& asset
 
 // Plays a replay file back headless, prints its final state and hash; 1 when the file is cut
 // short, damaged, from another version of the game, or no longer gives the recorded hash.
-int RunReplay(const Options& options, engine::AssetSet& assets);
+// With --window it shows the replay in the window instead (no hash: it is there to watch).
+int RunReplay(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets);
 
 }  // namespace app

@@ -86,6 +86,11 @@ class TouchInput : public Component, public SceneSystem {
   // Lifts every finger at its current position (focus lost, window closed).
   void InjectReleaseAll();
 
+  // While held, the platform layer leaves the service alone: it injects no events and sets no
+  // screen metrics (a replay drives the service).
+  void HoldPlatform(bool held) { platformHeld_ = held; }
+  bool PlatformHeld() const { return platformHeld_; }
+
   // Screen metrics from the platform. A dpi that is not a positive finite number means
   // "unknown"; so does a size with a side that is not positive.
   void SetScreen(glm::vec2 sizePixels, float dpi);
@@ -149,6 +154,7 @@ class TouchInput : public Component, public SceneSystem {
   bool registered_ = false;
   TouchClaimer* claimer_ = nullptr;
   std::vector<int> claimed_;  // ids of held fingers the claimer took
+  bool platformHeld_ = false;
 };
 
 // Per-object receivers: a component adds one to its object and registers handlers with it;

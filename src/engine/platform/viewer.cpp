@@ -180,7 +180,7 @@ int Windowed(const ViewerOptions& o, const ViewerBuilder& build) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   while (window->PumpEvents(*s.scene)) {
     const uint64_t now = SDL_GetPerformanceCounter();
-    const float dt = static_cast<float>((now - last) / freq);
+    const float dt = o.fixedStep.value_or(static_cast<float>((now - last) / freq));
     last = now;
     s.renderer->SetTargetSize(window->DrawableSize());
     s.Frame(dt);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct ViewerOptions {
   glm::ivec2 size{540, 960};
   float glideSpeed = 14.0f;  // world units per second along the track
   RendererOptions renderer;  // font and character set
+  // The window steps every frame by this much game time (a replay, made at a fixed step);
+  // without it by the real time since the last frame.
+  std::optional<float> fixedStep;
 };
 
 // What the scene builder hands back.

@@ -135,7 +135,8 @@ void Window::UpdateMetrics(Scene& scene) {
   impl_->translator.SetWindow(glm::vec2(win), pixelScale);
   // The display's density is in window units; the game's positions are in drawable pixels.
   const float dpi = Dpi();
-  if (TouchInput* input = TouchInput::Find(scene)) input->SetScreen(glm::vec2(px), dpi > 0.0f ? dpi * pixelScale : 0.0f);
+  if (TouchInput* input = TouchInput::Find(scene); input && !input->PlatformHeld())
+    input->SetScreen(glm::vec2(px), dpi > 0.0f ? dpi * pixelScale : 0.0f);
 }
 
 bool Window::PumpEvents(Scene& scene) {
@@ -143,6 +144,7 @@ bool Window::PumpEvents(Scene& scene) {
   // Sizes can change between frames without an event (first frame, moves across monitors).
   UpdateMetrics(scene);
   TouchInput* input = TouchInput::Find(scene);
+  if (input && input->PlatformHeld()) input = nullptr;  // a replay drives it
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {

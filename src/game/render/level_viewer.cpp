@@ -12,6 +12,9 @@
 #include "game/level/level.h"
 #include "game/level/level_content.h"
 #include "game/run/run_script.h"
+#include "game/core/random.h"
+#include "game/progress/save_data.h"
+#include "game/run/replay.h"
 #include "game/run/run_session.h"
 #include "game/run/stock_board.h"
 
@@ -27,8 +30,22 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
   auto world = std::make_shared<RunWorld>(scene, assets, true);
   setup.owned = {world};
   const LevelType type = o.bonus ? LevelType::Bonus : LevelType::Normal;
-  if (!world->Build(RunWorld::NewPlayerSetup(*vars, o.level, type, o.startMoney), error)) return false;
+  if (o.replay) KovraBase::Random::InitState(static_cast<uint64_t>(o.replay->seed));
+  const RunSessionSetup start = o.replay
+                                    ? RunWorld::SetupFromSave(*vars, o.replay->level, o.replay->type, StartingSave(*o.replay))
+                                    : RunWorld::NewPlayerSetup(*vars, o.level, type, o.startMoney);
+  if (!world->Build(start, error)) return false;
   RunSession* session = world->Session();
+  if (o.replay) {
+    // The recorded inputs, from the run's first frame on, in place of the mouse.
+    PrepareReplayTouch(*session->Touch(), *o.replay);
+    auto driver = std::make_shared<ReplayDriver>(o.replay->inputs);
+    setup.owned.push_back(driver);
+    setup.beforeFrame = [driver, session](engine::Scene& s) {
+      if (Player* p = session->GetPlayer())
+        if (engine::TouchInput* touch = session->Touch()) driver->Drive(*p, *touch, s.GetClock().time);
+    };
+  }
   if (!o.screenshot.empty()) {
     // The picture: pressed at once and steered by the pattern.
     std::optional<SteerScript> script = SteerScript::Parse(o.steer, error);
@@ -41,7 +58,9 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
     };
   }
   const std::string worldName = LevelContent::WorldName(session->GetLevel()->World());
-  setup.title = fmt::format("Bull Run - {} {} - world {}", o.bonus ? "bonus level" : "level", o.level,
+  setup.title = fmt::format("Bull Run - {}{} {} - world {}", o.replay ? "replay of " : "",
+                            (o.replay ? o.replay->type : type) == LevelType::Bonus ? "bonus level" : "level",
+                            o.replay ? o.replay->level : o.level,
                             worldName.empty() ? "?" : worldName);
   return true;
 }
@@ -76,6 +95,7 @@ int RunLevelViewer(const LevelViewerOptions& o, engine::AssetSet& assets) {
   vo.seconds = o.seconds;
   vo.size = {o.width, o.height};
   vo.renderer = o.renderer;
+  if (o.replay) vo.fixedStep = o.replay->frameTime;
   return engine::RunSceneViewer(vo, [&](engine::Scene& scene, engine::Renderer& renderer, engine::ViewerSetup& setup,
                                         std::string& error) {
     if (const auto* vars = assets.Get<Variables>("Variables")) RegisterBoardImages(renderer, *vars);

@@ -15,6 +15,7 @@
 #include "engine/render/render.h"
 
 namespace engine { class AssetSet; }
+struct Replay;
 
 struct LevelViewerOptions {
   int level = 1;
@@ -26,6 +27,9 @@ struct LevelViewerOptions {
   engine::RendererOptions renderer;  // font and character set (the assets folder's)
   std::optional<int32_t> startMoney;  // instead of a new player's
   std::string steer = "0:0";          // the picture's steering pattern
+  // The window shows this recorded run (its level, start and inputs, at its fixed step)
+  // instead of taking the mouse.
+  const Replay* replay = nullptr;
 };
 
 // `assets` holds the loaded game content (its level content is the active one). Returns the

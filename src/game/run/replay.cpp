@@ -197,6 +197,19 @@ void ReplayDriver::Drive(Player&, engine::TouchInput& touch, double) {
   ++frame_;
 }
 
+SaveData100 StartingSave(const Replay& replay) {
+  std::vector<std::string> warnings;
+  const nlohmann::ordered_json save = nlohmann::ordered_json::parse(replay.save, nullptr, false);
+  return SaveDataFromJson(save.is_discarded() ? nlohmann::ordered_json::object() : save, std::chrono::system_clock::now(),
+                          warnings);
+}
+
+void PrepareReplayTouch(engine::TouchInput& touch, const Replay& replay) {
+  if (replay.screenSize.x > 0.0f && replay.screenSize.y > 0.0f && replay.dpi > 0.0f)
+    touch.SetScreen(replay.screenSize, replay.dpi);
+  touch.HoldPlatform(true);
+}
+
 PlayedRun PlayFromStart(engine::AssetSet& assets, Replay& start, RunDriver& driver) {
   PlayedRun run;
   const Variables* vars = assets.Get<Variables>("Variables");
@@ -204,17 +217,14 @@ PlayedRun PlayFromStart(engine::AssetSet& assets, Replay& start, RunDriver& driv
     run.error = "the game's content is not loaded";
     return run;
   }
-  std::vector<std::string> warnings;
-  const nlohmann::ordered_json saveJson = nlohmann::ordered_json::parse(start.save, nullptr, false);
-  const SaveData100 save = SaveDataFromJson(saveJson.is_discarded() ? nlohmann::ordered_json::object() : saveJson,
-                                            std::chrono::system_clock::now(), warnings);
+  const SaveData100 save = StartingSave(start);
   KovraBase::Random::InitState(static_cast<uint64_t>(start.seed));
   engine::Scene scene;
   RunWorld world(scene, assets, false);
   if (!world.Build(RunWorld::SetupFromSave(*vars, start.level, start.type, save), run.error)) return run;
   RunSession& session = *world.Session();
   engine::TouchInput& touch = *session.Touch();
-  if (start.screenSize.x > 0.0f && start.screenSize.y > 0.0f && start.dpi > 0.0f) touch.SetScreen(start.screenSize, start.dpi);
+  PrepareReplayTouch(touch, start);
   start.screenSize = touch.ScreenSize();
   start.dpi = touch.Dpi();
   ReplayRecorder recorder;

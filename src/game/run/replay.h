@@ -24,6 +24,7 @@
 namespace engine {
 class AssetSet;
 }
+struct SaveData100;
 #include "game/run/run_session.h"
 
 struct ReplayInput {
@@ -81,6 +82,11 @@ inline constexpr double kMaxRunSeconds = 600.0;
 // written back into `start`.
 
 PlayedRun PlayFromStart(engine::AssetSet& assets, Replay& start, RunDriver& driver);
+
+// The replay's starting save record (fields that do not read take a new record's values).
+SaveData100 StartingSave(const Replay& replay);
+// Readies a run's touch service for a replay: the recorded screen, and the platform held off.
+void PrepareReplayTouch(engine::TouchInput& touch, const Replay& replay);
 
 // Records what is injected into a touch service while it lives, stamped with the frames the
 // scene has run since Start.
