@@ -174,11 +174,7 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
 
 // The offscreen picture shows a level with a camera gliding along it.
 int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
-  if (o.record) {
-    std::fprintf(stderr, "bullrun: recording the window is not built yet (the window steps at the display's pace); "
-                         "record a headless run with --headless --record FILE\n");
-    return 1;
-  }
+  if (o.record) return RecordWindow(o, assetsDir, assets);
   LevelViewerOptions v;
   v.level = o.level.value_or(1);
   v.bonus = o.bonus;

@@ -48,18 +48,16 @@ void PrintEnd(const PlayedRun& run) {
   std::printf("final state: %s\nhash: %s\n", run.finalState.c_str(), run.hash.c_str());
 }
 
-}  // namespace
-
-int RunAutopilotLevel(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
+// The start of a recorded run: the level (--level, else the saved one), the seed, the fixed
+// frame time and the save as it is on disk (read, never written). Nothing, after one line on
+// stderr, when the save cannot be read.
+std::optional<Replay> RecordingStart(const Options& o) {
   std::string problem;
   const std::optional<SaveData100> save = ReadSaveRecordReadOnly(o.saveDir.value_or(""), problem);
   if (!save) {
     std::fprintf(stderr, "bullrun: the save cannot be read (%s); nothing was played\n", problem.c_str());
-    return 1;
+    return std::nullopt;
   }
-  engine::ContentErrors errors;
-  AutopilotTuning tuning;
-  if (!LoadAutopilotTuning(assetsDir, tuning, errors)) return engine::ReportContentErrors(errors);
   Replay start;
   start.game = std::string(kGameVersion);
   start.level = o.level.value_or(save->level);
@@ -67,6 +65,46 @@ int RunAutopilotLevel(const Options& o, const std::filesystem::path& assetsDir, 
   start.seed = kHeadlessSeed;
   start.frameTime = RunSession::kFrameTime;
   start.save = SaveDataToJson(*save).dump();
+  return start;
+}
+
+int WriteRecording(const std::string& file, const Replay& replay) {
+  const engine::store::IoResult written = engine::store::WriteFileAtomic(file, WriteReplay(replay), {false, true});
+  if (written.ok) return 0;
+  std::fprintf(stderr, "bullrun: the replay could not be written to %s: %s\n", file.c_str(), written.error.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int RecordWindow(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
+  std::optional<Replay> start = RecordingStart(o);
+  if (!start) return 1;
+  ViewerRecording recording{*start, false};
+  LevelViewerOptions v;
+  v.level = start->level;
+  v.record = &recording;
+  if (o.size) {
+    v.width = o.size->first;
+    v.height = o.size->second;
+  }
+  v.renderer.assetsDir = assetsDir.string();
+  if (const int code = RunLevelViewer(v, assets)) return code;
+  if (!recording.done) {
+    std::fprintf(stderr, "bullrun: the window closed before the run began; nothing was recorded\n");
+    return 1;
+  }
+  std::printf("final state: %s\nhash: %s\n", recording.replay.finalState.c_str(), recording.replay.hash.c_str());
+  return WriteRecording(*o.record, recording.replay);
+}
+
+int RunAutopilotLevel(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
+  std::optional<Replay> found = RecordingStart(o);
+  if (!found) return 1;
+  Replay& start = *found;
+  engine::ContentErrors errors;
+  AutopilotTuning tuning;
+  if (!LoadAutopilotTuning(assetsDir, tuning, errors)) return engine::ReportContentErrors(errors);
   Autopilot pilot(tuning, o.autopilotSkill.value_or(1.0f), static_cast<int32_t>(kHeadlessSeed));
   const PlayedRun run = PlayFromStart(assets, start, pilot);
   if (!run.played) {
@@ -80,12 +118,7 @@ int RunAutopilotLevel(const Options& o, const std::filesystem::path& assetsDir, 
   start.frames = run.outcome.frames;
   start.finalState = run.finalState;
   start.hash = run.hash;
-  const engine::store::IoResult written = engine::store::WriteFileAtomic(*o.record, WriteReplay(start), {false, true});
-  if (!written.ok) {
-    std::fprintf(stderr, "bullrun: the replay could not be written to %s: %s\n", o.record->c_str(), written.error.c_str());
-    return 1;
-  }
-  return 0;
+  return WriteRecording(*o.record, start);
 }
 
 int RunReplay(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
@@ -107,7 +140,7 @@ int RunReplay(const Options& o, const std::filesystem::path& assetsDir, engine::
   }
   if (o.window) return ShowReplay(o, assetsDir, assets, *replay);
   ReplayDriver driver(replay->inputs);
-  const PlayedRun run = PlayFromStart(assets, *replay, driver);
+  const PlayedRun run = PlayFromStart(assets, *replay, driver, true);
   if (!run.played) {
     std::fprintf(stderr, "bullrun: the replay %s cannot be played: %s\n", o.replay.c_str(), run.error.c_str());
     return 1;

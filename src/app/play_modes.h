@@ -22,6 +22,12 @@ inline constexpr int64_t kHeadlessSeed = 20261223;
 // file cannot be written.
 int RunAutopilotLevel(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets);
 
+// `--record FILE` in the window: the player plays the level (--level, else the saved one) from
+// the save on disk, at the fixed frame time so that the recording replays exactly; the replay
+// is written when the window closes. Exit code as the window's, or 1 when the save cannot be
+// read or the file cannot be written.
+int RecordWindow(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets);
+
 // Plays a replay file back headless, prints its final state and hash; 1 when the file is cut
 // short, damaged, from another version of the game, or no longer gives the recorded hash.
 // With --window it shows the replay in the window instead (no hash: it is there to watch).

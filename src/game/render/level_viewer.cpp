@@ -20,6 +20,36 @@
 
 namespace {
 
+// Ends a recorded window run: the window's close releases it while the run still exists.
+struct WindowRecorder {
+  RunSession* session = nullptr;
+  ViewerRecording* out = nullptr;
+  ReplayRecorder recorder;
+  uint64_t startFrame = 0;
+  double startTime = 0.0;
+
+  ~WindowRecorder() {
+    recorder.Stop();
+    Player* player = session->GetPlayer();
+    engine::TouchInput* touch = session->Touch();
+    if (!player || !touch) return;
+    const engine::Clock& clock = player->GetScene().GetClock();
+    RunOutcome outcome;
+    outcome.frames = clock.frameCount - startFrame;
+    outcome.gameSeconds = clock.time - startTime;
+    outcome.end = EndOf(*player, outcome.gameSeconds, kMaxRunSeconds);
+    if (outcome.end == RunOutcome::End::Died) outcome.cause = player->LastLooseMoneyId();
+    Replay& r = out->replay;
+    r.inputs = recorder.Inputs();
+    r.frames = outcome.frames;
+    r.screenSize = touch->ScreenSize();
+    r.dpi = touch->Dpi();
+    r.finalState = FinalStateText(*player, outcome);
+    r.hash = StateHash(r.finalState);
+    out->done = true;
+  }
+};
+
 bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerOptions& o, engine::ViewerSetup& setup,
               std::string& error) {
   auto* vars = assets.Get<Variables>("Variables");
@@ -30,10 +60,11 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
   auto world = std::make_shared<RunWorld>(scene, assets, true);
   setup.owned = {world};
   const LevelType type = o.bonus ? LevelType::Bonus : LevelType::Normal;
-  if (o.replay) KovraBase::Random::InitState(static_cast<uint64_t>(o.replay->seed));
-  const RunSessionSetup start = o.replay
-                                    ? RunWorld::SetupFromSave(*vars, o.replay->level, o.replay->type, StartingSave(*o.replay))
-                                    : RunWorld::NewPlayerSetup(*vars, o.level, type, o.startMoney);
+  // A replay, or a recording, starts from the file's start.
+  const Replay* from = o.replay ? o.replay : (o.record ? &o.record->replay : nullptr);
+  if (from) KovraBase::Random::InitState(static_cast<uint64_t>(from->seed));
+  const RunSessionSetup start = from ? RunWorld::SetupFromSave(*vars, from->level, from->type, StartingSave(*from))
+                                     : RunWorld::NewPlayerSetup(*vars, o.level, type, o.startMoney);
   if (!world->Build(start, error)) return false;
   RunSession* session = world->Session();
   if (o.replay) {
@@ -45,6 +76,15 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
       if (Player* p = session->GetPlayer())
         if (engine::TouchInput* touch = session->Touch()) driver->Drive(*p, *touch, s.GetClock().time);
     };
+  }
+  if (o.record && session->Touch()) {
+    auto rec = std::make_shared<WindowRecorder>();
+    rec->session = session;
+    rec->out = o.record;
+    rec->startFrame = scene.GetClock().frameCount;
+    rec->startTime = scene.GetClock().time;
+    rec->recorder.Start(*session->Touch());
+    setup.owned.push_back(rec);
   }
   if (!o.screenshot.empty()) {
     // The picture: pressed at once and steered by the pattern.
@@ -58,9 +98,9 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
     };
   }
   const std::string worldName = LevelContent::WorldName(session->GetLevel()->World());
-  setup.title = fmt::format("Bull Run - {}{} {} - world {}", o.replay ? "replay of " : "",
-                            (o.replay ? o.replay->type : type) == LevelType::Bonus ? "bonus level" : "level",
-                            o.replay ? o.replay->level : o.level,
+  setup.title = fmt::format("Bull Run - {}{} {} - world {}", o.replay ? "replay of " : (o.record ? "recording " : ""),
+                            (from ? from->type : type) == LevelType::Bonus ? "bonus level" : "level",
+                            from ? from->level : o.level,
                             worldName.empty() ? "?" : worldName);
   return true;
 }
@@ -96,6 +136,7 @@ int RunLevelViewer(const LevelViewerOptions& o, engine::AssetSet& assets) {
   vo.size = {o.width, o.height};
   vo.renderer = o.renderer;
   if (o.replay) vo.fixedStep = o.replay->frameTime;
+  if (o.record) vo.fixedStep = o.record->replay.frameTime;
   return engine::RunSceneViewer(vo, [&](engine::Scene& scene, engine::Renderer& renderer, engine::ViewerSetup& setup,
                                         std::string& error) {
     if (const auto* vars = assets.Get<Variables>("Variables")) RegisterBoardImages(renderer, *vars);

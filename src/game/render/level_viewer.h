@@ -14,8 +14,17 @@
 
 #include "engine/render/render.h"
 
+#include "game/run/replay.h"
+
 namespace engine { class AssetSet; }
-struct Replay;
+
+// A window run being recorded: `replay` holds its start (level, type, seed, frame time, save)
+// when the window opens; when it closes, the inputs, frames, screen and end are filled in and
+// `done` is set.
+struct ViewerRecording {
+  Replay replay;
+  bool done = false;
+};
 
 struct LevelViewerOptions {
   int level = 1;
@@ -30,6 +39,8 @@ struct LevelViewerOptions {
   // The window shows this recorded run (its level, start and inputs, at its fixed step)
   // instead of taking the mouse.
   const Replay* replay = nullptr;
+  // The window plays from this recording's start at its fixed step and records the run.
+  ViewerRecording* record = nullptr;
 };
 
 // `assets` holds the loaded game content (its level content is the active one). Returns the

@@ -210,7 +210,7 @@ void PrepareReplayTouch(engine::TouchInput& touch, const Replay& replay) {
   touch.HoldPlatform(true);
 }
 
-PlayedRun PlayFromStart(engine::AssetSet& assets, Replay& start, RunDriver& driver) {
+PlayedRun PlayFromStart(engine::AssetSet& assets, Replay& start, RunDriver& driver, bool exact) {
   PlayedRun run;
   const Variables* vars = assets.Get<Variables>("Variables");
   if (!vars) {
@@ -229,7 +229,7 @@ PlayedRun PlayFromStart(engine::AssetSet& assets, Replay& start, RunDriver& driv
   start.dpi = touch.Dpi();
   ReplayRecorder recorder;
   recorder.Start(touch);
-  run.outcome = session.PlayToEnd(driver, kMaxRunSeconds);
+  run.outcome = session.PlayToEnd(driver, kMaxRunSeconds, exact ? std::optional<uint64_t>(start.frames) : std::nullopt);
   recorder.Stop();
   run.inputs = recorder.Inputs();
   run.finalState = FinalStateText(*session.GetPlayer(), run.outcome);

@@ -81,7 +81,8 @@ inline constexpr double kMaxRunSeconds = 600.0;
 // screen (size and dpi above 0) gives it to the touch service; the screen the run had is
 // written back into `start`.
 
-PlayedRun PlayFromStart(engine::AssetSet& assets, Replay& start, RunDriver& driver);
+// With `exact`, it plays exactly `start.frames` frames (a replay of a recording).
+PlayedRun PlayFromStart(engine::AssetSet& assets, Replay& start, RunDriver& driver, bool exact = false);
 
 // The replay's starting save record (fields that do not read take a new record's values).
 SaveData100 StartingSave(const Replay& replay);

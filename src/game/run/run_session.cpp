@@ -240,11 +240,18 @@ const char* ToString(RunOutcome::End end) {
     case RunOutcome::End::Won: return "won";
     case RunOutcome::End::Died: return "died";
     case RunOutcome::End::Stuck: return "stuck";
+    case RunOutcome::End::Stopped: return "stopped";
   }
   return "?";
 }
 
-RunOutcome RunSession::PlayToEnd(RunDriver& driver, double maxSeconds) {
+RunOutcome::End EndOf(const Player& player, double seconds, double maxSeconds) {
+  if (player.ReachedGoal()) return RunOutcome::End::Won;
+  if (player.State() == GameState::Dead) return RunOutcome::End::Died;
+  return seconds >= maxSeconds ? RunOutcome::End::Stuck : RunOutcome::End::Stopped;
+}
+
+RunOutcome RunSession::PlayToEnd(RunDriver& driver, double maxSeconds, std::optional<uint64_t> exactFrames) {
   RunOutcome outcome;
   Player* player = player_.Get();
   engine::TouchInput* touch = Touch();
@@ -254,28 +261,23 @@ RunOutcome RunSession::PlayToEnd(RunDriver& driver, double maxSeconds) {
   std::function<void(std::string_view)> seen = player->onEvent;
   player->onEvent = [&](std::string_view e) {
     if (e == "pickup") ++outcome.pickups;
+    if (e == "goal") outcome.wealthAtGoal = player->Earnings();
     if (seen) seen(e);
   };
   const double start = scene_.GetClock().time;
   const uint64_t startFrame = scene_.GetClock().frameCount;
-  while (scene_.GetClock().time - start < maxSeconds) {
+  auto played = [&] { return scene_.GetClock().frameCount - startFrame; };
+  while (exactFrames ? played() < *exactFrames : scene_.GetClock().time - start < maxSeconds) {
     driver.Drive(*player, *touch, scene_.GetClock().time - start);
     scene_.Frame(kFrameTime);
-    if (player->ReachedGoal()) {
-      outcome.end = RunOutcome::End::Won;
-      outcome.wealthAtGoal = player->Earnings();
-      break;
-    }
-    if (player->State() == GameState::Dead) {
-      outcome.end = RunOutcome::End::Died;
-      outcome.cause = player->LastLooseMoneyId();
-      break;
-    }
+    if (!exactFrames && (player->ReachedGoal() || player->State() == GameState::Dead)) break;
   }
   tally.outcome = nullptr;
   player->onEvent = seen;
-  outcome.wealth = player->Earnings();
   outcome.gameSeconds = scene_.GetClock().time - start;
-  outcome.frames = scene_.GetClock().frameCount - startFrame;
+  outcome.end = EndOf(*player, outcome.gameSeconds, maxSeconds);
+  if (outcome.end == RunOutcome::End::Died) outcome.cause = player->LastLooseMoneyId();
+  outcome.wealth = player->Earnings();
+  outcome.frames = played();
   return outcome;
 }

@@ -32,7 +32,8 @@ struct SaveData100;
 
 // How a run played to its end went. Until the goal climb exists, entering the goal is a win.
 struct RunOutcome {
-  enum class End { Won, Died, Stuck };
+  // Stopped: a recording (of the window) ended before the run did.
+  enum class End { Won, Died, Stuck, Stopped };
   End end = End::Stuck;
   std::string cause;         // the tag of the last loss when the player died
   float wealthAtGoal = 0.0f;  // the wealth when the goal was entered (won runs)
@@ -44,6 +45,9 @@ struct RunOutcome {
   int pickups = 0;
 };
 const char* ToString(RunOutcome::End end);
+// How a run stands after `seconds` of it: won once the goal is entered, died when dead, stuck
+// at `maxSeconds`, else stopped.
+RunOutcome::End EndOf(const Player& player, double seconds, double maxSeconds);
 
 namespace engine {
 class AssetSet;
@@ -80,8 +84,10 @@ class RunSession {
   // the report's lines to `out`. False with `error` for a bad pattern.
   bool PlayHeadless(double seconds, std::string_view steer, std::string& out, std::string& error);
   // Plays at the fixed frame time until the goal is entered, the player dies, or
-  // `maxSeconds` of game time have gone by (stuck). The driver runs before every frame.
-  RunOutcome PlayToEnd(RunDriver& driver, double maxSeconds);
+  // `maxSeconds` of game time have gone by (stuck); with `exactFrames`, exactly that many
+  // frames whatever happens (a replay plays as many as its recording). The driver runs before
+  // every frame.
+  RunOutcome PlayToEnd(RunDriver& driver, double maxSeconds, std::optional<uint64_t> exactFrames = std::nullopt);
 
   // The fixed frame time of headless runs.
   static constexpr float kFrameTime = 1.0f / 60.0f;

@@ -181,7 +181,8 @@ TEST(ReplayTest, ARecordedRunPlaysBackToTheSameHash) {
   EXPECT_EQ(read->screenSize, glm::vec2(1080.0f, 1920.0f)) << "the touch service's fallback screen";
   EXPECT_EQ(read->dpi, 160.0f);
   ReplayDriver driver(read->inputs);
-  const PlayedRun played = level.Play(driver);
+  Replay again = *read;
+  const PlayedRun played = PlayFromStart(level.set, again, driver, true);
   EXPECT_EQ(played.finalState, recorded.finalState);
   EXPECT_EQ(played.hash, read->hash);
   EXPECT_EQ(driver.Remaining(), 0u);
