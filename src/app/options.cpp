@@ -325,8 +325,10 @@ Usage: bullrun [options]
   --headless --record FILE [--level L] [--autopilot-skill S]
                             play level L (default: the saved level) with the autopilot
                             and write its inputs, seed, level and starting save to FILE
+  --level L --record FILE   play level L in the window and write the run's inputs to FILE
   --autopilot-skill S       the autopilot's skill, 0 (a beginner) to 1 (the best, default)
-  --replay FILE [--window]  play a recorded run back headless and print its final state
+  --replay FILE [--window]  play a recorded run back headless (or show it in the window)
+                            and print its final state
                             and hash (exit 1 when the file is cut short, from another
                             version of the game, or no longer gives the recorded hash)
   --describe-level L [--bonus]  print the built level L (1 to {0}) as text
