@@ -35,10 +35,6 @@
 namespace app {
 namespace {
 
-// How autoplay steers until the autopilot plays: a slow weave across the track.
-constexpr const char* kAutoplaySteering = "sine";
-// The seed of headless runs when none is given.
-constexpr uint32_t kHeadlessSeed = 20261223;
 
 int CheckContent(const engine::AssetsDirResult& where) {
   // Loaders register their checks when linked; make sure the ones this program uses are in.
@@ -75,11 +71,9 @@ int ScriptedRun(const Options& o, engine::AssetSet& assets) {
 
 // Plays the levels, prints a line for each, writes the report; the save is written on quit.
 int Autoplay(const Options& o, Game& game) {
-  std::string error;
-  std::optional<SteerScript> steer = SteerScript::Parse(kAutoplaySteering, error);
-  BR_ASSERT(steer.has_value(), "The autoplay's steering pattern must parse; fix kAutoplaySteering");
-  SteerPilot pilot(std::move(*steer));
-  const AutoplayResult result = ::Autoplay(*game.scene, *game.levelMode, pilot, *o.autoplay, [](const AutoplayLevel& l) {
+  std::unique_ptr<LevelPilot> pilot = MakeAutoplayPilot(o, game.assetsDir);
+  if (!pilot) return 1;
+  const AutoplayResult result = ::Autoplay(*game.scene, *game.levelMode, *pilot, *o.autoplay, [](const AutoplayLevel& l) {
     std::printf("%s\n", AutoplayLine(l).c_str());
     std::fflush(stdout);
   });
@@ -174,7 +168,6 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
 
 // The offscreen picture shows a level with a camera gliding along it.
 int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
-  if (o.record) return RecordWindow(o, assetsDir, assets);
   LevelViewerOptions v;
   v.level = o.level.value_or(1);
   v.bonus = o.bonus;
@@ -215,12 +208,15 @@ int RunMode(const Options& options) {
   switch (options.mode) {
     case Mode::Headless:
       if (options.run) return ScriptedRun(options, assets);
-      if (options.record || options.autopilotSkill) return RunAutopilotLevel(options, assetsDir, assets);
+      if (!options.autoplay && (options.record || options.autopilotSkill))
+        return RunAutopilotLevel(options, assetsDir, assets);
       return Headless(options, assetsDir, std::move(sdkConfig));
     case Mode::Replay: return RunReplay(options, assetsDir, assets);
     case Mode::DescribeLevel:
       return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
-    case Mode::Window: return options.panel ? Viewer(options, assetsDir, assets) : PlayWindow(options, assetsDir, std::move(sdkConfig));
+    case Mode::Window:
+      if (options.record) return RecordWindow(options, assetsDir, assets);
+      return options.panel ? Viewer(options, assetsDir, assets) : PlayWindow(options, assetsDir, std::move(sdkConfig));
     default: return Viewer(options, assetsDir, assets);
   }
 }

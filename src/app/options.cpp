@@ -90,6 +90,8 @@ class Parser {
 
   // Options that belong to some modes only.
   bool CombinationsFit() {
+    if (o_.record && o_.autoplay)
+      return Fail("--record records one level; leave out --autoplay (a replay of a run of levels is not built yet)");
     if (o_.autopilotSkill && o_.mode != Mode::Headless)
       return Fail("--autopilot-skill sets the autopilot, which plays headless; add --headless");
     if (o_.record && o_.mode != Mode::Headless && o_.mode != Mode::Window)

@@ -14,6 +14,7 @@
 #include "game/render/level_viewer.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/autopilot.h"
+#include "game/run/autoplay.h"
 #include "game/run/replay.h"
 
 namespace app {
@@ -62,7 +63,7 @@ std::optional<Replay> RecordingStart(const Options& o) {
   start.game = std::string(kGameVersion);
   start.level = o.level.value_or(save->level);
   start.type = o.bonus ? LevelType::Bonus : LevelType::Normal;
-  start.seed = kHeadlessSeed;
+  start.seed = o.seed.value_or(kHeadlessSeed);
   start.frameTime = RunSession::kFrameTime;
   start.save = SaveDataToJson(*save).dump();
   return start;
@@ -75,7 +76,31 @@ int WriteRecording(const std::string& file, const Replay& replay) {
   return 1;
 }
 
+// The autopilot in the level mode's autoplay.
+class AutopilotLevelPilot : public LevelPilot {
+ public:
+  AutopilotLevelPilot(AutopilotTuning tuning, float skill, int32_t seed)
+      : tuning_(std::move(tuning)), pilot_(tuning_, skill, seed) {}
+  void Begin(engine::TouchInput& touch) override { pilot_.Begin(touch); }
+  void Drive(Player& player, engine::TouchInput& touch, double t) override { pilot_.Drive(player, touch, t); }
+
+ private:
+  AutopilotTuning tuning_;
+  Autopilot pilot_;
+};
+
 }  // namespace
+
+std::unique_ptr<LevelPilot> MakeAutoplayPilot(const Options& o, const std::filesystem::path& assetsDir) {
+  engine::ContentErrors errors;
+  AutopilotTuning tuning;
+  if (!LoadAutopilotTuning(assetsDir, tuning, errors)) {
+    engine::ReportContentErrors(errors);
+    return nullptr;
+  }
+  return std::make_unique<AutopilotLevelPilot>(std::move(tuning), o.autopilotSkill.value_or(1.0f),
+                                               static_cast<int32_t>(o.seed.value_or(kHeadlessSeed)));
+}
 
 int RecordWindow(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
   std::optional<Replay> start = RecordingStart(o);
@@ -105,7 +130,7 @@ int RunAutopilotLevel(const Options& o, const std::filesystem::path& assetsDir, 
   engine::ContentErrors errors;
   AutopilotTuning tuning;
   if (!LoadAutopilotTuning(assetsDir, tuning, errors)) return engine::ReportContentErrors(errors);
-  Autopilot pilot(tuning, o.autopilotSkill.value_or(1.0f), static_cast<int32_t>(kHeadlessSeed));
+  Autopilot pilot(tuning, o.autopilotSkill.value_or(1.0f), static_cast<int32_t>(start.seed));
   const PlayedRun run = PlayFromStart(assets, start, pilot);
   if (!run.played) {
     std::fprintf(stderr, "bullrun: %s\n", run.error.c_str());

@@ -4,18 +4,25 @@
 // State: each call builds its own run world and ends with it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "app/options.h"
 
 namespace engine {
 class AssetSet;
 }
+class LevelPilot;
 
 namespace app {
 
-// The fixed seed of the shared generator in headless runs, so they repeat.
-inline constexpr int64_t kHeadlessSeed = 20261223;
+// The seed of headless runs (the shared generator and the autopilot) when --seed gives none.
+inline constexpr uint32_t kHeadlessSeed = 20261223;
+
+// The level mode's autoplay played by the autopilot (--autopilot-skill, --seed); null after
+// the content problems are printed when its tuning does not load.
+std::unique_ptr<LevelPilot> MakeAutoplayPilot(const Options& options, const std::filesystem::path& assetsDir);
 
 // Plays one level with the autopilot and prints its end; writes the replay when --record asks.
 // Exit code 0, or 1 when the save cannot be read, the level cannot be played or the replay

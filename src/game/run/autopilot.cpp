@@ -280,6 +280,14 @@ void Autopilot::Drive(Player& player, engine::TouchInput& touch, double t) {
   }
 }
 
+void Autopilot::Begin(engine::TouchInput& touch) {
+  finger_.Release(touch);
+  plans_.clear();
+  lastT_ = 0.0;
+  nextWander_ = 0.0;
+  lastTap_ = -1e9;
+}
+
 bool Autopilot::TapScreen(engine::TouchInput& touch, double t) {
   const std::optional<glm::vec2> at = screenTap ? screenTap() : std::nullopt;
   if (!at) return false;

@@ -127,6 +127,9 @@ class Autopilot : public RunDriver {
   Autopilot(const AutopilotTuning& tuning, float skill, int32_t seed);
 
   void Drive(Player& player, engine::TouchInput& touch, double t) override;
+  // A new level begins: the finger of the last one is lifted and old plans are dropped (the
+  // generator carries on, so a run of levels stays one sequence of draws).
+  void Begin(engine::TouchInput& touch);
 
   ScreenTapFinder screenTap;
 
