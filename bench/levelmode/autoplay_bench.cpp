@@ -1,5 +1,5 @@
 // Headless autoplay through the level mode: levels 1 to 20 once each, with the shipped content,
-// at the fixed frame time. The counter "game_s_per_wall_s" is the figure the game is held to
+// at the fixed frame time, played by the autopilot. The counter "game_s_per_wall_s" is the figure the game is held to
 // (at least 500 game seconds per wall second).
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 
 #include "app/boot.h"
 #include "app/options.h"
+#include "app/play_modes.h"
 #include "engine/log/log.h"
 #include "game/core/random.h"
 #include "game/progress/save_game_manager.h"
@@ -37,12 +38,16 @@ void BM_AutoplayLevels1To20(benchmark::State& state) {
     o.mode = app::Mode::Headless;
     o.saveDir = saves.string();
     std::unique_ptr<app::Game> game = app::BootGame(o, assetsDir, assets);
-    std::string error;
-    SteerPilot pilot(*SteerScript::Parse("sine", error));
+    // The autopilot, as the game's autoplay plays (skill 1, the headless seed).
+    std::unique_ptr<LevelPilot> pilot = app::MakeAutoplayPilot(o, assetsDir);
+    if (!pilot) {
+      state.SkipWithError("the autopilot's tuning does not load");
+      return;
+    }
     for (int level = kFirstLevel; level <= kLastLevel; ++level) {
       game->save->Data().level = level;
       game->levelMode->StartLevel(LevelType::Normal);
-      const AutoplayResult r = Autoplay(*game->scene, *game->levelMode, pilot, 1, nullptr);
+      const AutoplayResult r = Autoplay(*game->scene, *game->levelMode, *pilot, 1, nullptr);
       for (const AutoplayLevel& l : r.levels) {
         gameSeconds += l.gameSeconds;
         won += l.outcome == "won";
