@@ -76,19 +76,6 @@ int WriteRecording(const std::string& file, const Replay& replay) {
   return 1;
 }
 
-// The autopilot in the level mode's autoplay.
-class AutopilotLevelPilot : public LevelPilot {
- public:
-  AutopilotLevelPilot(AutopilotTuning tuning, float skill, int32_t seed)
-      : tuning_(std::move(tuning)), pilot_(tuning_, skill, seed) {}
-  void Begin(engine::TouchInput& touch) override { pilot_.Begin(touch); }
-  void Drive(Player& player, engine::TouchInput& touch, double t) override { pilot_.Drive(player, touch, t); }
-
- private:
-  AutopilotTuning tuning_;
-  Autopilot pilot_;
-};
-
 }  // namespace
 
 std::unique_ptr<LevelPilot> MakeAutoplayPilot(const Options& o, const std::filesystem::path& assetsDir) {
@@ -98,7 +85,7 @@ std::unique_ptr<LevelPilot> MakeAutoplayPilot(const Options& o, const std::files
     engine::ReportContentErrors(errors);
     return nullptr;
   }
-  return std::make_unique<AutopilotLevelPilot>(std::move(tuning), o.autopilotSkill.value_or(1.0f),
+  return std::make_unique<AutopilotPilot>(std::move(tuning), o.autopilotSkill.value_or(1.0f),
                                                static_cast<int32_t>(o.seed.value_or(kHeadlessSeed)));
 }
 

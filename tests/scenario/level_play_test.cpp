@@ -22,15 +22,17 @@ struct Played {
   std::string lines;
 };
 
-// Boots on `dir` and autoplays `levels` levels with the weaving pilot.
-Played AutoplayOn(const std::filesystem::path& dir, int levels) {
+// Boots on `dir` and autoplays `levels` levels with the autopilot at `skill`.
+Played AutoplayOn(const std::filesystem::path& dir, int levels, float skill = 1.0f) {
   KovraBase::Random::InitState(7);
   Played played;
   auto game = scenario::Boot(dir);
   EXPECT_TRUE(game && game->levelMode);
   if (!game || !game->levelMode) return played;
-  std::string error;
-  SteerPilot pilot(*SteerScript::Parse("sine", error));
+  engine::ContentErrors errors;
+  AutopilotTuning tuning;
+  EXPECT_TRUE(LoadAutopilotTuning(std::filesystem::path(BR_SOURCE_DIR) / "assets", tuning, errors)) << errors.Text();
+  AutopilotPilot pilot(tuning, skill, 7);
   played.result = Autoplay(*game->scene, *game->levelMode, pilot, levels,
                            [&](const AutoplayLevel& l) { played.lines += AutoplayLine(l) + "\n"; });
   game->scene->NotifyApplicationQuit();
@@ -72,8 +74,8 @@ TEST(LevelPlay, LevelOneIsPlayedFromTheFirstTouchToTheGoalAndTheSaveMovesOn) {
 
 TEST(LevelPlay, TwoAutoplaysFromTheSameSaveAndSeedReportTheSameBytes) {
   scenario::TempDir a, b;
-  const Played first = AutoplayOn(a.path(), 3);
-  const Played second = AutoplayOn(b.path(), 3);
+  const Played first = AutoplayOn(a.path(), 3, 0.5f);
+  const Played second = AutoplayOn(b.path(), 3, 0.5f);
   ASSERT_EQ(first.result.levels.size(), 3u);
   EXPECT_EQ(AutoplayReportJson(first.result), AutoplayReportJson(second.result));
   EXPECT_EQ(first.lines, second.lines);

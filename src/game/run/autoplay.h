@@ -2,8 +2,8 @@
 // time, with a pilot moving a finger through the touch service as a player would, and
 // records how each level ended: "won" (the goal), "died" (the level was lost), or "stuck" (no
 // end after kStuckSeconds of game time; the level is rebuilt and play goes on).
-// The pilot is the one seam for whatever plays: today a steering pattern (SteerPilot); the
-// autopilot, which reads the track, plugs in here.
+// The pilot is the one seam for whatever plays: the autopilot, which reads the track
+// (AutopilotPilot), or a steering pattern (SteerPilot).
 // May include the engine, run/ and the game layers below it (docs/layers.md).
 // State: one Autoplay per call; it listens to the game state only while it plays.
 #pragma once
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/run/autopilot.h"
 #include "game/run/run_script.h"
 
 namespace engine {
@@ -41,6 +42,19 @@ class SteerPilot : public LevelPilot {
 
  private:
   SteerScript script_;
+};
+
+// The autopilot (autopilot.h), keeping its own copy of the tuning.
+class AutopilotPilot : public LevelPilot {
+ public:
+  AutopilotPilot(AutopilotTuning tuning, float skill, int32_t seed)
+      : tuning_(std::move(tuning)), pilot_(tuning_, skill, seed) {}
+  void Begin(engine::TouchInput& touch) override { pilot_.Begin(touch); }
+  void Drive(Player& player, engine::TouchInput& touch, double t) override { pilot_.Drive(player, touch, t); }
+
+ private:
+  AutopilotTuning tuning_;
+  Autopilot pilot_;
 };
 
 struct AutoplayLevel {
