@@ -4,13 +4,12 @@
 // same hash; damaged, foreign or altered replays are refused or caught.
 #include "game/run/autopilot.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "engine/content/asset_set.h"
+#include "engine/store/atomic_file.h"
 #include "game/core/shared_values.h"
 #include "game/core/version.h"
 #include "game/run/replay.h"
@@ -232,11 +231,8 @@ TEST(ReplayTest, DamagedForeignOrMalformedFilesAreRefusedInASentence) {
 
 TEST(AutopilotTuningTest, BadTuningIsNamedByFileAndField) {
   const std::filesystem::path real = std::filesystem::path(BR_SOURCE_DIR) / "assets" / "tuning" / "autopilot.json";
-  std::string text;
-  {
-    std::ifstream in(real);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string text, error;
+  ASSERT_EQ(engine::store::ReadWholeFile(real.string(), text, error), engine::store::ReadStatus::Ok) << error;
   struct Case { std::string from, to, says; } cases[] = {
       {"\"lanes\": 9", "\"lanes\": 1", "lanes"},
       {"\"tapInterval\"", "\"tapIntervall\"", "tapIntervall"},
