@@ -18,6 +18,7 @@
 #include "game/core/random.h"
 #include "game/core/ui_manager.h"
 #include "game/core/variables.h"
+#include "game/end/goal_climb.h"
 #include "game/level/describe_level.h"
 #include "game/level/level_content.h"
 #include "game/progress/save_game_manager.h"
@@ -61,7 +62,8 @@ int CheckContent(const engine::AssetsDirResult& where) {
 int ScriptedRun(const Options& o, engine::AssetSet& assets) {
   std::string out, error;
   const LevelType type = o.bonus ? LevelType::Bonus : LevelType::Normal;
-  const RunSessionSetup setup = RunWorld::NewPlayerSetup(*assets.Get<Variables>("Variables"), *o.level, type, o.startMoney);
+  RunSessionSetup setup = RunWorld::NewPlayerSetup(*assets.Get<Variables>("Variables"), *o.level, type, o.startMoney);
+  WireGoalClimb(setup.goal);
   if (!PlayLevelHeadless(assets, setup, *o.run, o.steer.value_or("none"), out, error)) {
     std::fprintf(stderr, "bullrun: %s\n", error.c_str());
     return 1;

@@ -366,6 +366,7 @@ void BuildGoalStairs(engine::Object& root, const GoalStairsParams& a) {
   const float h = a.stepHeight, d = a.stepDepth, w = a.width;
   engine::Object& entry = Child(root, "GoalEntry");
   auto& goal = entry.AddComponent<Goal>();
+  goal.enterSfx = "goal_enter";
   TriggerBox(entry, Layers::GoalTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
   ArchLook(entry, w, Hex("#FFFFFF"), Hex("#27AE60"));
   engine::Object& confetti = Child(entry, "Confetti", glm::vec3(0, 3.5f, 0));

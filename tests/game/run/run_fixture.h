@@ -22,6 +22,7 @@
 #include "game/run/character_content.h"
 #include "game/run/player_recipe.h"
 #include "game/level/fixture.h"
+#include "game/end/goal_climb.h"
 
 namespace runfixture {
 
@@ -60,6 +61,7 @@ struct PlayerRun {
     w.startMoney = [this] { return startMoney_; };
     w.characterTemplate = [] { return &GameTuning().player.characters[0]; };
     w.shake = [this](std::string_view name) { shakes.emplace_back(name); };
+    WireGoalClimb(w.goal);
     RegisterPlayerRecipe(w);
     engine::Object* p = scene.Instantiate("Player");
     player = p ? p->GetComponent<Player>() : nullptr;
