@@ -18,7 +18,9 @@
 #include "game/core/random.h"
 #include "game/core/ui_manager.h"
 #include "game/core/variables.h"
+#include "game/end/end_content.h"
 #include "game/end/goal_climb.h"
+#include "game/end/level_win.h"
 #include "game/level/describe_level.h"
 #include "game/level/level_content.h"
 #include "game/progress/save_game_manager.h"
@@ -49,10 +51,12 @@ int CheckContent(const engine::AssetsDirResult& where) {
   // wiring matters only when one is built, which a check never does).
   RegisterTrackKinds();
   RegisterLevelRecipes();
+  RegisterLevelWinRecipes();
   RegisterPlayerRecipe(PlayerWiring{});
   RegisterBoardRecipes(BoardWiring{});
   RegisterTemplateContentCheck();
   RegisterRunContentChecks();
+  RegisterEndContentChecks();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   return engine::RunCheckContent(where);

@@ -6,6 +6,9 @@
 #include "engine/audio/audio.h"
 #include "engine/log/assert.h"
 #include "engine/scene/object.h"
+#include "engine/spline/spline_path.h"
+#include "game/core/variables.h"
+#include "game/end/level_win.h"
 #include "game/level/track_objects.h"
 
 namespace {
@@ -19,6 +22,22 @@ constexpr float kVehicleWealth = 4.8f;
 glm::vec3 LocalOf(const SegmentGoal& goal, const glm::vec3& world) { return goal.GetObject().InverseTransformPoint(world); }
 
 SegmentGoal* GoalOfGate(engine::Object& gate) { return gate.GetComponentInParent<SegmentGoal>(); }
+
+// The rider plays on the climber's values, character, shakes and report.
+void HandOver(const Player& player, PlayerLevelWin& rider) {
+  rider.variables = player.variables;
+  rider.gameState = player.gameState;
+  rider.earnings = player.earnings;
+  rider.characterTemplate = player.wiring.characterTemplate;
+  rider.shake = player.wiring.shake;
+  rider.onEvent = player.onEvent;
+  if (auto* bike = rider.GetObject().GetComponent<WinVehicleSuperBike>()) {
+    const engine::TemplateRef* chosen = player.wiring.characterTemplate ? player.wiring.characterTemplate() : nullptr;
+    const bool female = chosen && player.variables && player.variables->player.characters.size() > 1 &&
+                        chosen == &player.variables->player.characters[1];
+    bike->characterIndex = [female] { return female ? 1 : 0; };
+  }
+}
 }  // namespace
 
 glm::vec3 GetHelicopterLocalPosition(const SegmentGoal& goal) {
@@ -85,6 +104,15 @@ void WireGoalClimb(GoalHooks& h) {
     SegmentGoal* goal = GoalOfGate(gate);
     if (!goal || !goal->levelWinSpawn) return false;
     return goal->GetObject().InverseTransformPoint(position).z >= GetHelicopterLocalPosition(*goal).z;
+  };
+  h.vehicleReached = [](engine::Object& gate, Player& player) {
+    SegmentGoal* goal = GoalOfGate(gate);
+    LevelWin* win = goal && goal->levelWin ? goal->levelWin->GetComponent<LevelWin>() : nullptr;
+    PlayerLevelWin* rider = win ? win->GetPlayerLevelWin() : nullptr;
+    if (!rider || !win->Spline() || win->Spline()->PointCount() < 2) return false;
+    HandOver(player, *rider);
+    rider->Activate();
+    return true;
   };
   h.stepAt = [](engine::Object& gate, const glm::vec3& position) {
     SegmentGoal* goal = GoalOfGate(gate);

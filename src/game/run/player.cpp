@@ -536,12 +536,14 @@ void Player::OnGameDone() {
   goalClimbing_ = false;
   if (auto* f = follower_.Get()) f->following = false;
   if (auto* fx = fxMoneyLoseGoal.Get()) fx->SetActive(false);
-  if (willReachWinVehicle && wiring.goal.vehicleReached) {
-    RemoveTouch();
-    Report("vehicle_reached");
-    wiring.goal.vehicleReached();
-    GetObject().SetActive(false);
-    return;
+  engine::Object* gate = goalGate_.Get();
+  if (willReachWinVehicle && gate && wiring.goal.vehicleReached) {
+    Report(fmt::format("vehicle_reached:step {}", GoalStepReached()));
+    if (wiring.goal.vehicleReached(*gate, *this)) {
+      RemoveTouch();
+      GetObject().SetActive(false);
+      return;
+    }
   }
   // Without a ride to take over, a climber who reached the top still wins on it.
   if (gameState) gameState->SetAndInvoke(GameState::GameDone);

@@ -39,6 +39,8 @@ class Character;
 class PlayerBehaviour;
 class Pickup;
 
+class Player;
+
 // How the climb up the goal's stairs is paced: the notes kept (as tall as the step aimed for),
 // the path distance per note spent, and whether the climber goes on to the win vehicle.
 struct GoalClimbPlan {
@@ -56,8 +58,9 @@ struct GoalHooks {
   std::function<bool(engine::Object& gate, float normalizedWealth, const MoneyPile& pile, GoalClimbPlan& plan)> plan;
   // Whether a world position has reached the level-win set along the goal.
   std::function<bool(engine::Object& gate, const glm::vec3& position)> pastLevelWin;
-  // The climber reached the win vehicle, which takes over; empty: the run ends on the top step.
-  std::function<void()> vehicleReached;
+  // The climber reached the win vehicle: true when its ride takes over from the player; false
+  // (or empty) when there is none, and the run is won where the climb ended.
+  std::function<bool(engine::Object& gate, Player& player)> vehicleReached;
   // The step (1 the bottom one; 0 before the stairs) under a world position.
   std::function<int(engine::Object& gate, const glm::vec3& position)> stepAt;
 };

@@ -2,8 +2,12 @@
 // that end on the step their wealth pays for, in GameDone, once.
 #include "game/end/goal_climb.h"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
+#include "engine/spline/spline_tracer.h"
+#include "game/end/level_win.h"
 #include "game/level/track_objects.h"
 #include "game/run/character.h"
 #include "game/run/run_fixture.h"
@@ -116,6 +120,83 @@ TEST(GoalClimbTest, NormalizedWealthIsTheOutfitPlusTheShareOfItsRange) {
     run.wealth.Set(k.wealth);
     EXPECT_NEAR(run.player->OutfitNormalizedWealth(), k.normalized, 1e-4f) << k.wealth;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A rich climber on the fixture level whose goal carries the game's level-win set.
+struct RideRun {
+  explicit RideRun(int startMoney) : run(assets, 1, startMoney, true) {
+    run.Frames(5);
+    run.Press();
+    run.Drag(250.0f);
+    for (int i = 0; i < 60 * 60 && run.gameState.Value() == GameState::Ingame; ++i) run.Frames(1);
+  }
+  LevelWin* Win() const {
+    SegmentGoal* goal = run.level->goalSegment.Get();
+    return goal && goal->levelWin ? goal->levelWin->GetComponent<LevelWin>() : nullptr;
+  }
+  fixture::Assets assets;
+  PlayerRun run;
+};
+
+TEST(LevelWinTest, ARichClimberRidesTheVehicleCollectsMoneyAndLandsInGameDoneOnce) {
+  const int start = 1000000;
+  RideRun r(start);
+  LevelWin* win = r.Win();
+  ASSERT_NE(win, nullptr);
+  PlayerLevelWin* rider = win->GetPlayerLevelWin();
+  ASSERT_NE(rider, nullptr);
+  EXPECT_TRUE(r.run.player->willReachWinVehicle);
+  EXPECT_FALSE(r.run.player->GetObject().ActiveSelf());  // the rider took over
+  EXPECT_EQ(r.run.gameState.Value(), GameState::GameDone);
+  EXPECT_TRUE(rider->Landed());
+  EXPECT_GE(rider->Follower()->Percent(), 1.0);
+  EXPECT_EQ(r.run.Count("vehicle"), 1);
+  int done = 0, landed = 0;
+  for (const std::string& e : r.run.events) {
+    done += e.rfind("game_done", 0) == 0;
+    landed += e.rfind("landed", 0) == 0;
+  }
+  EXPECT_EQ(done, 0);  // the climb hands over; only the landing ends the level
+  EXPECT_EQ(landed, 1);
+  // Money along the flight adds to the level's wealth; the vehicle slowed down to land.
+  EXPECT_GT(rider->MoneyInFlight(), 0.0f);
+  EXPECT_EQ(r.run.Count("flight_money"), static_cast<int>(rider->MoneyInFlight()));
+  ASSERT_NE(rider->vehicle.Get(), nullptr);
+  EXPECT_TRUE(rider->vehicle->Landing());
+  EXPECT_NEAR(rider->vehicle->Speed(), 0.3f * 20.0f, 0.5f);  // the fixture's set is the first: the helicopter
+  ASSERT_NE(win->LandingSpot(), nullptr);
+}
+
+TEST(LevelWinTest, AClimberJustShortOfTheVehicleWinsOnTheStairs) {
+  // The top outfit's range is read to one short of its end: 4.8 exactly stays on the stairs.
+  fixture::Assets assets;
+  PlayerRun probe(assets);
+  const int top = probe.player->GetCharacter()->GetMinWealthOnLevel(probe.player->GetCharacter()->OutfitCount() - 1);
+  RideRun r(top + 8);
+  EXPECT_FALSE(r.run.player->willReachWinVehicle);
+  EXPECT_EQ(r.run.gameState.Value(), GameState::GameDone);
+  EXPECT_EQ(r.run.Count("vehicle"), 0);
+  EXPECT_EQ(r.run.player->GetCharacter()->LastTrigger(), "celebrate");
+}
+
+TEST(LevelWinTest, SteeringTheRideIsClampedToTheTrackWidthOnEitherSide) {
+  RideRun r(1000000);
+  PlayerLevelWin* rider = r.Win()->GetPlayerLevelWin();
+  rider->inputAllowed = true;
+  const float maxX = runfixture::GameTuning().player.maxX;
+  for (float dx : {4000.0f, -8000.0f}) {
+    engine::Finger f;
+    f.lastScreenPosition = glm::vec2(540.0f, 600.0f);
+    f.screenPosition = f.lastScreenPosition + glm::vec2(dx, 0.0f);
+    rider->OnFingerUpdate(f);
+    EXPECT_FLOAT_EQ(std::fabs(rider->wantedX), maxX) << dx;
+    EXPECT_EQ(rider->wantedX < 0.0f, dx < 0.0f) << dx;
+  }
+  EXPECT_TRUE(rider->inputReceived);
 }
 
 }  // namespace
