@@ -1,3 +1,7 @@
+#include "game/end/level_win.h"
+#include "game/level/track_objects.h"
+#include "game/run/run_cameras.h"
+#include "game/end/goal_climb.h"
 #include "game/render/level_viewer.h"
 
 #include <cstdio>
@@ -17,6 +21,23 @@
 
 namespace {
 
+// Until the level mode switches the ride's cameras, the picture follows the win ride itself.
+void FollowTheRide(RunSession& session, bool& riding) {
+  Player* p = session.GetPlayer();
+  RunCameras* cams = session.Cameras();
+  SegmentGoal* goal = session.GetLevel() ? session.GetLevel()->GoalSegment() : nullptr;
+  if (!p || !cams || !goal || !goal->levelWin || p->GetObject().ActiveSelf()) return;
+  const LevelWin* win = goal->levelWin->GetComponent<LevelWin>();
+  const PlayerLevelWin* rider = win ? win->GetPlayerLevelWin() : nullptr;
+  engine::Object* target = cams->PlayerWinTarget();
+  if (!rider || !target) return;
+  target->SetPositionAndRotation(rider->GetObject().Position(), rider->GetObject().Rotation());
+  if (riding) return;
+  riding = true;
+  cams->DeactivateAll();
+  cams->Activate("playerWinCam", true);
+}
+
 bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerOptions& o, engine::ViewerSetup& setup,
               std::string& error) {
   auto* vars = assets.Get<Variables>("Variables");
@@ -27,7 +48,9 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
   auto world = std::make_shared<RunWorld>(scene, assets, true);
   setup.owned = {world};
   const LevelType type = o.bonus ? LevelType::Bonus : LevelType::Normal;
-  if (!world->Build(RunWorld::NewPlayerSetup(*vars, o.level, type, o.startMoney), error)) return false;
+  RunSessionSetup run = RunWorld::NewPlayerSetup(*vars, o.level, type, o.startMoney);
+  WireGoalClimb(run.goal);
+  if (!world->Build(run, error)) return false;
   RunSession* session = world->Session();
   if (!o.screenshot.empty()) {
     // The picture: pressed at once and steered by the pattern.
@@ -35,9 +58,11 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
     if (!script) return false;
     auto steer = std::make_shared<SteerScript>(*script);
     setup.owned.push_back(steer);
-    setup.beforeFrame = [steer, session](engine::Scene& s) {
+    auto riding = std::make_shared<bool>(false);
+    setup.beforeFrame = [steer, session, riding](engine::Scene& s) {
       if (Player* p = session->GetPlayer(); p && p->InputAllowed())
         if (engine::TouchInput* touch = session->Touch()) steer->Drive(*p, *touch, s.GetClock().time);
+      FollowTheRide(*session, *riding);
     };
   }
   const std::string worldName = LevelContent::WorldName(session->GetLevel()->World());
