@@ -9,7 +9,9 @@
 #include "engine/content/content.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "engine/input/touch_input.h"
 #include "game/core/variables.h"
+#include "game/end/goal_climb.h"
 #include "game/level/level.h"
 #include "game/level/level_content.h"
 #include "game/run/money_pile.h"
@@ -90,6 +92,52 @@ void BM_LevelFrameWithoutPlayer(benchmark::State& state) {
   for (auto _ : state) scene.Frame(1.0f / 60.0f);
 }
 BENCHMARK(BM_LevelFrameWithoutPlayer)->Unit(benchmark::kMicrosecond);
+
+// A frame of the goal climb with a 200-note stack, and of the win ride that follows it.
+struct AtTheGoal {
+  engine::Scene scene;
+  RunWorld world{scene, Assets(), true};
+  std::string error;
+  bool climbing = false;
+
+  AtTheGoal() {
+    RunSessionSetup setup = RunWorld::NewPlayerSetup(Vars(), kLevel, LevelType::Normal);
+    WireGoalClimb(setup.goal);
+    world.Build(setup, error);
+    Player* p = world.Session()->GetPlayer();
+    p->onEvent = [this](std::string_view e) { climbing |= e == "climb"; };
+    for (int i = 0; i < 10; ++i) scene.Frame(1.0f / 60.0f);
+    world.Session()->Touch()->InjectDown(0, glm::vec2(540.0f, 900.0f));
+    scene.Frame(1.0f / 60.0f);
+    p->PickedUpMoney(70000.0f, UpdateMethod::Fast);
+    for (int i = 0; i < 60 * 120 && !climbing; ++i) scene.Frame(1.0f / 60.0f);
+  }
+};
+
+void BM_GoalClimbFrame(benchmark::State& state) {
+  int frames = 0, notes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    AtTheGoal at;
+    Player* p = at.world.Session()->GetPlayer();
+    notes = p->StackHeight();
+    state.ResumeTiming();
+    for (int i = 0; i < 30 && p->GetObject().ActiveSelf(); ++i, ++frames) at.scene.Frame(1.0f / 60.0f);
+  }
+  state.SetItemsProcessed(frames);
+  state.counters["notes"] = notes;
+  state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GoalClimbFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_WinFlightFrame(benchmark::State& state) {
+  AtTheGoal at;
+  Player* p = at.world.Session()->GetPlayer();
+  for (int i = 0; i < 60 * 20 && p->GetObject().ActiveSelf(); ++i) at.scene.Frame(1.0f / 60.0f);
+  for (int i = 0; i < 100; ++i) at.scene.Frame(1.0f / 60.0f);  // started and up to speed
+  for (auto _ : state) at.scene.Frame(1.0f / 60.0f);
+}
+BENCHMARK(BM_WinFlightFrame)->Unit(benchmark::kMicrosecond)->Iterations(60);
 
 // `--headless --level 10 --run 60 --steer sine`, as the command runs it.
 void BM_HeadlessRun60(benchmark::State& state) {

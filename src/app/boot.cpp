@@ -12,6 +12,7 @@
 #include "engine/physics/physics.h"
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
+#include "game/end/level_win.h"
 #include "game/catalogue/catalogue_loader.h"
 #include "game/channel/simulated_ad_overlay.h"
 #include "game/channel/vesk_audio_manager.h"
@@ -134,6 +135,7 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
                                        const SaveGameManager* save = SaveGameManager::InstanceIfRegistered();
                                        return save ? save->CurrentLevel() : 1;
                                      }});
+  RegisterLevelWinRecipes();
   if (!assets.Has("LevelContent") && assets.Has("Variables"))
     LoadLevelAssets(assetsDir, assets, assets.Get<Variables>("Variables"), errors);
   if (!assets.Has("Characters")) {

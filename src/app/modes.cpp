@@ -19,6 +19,9 @@
 #include "game/core/random.h"
 #include "game/core/ui_manager.h"
 #include "game/core/variables.h"
+#include "game/end/end_content.h"
+#include "game/end/goal_climb.h"
+#include "game/end/level_win.h"
 #include "game/level/describe_level.h"
 #include "game/level/level_content.h"
 #include "game/progress/save_game_manager.h"
@@ -46,10 +49,12 @@ int CheckContent(const engine::AssetsDirResult& where) {
   // wiring matters only when one is built, which a check never does).
   RegisterTrackKinds();
   RegisterLevelRecipes();
+  RegisterLevelWinRecipes();
   RegisterPlayerRecipe(PlayerWiring{});
   RegisterBoardRecipes(BoardWiring{});
   RegisterTemplateContentCheck();
   RegisterRunContentChecks();
+  RegisterEndContentChecks();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   RegisterAutopilotContentCheck();
@@ -60,7 +65,8 @@ int CheckContent(const engine::AssetsDirResult& where) {
 int ScriptedRun(const Options& o, engine::AssetSet& assets) {
   std::string out, error;
   const LevelType type = o.bonus ? LevelType::Bonus : LevelType::Normal;
-  const RunSessionSetup setup = RunWorld::NewPlayerSetup(*assets.Get<Variables>("Variables"), *o.level, type, o.startMoney);
+  RunSessionSetup setup = RunWorld::NewPlayerSetup(*assets.Get<Variables>("Variables"), *o.level, type, o.startMoney);
+  WireGoalClimb(setup.goal);
   if (!PlayLevelHeadless(assets, setup, *o.run, o.steer.value_or("none"), out, error)) {
     std::fprintf(stderr, "bullrun: %s\n", error.c_str());
     return 1;

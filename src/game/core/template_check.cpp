@@ -12,12 +12,12 @@ namespace {
 constexpr std::string_view kNotBuiltYet[] = {
     // The bonus runner.
     "PlayerBonus",
-    // What money bags and the win stairs drop.
-    "MoneyPickup", "MoneyPickupWin",
+    // What money bags drop.
+    "MoneyPickup",
     // Effects.
-    "FxBagHide", "FxMoneyLoseGoalStep", "FxVehicleLanding",
-    // The level win: island, vehicles, collectible spawner; the island items' icons.
-    "Island", "LevelWinHelicopter", "LevelWinRocket", "LevelWinSuperBike", "WinCollectibleSpawner", "IslandItemIcon",
+    "FxBagHide", "FxMoneyLoseGoalStep",
+    // The island and its items' icons.
+    "Island", "IslandItemIcon",
 };
 
 bool Listed(std::string_view recipe) {

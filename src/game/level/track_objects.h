@@ -125,6 +125,7 @@ class SegmentGoal : public engine::Component {
 class Goal : public engine::Component {
  public:
   engine::Ref<engine::Object> confettiHat;
+  std::string enterSfx;  // played when the gate is run into
 };
 
 // A prop of the world dressing (for level descriptions).

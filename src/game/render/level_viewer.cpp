@@ -1,3 +1,7 @@
+#include "game/end/level_win.h"
+#include "game/level/track_objects.h"
+#include "game/run/run_cameras.h"
+#include "game/end/goal_climb.h"
 #include "game/render/level_viewer.h"
 
 #include <cstdio>
@@ -50,6 +54,23 @@ struct WindowRecorder {
   }
 };
 
+// Until the level mode switches the ride's cameras, the picture follows the win ride itself.
+void FollowTheRide(RunSession& session, bool& riding) {
+  Player* p = session.GetPlayer();
+  RunCameras* cams = session.Cameras();
+  SegmentGoal* goal = session.GetLevel() ? session.GetLevel()->GoalSegment() : nullptr;
+  if (!p || !cams || !goal || !goal->levelWin || p->GetObject().ActiveSelf()) return;
+  const LevelWin* win = goal->levelWin->GetComponent<LevelWin>();
+  const PlayerLevelWin* rider = win ? win->GetPlayerLevelWin() : nullptr;
+  engine::Object* target = cams->PlayerWinTarget();
+  if (!rider || !target) return;
+  target->SetPositionAndRotation(rider->GetObject().Position(), rider->GetObject().Rotation());
+  if (riding) return;
+  riding = true;
+  cams->DeactivateAll();
+  cams->Activate("playerWinCam", true);
+}
+
 bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerOptions& o, engine::ViewerSetup& setup,
               std::string& error) {
   auto* vars = assets.Get<Variables>("Variables");
@@ -63,8 +84,9 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
   // A replay, or a recording, starts from the file's start.
   const Replay* from = o.replay ? o.replay : (o.record ? &o.record->replay : nullptr);
   if (from) KovraBase::Random::InitState(static_cast<uint64_t>(from->seed));
-  const RunSessionSetup start = from ? RunWorld::SetupFromSave(*vars, from->level, from->type, StartingSave(*from))
-                                     : RunWorld::NewPlayerSetup(*vars, o.level, type, o.startMoney);
+  RunSessionSetup start = from ? RunWorld::SetupFromSave(*vars, from->level, from->type, StartingSave(*from))
+                               : RunWorld::NewPlayerSetup(*vars, o.level, type, o.startMoney);
+  WireGoalClimb(start.goal);
   if (!world->Build(start, error)) return false;
   RunSession* session = world->Session();
   if (o.replay) {
@@ -92,9 +114,11 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
     if (!script) return false;
     auto steer = std::make_shared<SteerScript>(*script);
     setup.owned.push_back(steer);
-    setup.beforeFrame = [steer, session](engine::Scene& s) {
+    auto riding = std::make_shared<bool>(false);
+    setup.beforeFrame = [steer, session, riding](engine::Scene& s) {
       if (Player* p = session->GetPlayer(); p && p->InputAllowed())
         if (engine::TouchInput* touch = session->Touch()) steer->Drive(*p, *touch, s.GetClock().time);
+      FollowTheRide(*session, *riding);
     };
   }
   const std::string worldName = LevelContent::WorldName(session->GetLevel()->World());

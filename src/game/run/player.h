@@ -31,12 +31,39 @@ class Rigidbody;
 class SplinePath;
 struct Finger;
 class TouchInput;
+struct Collision;
 }  // namespace engine
 struct Variables;
 class AudioSfx;
 class Character;
 class PlayerBehaviour;
 class Pickup;
+
+class Player;
+
+// How the climb up the goal's stairs is paced: the notes kept (as tall as the step aimed for),
+// the path distance per note spent, and whether the climber goes on to the win vehicle.
+struct GoalClimbPlan {
+  bool willReachWinVehicle = false;
+  int notesKept = 0;
+  float unitsPrGoalMoneyLost = 0.0f;
+};
+
+// The goal's side of the end of a run. The end-of-level layer sets them (it sits above run/);
+// with none set the run ends at the foot of the goal.
+struct GoalHooks {
+  // The gate was run into: its confetti and sound.
+  std::function<void(engine::Object& gate)> entered;
+  // The climb's plan for a normalized wealth; false when the goal has no level-win set.
+  std::function<bool(engine::Object& gate, float normalizedWealth, const MoneyPile& pile, GoalClimbPlan& plan)> plan;
+  // Whether a world position has reached the level-win set along the goal.
+  std::function<bool(engine::Object& gate, const glm::vec3& position)> pastLevelWin;
+  // The climber reached the win vehicle: true when its ride takes over from the player; false
+  // (or empty) when there is none, and the run is won where the climb ended.
+  std::function<bool(engine::Object& gate, Player& player)> vehicleReached;
+  // The step (1 the bottom one; 0 before the stairs) under a world position.
+  std::function<int(engine::Object& gate, const glm::vec3& position)> stepAt;
+};
 
 // What the player reads from the rest of the game; wired by the player's template.
 struct PlayerWiring {
@@ -56,6 +83,7 @@ struct PlayerWiring {
   std::function<void(std::string_view)> shake;
   std::function<void(bool)> crashCamera;
   std::function<void()> goalEntered;
+  GoalHooks goal;
 };
 
 class PlayerBase : public engine::Component {
@@ -96,6 +124,7 @@ class Player : public PlayerBase {
   void Update() override;
   void OnDestroy() override;
   void OnTriggerEnter(engine::Collider& other) override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
 
   // Places the player `startOffset` along the first segment's path, standing.
   void Init(engine::SplinePath& spline);
@@ -114,9 +143,12 @@ class Player : public PlayerBase {
   void RecieveTrustFund();
   void OnStartMoneyBought(int32_t startMoney);
   void SetCharacter();
+  // The goal climb: entry (crouch, climb on the stack), the stack spent step by step, the end.
   void OnGoal();
   // A reaction on the character's upper body is ending: its layer fades out.
   void DoneStockCelebrate();
+  void OnGameDone();
+  float OutfitNormalizedWealth() const;
 
   // Money: the wealth value changes (listeners called) and the stack follows.
   void PickedUpMoney(float amount, UpdateMethod pileUpdate) override;
@@ -128,6 +160,8 @@ class Player : public PlayerBase {
   glm::quat GetRotation() const;
   glm::vec3 GetCharacterPosition() const;
   float GetGoalStackHeight() const;
+  // The goal step the character stands over (1 the bottom one; 0 before the stairs).
+  int GoalStepReached() const;
 
   Character* GetCharacter() const;
   bool ReachedGoal() const { return inGoal; }
@@ -159,6 +193,10 @@ class Player : public PlayerBase {
   void DeathRule();
   void WallRule(float& move);
   void PlaceStack(float move);
+  void StartGoalClimb();
+  void GoalClimbStep();
+  void OnGoalStep(engine::Object& step);
+  glm::vec3 GoalSlotPosition(int count) const;
   void Report(std::string_view event) const;
   // A collected pickup's own reaction: its sound, gone from the track, a haptic pulse.
   void PickUp(Pickup& pickup);
@@ -173,6 +211,10 @@ class Player : public PlayerBase {
   engine::Ref<Character> character_;
   engine::Tween jumpTween_;
   bool behavioursLinked_ = false;
+  engine::Ref<engine::Object> goalGate_;
+  bool gameDone_ = false;
+  bool goalClimbing_ = false;  // mirrors fxMoneyLoseGoal being shown
+  int goalNotesKept_ = 0;
 
  public:
   // Fields of the run, named as the design names them (tests and the goal climb read them).

@@ -71,6 +71,27 @@ void FeetBurst(engine::Object& root, const glm::vec4& a, const glm::vec4& b, int
   root.AddComponent<engine::EffectAutoDestroy>();
 }
 
+// Notes flying off the stack's foot while the climber spends them on the goal's stairs.
+engine::Object& GoalMoneyLoss(engine::Object& root) {
+  engine::Object& o = Child(root, "FxMoneyLoseGoal");
+  auto& p = o.AddComponent<engine::ParticleSystem>();
+  engine::ParticleSettings& s = p.settings;
+  s.duration = 1.0f;
+  s.looping = true;
+  s.rateOverTime = 30.0f;
+  s.startLifetime = {0.5f, 0.9f};
+  s.startSpeed = {2.0f, 4.0f};
+  s.startSize = {0.15f, 0.28f};
+  s.startColor = {glm::vec4(0.35f, 0.8f, 0.35f, 1), glm::vec4(0.6f, 0.95f, 0.5f, 1)};
+  s.gravity = glm::vec3(0, -5.0f, 0);
+  s.endAlphaFactor = 0.0f;
+  s.space = engine::SimulationSpace::World;
+  s.shape = engine::EmitShape::Sphere;
+  s.radius = 0.4f;
+  o.SetActive(false);
+  return o;
+}
+
 void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
   root.SetLayer(Layers::Player);
   auto& follower = root.AddComponent<engine::SplineFollower>();
@@ -109,6 +130,7 @@ void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
   auto& player = root.AddComponent<Player>();
   player.wiring = wiring;
   player.turnHat = &turnHat;
+  player.fxMoneyLoseGoal = &GoalMoneyLoss(root);
   player.capsule = &capsule;
   player.moneyPile = &pile;
   AddPlayerInvestFeedback(root);

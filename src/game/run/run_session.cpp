@@ -99,6 +99,7 @@ bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
   w.startMoney = setup.startMoney;
   w.characterTemplate = setup.characterTemplate;
   w.shake = setup.shake;
+  w.goal = setup.goal;
   RegisterPlayerRecipe(w);
   engine::Object* p = variables_.player.playerTemplate.Instantiate(scene_);
   player_ = p ? p->GetComponent<Player>() : nullptr;

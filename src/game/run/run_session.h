@@ -61,6 +61,8 @@ struct RunSessionSetup {
   std::function<int32_t()> startMoney;
   std::function<const engine::TemplateRef*()> characterTemplate;
   std::function<void(std::string_view)> shake;
+  // The goal's side of the run's end (game/end sets it); empty: the run ends at the goal's foot.
+  GoalHooks goal;
 };
 
 class RunSession {

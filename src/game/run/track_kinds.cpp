@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/fx/particle_system.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
 #include "engine/render/renderable.h"
@@ -361,14 +362,35 @@ void BuildStockGate(engine::Object& root, const WidthParams& a) {
   TriggerBox(Child(root, "PreStock"), Layers::PreStockTrigger, glm::vec3(0, 1, -8.0f), glm::vec3(w, 2, 0.5f));
 }
 
+// Bright paper raining from the gate's banner while the goal is climbed.
+void Confetti(engine::Object& o, float width) {
+  auto& p = o.AddComponent<engine::ParticleSystem>();
+  engine::ParticleSettings& s = p.settings;
+  s.duration = 2.0f;
+  s.looping = true;
+  s.rateOverTime = 40.0f;
+  s.bursts = {engine::Burst{0.0f, 60, 1, 0.1f}};
+  s.startLifetime = {1.5f, 2.5f};
+  s.startSpeed = {1.0f, 4.0f};
+  s.startSize = {0.1f, 0.2f};
+  s.startColor = {Hex("#FF4081"), Hex("#FFD740")};
+  s.gravity = glm::vec3(0, -2.5f, 0);
+  s.endAlphaFactor = 0.3f;
+  s.space = engine::SimulationSpace::World;
+  s.shape = engine::EmitShape::Sphere;
+  s.radius = width * 0.4f;
+}
+
 void BuildGoalStairs(engine::Object& root, const GoalStairsParams& a) {
   const int steps = std::max(1, a.steps);
   const float h = a.stepHeight, d = a.stepDepth, w = a.width;
   engine::Object& entry = Child(root, "GoalEntry");
   auto& goal = entry.AddComponent<Goal>();
+  goal.enterSfx = "goal_enter";
   TriggerBox(entry, Layers::GoalTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
   ArchLook(entry, w, Hex("#FFFFFF"), Hex("#27AE60"));
   engine::Object& confetti = Child(entry, "Confetti", glm::vec3(0, 3.5f, 0));
+  Confetti(confetti, w);
   confetti.SetActive(false);
   goal.confettiHat = engine::Ref<engine::Object>(&confetti);
   for (int i = 0; i < steps; ++i) {

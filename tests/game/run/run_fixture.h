@@ -22,6 +22,8 @@
 #include "game/run/character_content.h"
 #include "game/run/player_recipe.h"
 #include "game/level/fixture.h"
+#include "game/end/goal_climb.h"
+#include "game/end/level_win.h"
 
 namespace runfixture {
 
@@ -40,14 +42,18 @@ inline const Variables& GameTuning() {
 }
 
 struct PlayerRun {
-  explicit PlayerRun(fixture::Assets& assets, int levelNr = 1, int startMoney = 5) : startMoney_(startMoney) {
+  // `withLevelWin`: the level reads the game's level tuning, so its goal has a level-win set.
+  explicit PlayerRun(fixture::Assets& assets, int levelNr = 1, int startMoney = 5, bool withLevelWin = false)
+      : startMoney_(startMoney) {
     engine::ContentErrors errors;
     EXPECT_TRUE(assets.Load(content, errors)) << errors.Text();
+    if (withLevelWin) content.variables = &GameTuning();
     physics = std::make_unique<engine::PhysicsWorld>(scene);
     animation = std::make_unique<engine::AnimationSystem>(scene);
     touch = &scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
     touch->SetScreen({1080.0f, 1920.0f}, 160.0f);
     RegisterLevelRecipes();
+    RegisterLevelWinRecipes();
     active = std::make_unique<ScopedLevelContent>(content);
     level = BuildLevel(scene, content.generator, levelNr, LevelType::Normal);
     EXPECT_NE(level, nullptr);
@@ -60,6 +66,7 @@ struct PlayerRun {
     w.startMoney = [this] { return startMoney_; };
     w.characterTemplate = [] { return &GameTuning().player.characters[0]; };
     w.shake = [this](std::string_view name) { shakes.emplace_back(name); };
+    WireGoalClimb(w.goal);
     RegisterPlayerRecipe(w);
     engine::Object* p = scene.Instantiate("Player");
     player = p ? p->GetComponent<Player>() : nullptr;
