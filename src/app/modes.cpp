@@ -31,6 +31,7 @@
 #include "game/run/stock_board.h"
 #include "game/run/autopilot.h"
 #include "game/run/track_kinds.h"
+#include "game/ui/hub_screens.h"
 
 namespace app {
 namespace {
@@ -50,6 +51,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterBoardRecipes(BoardWiring{});
   RegisterTemplateContentCheck();
   RegisterRunContentChecks();
+  DeclareHubElements();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   RegisterAutopilotContentCheck();
