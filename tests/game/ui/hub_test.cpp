@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -161,6 +162,18 @@ TEST_F(HubTest, IdleEarningsAreClaimedPlainlyOrTripledByAVideoAndWrittenToTheSav
       EXPECT_TRUE(Save().refreshIdleTime);
     }
   }
+}
+
+TEST_F(HubTest, ATripledClaimOfAHugeAmountStopsAtTheMostMoneyCanHold) {
+  Save().Data().idleEarnUpgrades = SaveLimits::kMaxUpgrades;
+  Save().Data().lastIdleClaim = world.now - std::chrono::hours(24 * 365 * 50);  // far in the past
+  Save().Data().cash = 5;
+  IdleEarningsPanel* panel = ui->ShowPanel<IdleEarningsPanel>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_GT(panel->Earnings(), 0);
+  panel->GetObject().Find("Card/Triple")->GetComponent<engine::ui::Button>()->Click();
+  videos.Finish(true);
+  EXPECT_EQ(Save().Cash(), std::numeric_limits<int32_t>::max());
 }
 
 TEST_F(HubTest, TheSoundSwitchSurvivesARestartAndTheHapticsSwitchDoesNot) {
