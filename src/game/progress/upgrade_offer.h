@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class SaveGameManager;
+
 enum class ButtonState : int32_t { CAN_BUY_WITH_CASH = 0, CAN_WATCH_RV = 1, CANT_BUY = 2 };
 
 // Cash at least the price buys with cash; short of it a ready video is offered; else nothing.
@@ -17,3 +19,11 @@ inline constexpr const char* kIdleEarningsVideo = "out_qelt";
 inline constexpr const char* kBothUpgradesVideo = "double_qelt";
 // A video claim of idle earnings pays this many times the amount shown.
 inline constexpr int32_t kIdleVideoFactor = 3;
+
+// What an autopilot spends between levels, as a player would: the cheaper upgrade while cash
+// covers it (start money on a tie). For the headless report.
+struct UpgradeSpend {
+  int32_t bought = 0;
+  int64_t cashSpent = 0;
+};
+UpgradeSpend BuyAffordableUpgrades(SaveGameManager& save);
