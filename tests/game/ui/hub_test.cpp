@@ -235,6 +235,29 @@ TEST_F(HubTest, TheBothUpgradesOfferComesOnEvenLevelsOnceEach) {
   EXPECT_FALSE(hub.OfferShown());
 }
 
+TEST_F(HubTest, TheCashCountsUpToANewAmountAndTheGenderSwitchTellsThePlayer) {
+  MainPanel& hub = Hub();
+  Frames(1);
+  ASSERT_NE(hub.Money(), nullptr);
+  EXPECT_EQ(hub.Money()->Shown(), 0);
+  Save().MoneyCollected(1000);
+  Frames(2);
+  EXPECT_GT(hub.Money()->Shown(), 0);
+  EXPECT_LT(hub.Money()->Shown(), 1000);  // on its way
+  Frames(6);
+  EXPECT_EQ(hub.Money()->Shown(), 1000);
+  EXPECT_EQ(TextAt(hub.GetObject(), "TopBar/Cash/Amount")->text, "1000");
+
+  bool changed = false;
+  auto conn = Hub::SharedValues().genderChanged->Connect([&](const bool& v) { changed = v; });
+  engine::Object* gender = hub.GetObject().Find("Hub/Gender");
+  gender->GetComponent<engine::ui::Button>()->Click();
+  EXPECT_EQ(Save().GetCurrentCharacterIndex(), 1);
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(gender->Find("Female")->ActiveSelf());
+  EXPECT_FALSE(gender->Find("Male")->ActiveSelf());
+}
+
 TEST_F(HubTest, ALayoutLackingAnElementAScreenLooksUpIsAContentError) {
   const engine::ui::LayoutSpec* main = engine::ui::FindLayout("main_panel");
   ASSERT_NE(main, nullptr);
