@@ -99,11 +99,13 @@ void MainPanel::Awake() {
     startMoney_ = &b->GetObject().AddComponent<UpgradeButton>();
     startMoney_->upgradeType = UpgradeType::START_MONEY;
     startMoney_->upgradeBought = Hub::SharedValues().startMoneyBought;
+    startMoney_->UpdateVisuals();  // it was enabled before it knew its kind
   }
   if (auto* b = Element<engine::ui::Button>("Hub/Upgrades/IdleEarnings")) {
     idleEarnings_ = &b->GetObject().AddComponent<UpgradeButton>();
     idleEarnings_->upgradeType = UpgradeType::IDLE_EARNINGS;
     idleEarnings_->upgradeBought = Hub::SharedValues().startMoneyBought;
+    idleEarnings_->UpdateVisuals();
   }
   if (auto* b = Element<engine::ui::Button>("Hub/Gender"))
     b->GetObject().AddComponent<GenderButton>().genderChagned = Hub::SharedValues().genderChanged;
