@@ -4,7 +4,6 @@
 #include "game/core/audio_sfx.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/stock_board.h"
-#include "game/ui/hub_services.h"
 
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
@@ -23,8 +22,6 @@ void Main::OnAwake() {
   VibrationManager::UseGameClockOf(*this);
   kovraAds_ = std::make_unique<KovraBase::KovraAdsDummy>();
   analytics_ = std::make_unique<KovraBase::KovraAnalyticsDummy>();
-  hubVideos_ = std::make_unique<KovraRewardVideos>(kovraAds_.get());
-  Hub::SetVideos(hubVideos_.get());
   // The save manager is created first and sits below Main: it gets the service handed over.
   if (SaveGameManager* save = SaveGameManager::InstanceIfRegistered()) {
     save->SetAnalytics(analytics_.get());
@@ -72,7 +69,6 @@ void Main::Start() {
 }
 
 void Main::OnDestroy() {
-  if (Hub::Videos() == hubVideos_.get()) Hub::SetVideos(nullptr);
   // The service dies with Main; the save manager must not keep calling it.
   if (SaveGameManager* save = analyticsUser_.Get()) save->SetAnalytics(nullptr);
   if (VeskManager* vesk = bridge_.Get()) vesk->SetAnalytics(nullptr);

@@ -28,7 +28,6 @@ struct TestVariables;
 struct WorldCollection;
 struct MetaData;
 class AudioSfxGroup;
-class RewardVideos;
 class SaveGameManager;
 class VeskManager;
 
@@ -72,7 +71,6 @@ class Main : public KovraBase::Singleton<Main> {
   engine::Ref<KovraBase::GameModeController> gameController_;
   std::unique_ptr<KovraBase::KovraAds> kovraAds_;
   std::unique_ptr<KovraBase::KovraAnalytics> analytics_;
-  std::unique_ptr<RewardVideos> hubVideos_;  // the hub's view of kovraAds_
   engine::Ref<SaveGameManager> analyticsUser_;  // holds analytics_ until Main goes
   engine::Ref<VeskManager> bridge_;             // so does the channel bridge
 };

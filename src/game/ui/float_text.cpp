@@ -49,10 +49,14 @@ void FloatTextItem::OnEnable() {
 }
 
 void UIFloatText::Awake() {
-  Hub::SetFloatText([this](const std::string& t) { ShowFloatTxt(t); });
+  Hub::SetFloatText([this](const std::string& t) { ShowFloatTxt(std::string_view(t)); });
+  if (VeskManager* vesk = VeskManager::Instance(); vesk && !vesk->floatText.Get()) vesk->floatText = this;
 }
 
 void UIFloatText::OnDestroy() { Hub::SetFloatText(nullptr); }
+
+// The icon is accepted and not shown.
+void UIFloatText::ShowFloatTxt(const std::string& text, const std::string&) { ShowFloatTxt(std::string_view(text)); }
 
 FloatTextItem* UIFloatText::Take() {
   while (!itemPool.empty()) {

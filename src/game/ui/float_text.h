@@ -11,6 +11,7 @@
 
 #include "engine/scene/entity.h"
 #include "engine/scene/object.h"
+#include "game/channel/vesk_manager.h"
 
 namespace engine::ui {
 class Text;
@@ -26,8 +27,10 @@ class FloatTextItem : public engine::Component {
   void OnEnable() override;
 };
 
-class UIFloatText : public engine::Component {
+// The bridge's floating-text display while it lives (the first one made).
+class UIFloatText : public FloatTextDisplay {
  public:
+  void ShowFloatTxt(const std::string& text, const std::string& icon) override;
   // The template of one notice.
   std::string item = "ui/float_text";
 

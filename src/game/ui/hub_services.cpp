@@ -6,20 +6,9 @@
 
 #include "engine/log/log.h"
 #include "engine/store/preferences.h"
-#include "game/channel/kovra_ads.h"
+#include "game/channel/vesk_channel.h"
+#include "game/channel/vesk_manager.h"
 #include "game/core/shared_values.h"
-
-bool KovraRewardVideos::IsADReady(const std::string&) { return ads_ && ads_->IsRewardedVideoReady(); }
-
-void KovraRewardVideos::ShowRewardVideo(const std::string& placement, std::function<void(bool)> onComplete) {
-  if (!ads_) {
-    if (onComplete) onComplete(false);
-    return;
-  }
-  ads_->ShowRewardVideo(
-      placement, [onComplete] { if (onComplete) onComplete(true); },
-      [onComplete] { if (onComplete) onComplete(false); });
-}
 
 namespace Hub {
 namespace {
@@ -28,9 +17,6 @@ struct State {
   RewardVideos* videos = nullptr;
   FloatTextFn floatText;
   std::array<ScreenOpener, 3> openers;
-  LinkOpener links;
-  std::string channel = "normal";
-  std::string oppoServe;
   engine::store::Preferences* prefs = nullptr;
   std::map<std::string, int32_t> memoryPrefs;
   Values values;
@@ -66,11 +52,18 @@ const char* LinkName(Link link) {
 void SetVideos(RewardVideos* videos) { S().videos = videos; }
 RewardVideos* Videos() { return S().videos; }
 
-bool IsADReady(const std::string& placement) { return S().videos && S().videos->IsADReady(placement); }
+bool IsADReady(const std::string& placement) {
+  if (S().videos) return S().videos->IsADReady(placement);
+  VeskManager* vesk = VeskManager::Instance();
+  return vesk && vesk->IsADReady(placement, true);
+}
 
 void ShowRewardVideo(const std::string& placement, std::function<void(bool)> onComplete) {
   if (S().videos) return S().videos->ShowRewardVideo(placement, std::move(onComplete));
-  engine::log::Warning("No rewarded-video service: the video {} fails", placement);
+  // The bridge never answers a request made with no video ready: answer it here.
+  VeskManager* vesk = VeskManager::Instance();
+  if (vesk && vesk->IsADReady(placement, true)) return vesk->ShowRewardVideo(placement, std::move(onComplete));
+  engine::log::Warning("No rewarded video ready: the video {} fails", placement);
   if (onComplete) onComplete(false);
 }
 
@@ -82,8 +75,23 @@ engine::Event<>& RefreshUpgrade() {
 void SetFloatText(FloatTextFn fn) { S().floatText = std::move(fn); }
 
 void ShowFloatText(const std::string& text) {
+  VeskManager* vesk = VeskManager::Instance();
+  if (vesk && vesk->floatText.Get()) return vesk->ShowFloatText(text);
   if (S().floatText) return S().floatText(text);
   engine::log::Info("Floating text (no notice layer): {}", text);
+}
+
+void ShowNativeAd() {
+  if (VeskManager* vesk = VeskManager::Instance()) vesk->ShowNativeAd();
+}
+void HideNativeAd() {
+  if (VeskManager* vesk = VeskManager::Instance()) vesk->HideNativeAd();
+}
+void OnMainScreenShown() {
+  if (VeskManager* vesk = VeskManager::Instance()) {
+    vesk->ShowBanner();
+    vesk->OnMainScreenShown();
+  }
 }
 
 void SetScreenOpener(Screen screen, ScreenOpener open) { S().openers[static_cast<size_t>(screen)] = std::move(open); }
@@ -95,19 +103,29 @@ KovraBase::BasePanel* OpenScreen(Screen screen, std::function<void()> onClosed) 
   return nullptr;
 }
 
-void SetLinkOpener(LinkOpener open) { S().links = std::move(open); }
-
 void OpenLink(Link link) {
-  if (S().links) return S().links(link);
-  engine::log::Info("No channel bridge: the {} page is not opened", LinkName(link));
+  VeskManager* vesk = VeskManager::Instance();
+  if (!vesk) {
+    engine::log::Info("No channel bridge: the {} page is not opened", LinkName(link));
+    return;
+  }
+  switch (link) {
+    case Link::PrivacyPolicy: return vesk->OpenPrivacyPolicy();
+    case Link::UserAgree: return vesk->OpenUserAgree();
+    case Link::MoreGame: return vesk->OpenMoreGame();
+    case Link::VivoFeedback: return vesk->ShowVivoFk();
+  }
 }
 
-void SetChannel(std::string name, std::string oppoServeLine) {
-  S().channel = std::move(name);
-  S().oppoServe = std::move(oppoServeLine);
+std::string ChannelName() {
+  VeskChannel* channel = VeskChannel::Instance();
+  return std::string(VeskChannel::ChannelName(channel ? channel->channel() : Channel::normal));
 }
-const std::string& ChannelName() { return S().channel; }
-const std::string& OppoConfig() { return S().oppoServe; }
+
+std::string OppoConfig() {
+  VeskManager* vesk = VeskManager::Instance();
+  return vesk ? vesk->GetOppoConfig() : std::string();
+}
 
 void WireValues(const engine::AssetSet& assets) {
   S().values.currentLevelType = WireValue(assets, SharedValue::CurrentLevelType);

@@ -1,8 +1,9 @@
-// What the hub's screens ask of the layers above them: rewarded videos (the channel bridge's
-// IsADReady / ShowRewardVideo pair), the floating notice, the channel's links and the screens
-// that other layers own (home island, album, online gift). Each is set at start-up by whoever
-// has it (Main for the videos); until then a video is never ready and a link or a screen that
-// is not there is logged, so the hub works in tests and tools without them.
+// What the hub's screens ask of the channel bridge and of the layers above them: rewarded
+// videos, the floating notice, the channel's pages, its name and native ads go to VeskManager
+// when one lives (a RewardVideos set here takes the videos' place: tests); the screens other
+// layers own (home island, album, online gift) are opened through openers those layers set.
+// Without a bridge no video is ever ready and a page or a screen that is not there is logged,
+// so the hub works in tests and tools without them.
 // May include the engine and the game layers below ui/ (docs/layers.md).
 // State: process-wide, set at start-up, cleared by its setter when it goes.
 #pragma once
@@ -25,7 +26,6 @@ class Preferences;
 }
 namespace KovraBase {
 class BasePanel;
-class KovraAds;
 }
 
 // The rewarded-video rule every offering screen follows: offer only when IsADReady, disable
@@ -37,29 +37,24 @@ class RewardVideos {
   virtual void ShowRewardVideo(const std::string& placement, std::function<void(bool)> onComplete) = 0;
 };
 
-// The studio's advertising service seen through that rule.
-class KovraRewardVideos : public RewardVideos {
- public:
-  explicit KovraRewardVideos(KovraBase::KovraAds* ads) : ads_(ads) {}
-  bool IsADReady(const std::string& placement) override;
-  void ShowRewardVideo(const std::string& placement, std::function<void(bool)> onComplete) override;
-
- private:
-  KovraBase::KovraAds* ads_;
-};
-
 namespace Hub {
 
-// The video service in use; null: none (no video is ever ready, a request fails at once).
+// The video service in place of the bridge's; null: the bridge's (or none).
 void SetVideos(RewardVideos* videos);
 RewardVideos* Videos();
 bool IsADReady(const std::string& placement);
 void ShowRewardVideo(const std::string& placement, std::function<void(bool)> onComplete);
 
-// The floating notice ("存款不足!"); the hub's UIFloatText sets it while it exists.
+// The floating notice ("存款不足!"), through the bridge; without one straight to the hub's
+// UIFloatText, which sets itself here while it exists.
 using FloatTextFn = std::function<void(const std::string&)>;
 void SetFloatText(FloatTextFn fn);
 void ShowFloatText(const std::string& text);
+// The bridge's "load_msg" native ad, shown while a dialog-like screen is up.
+void ShowNativeAd();
+void HideNativeAd();
+// The main screen was shown (the bridge's banner, back key and "app_home_show").
+void OnMainScreenShown();
 
 // Raised by screens that changed upgrades or cash, so the upgrade buttons look again (the
 // channel bridge's refreshUpgrade event).
@@ -84,14 +79,11 @@ const Values& SharedValues();
 
 // The channel's pages (privacy policy, user agreement, more games, vivo feedback).
 enum class Link { PrivacyPolicy, UserAgree, MoreGame, VivoFeedback };
-using LinkOpener = std::function<void(Link)>;
-void SetLinkOpener(LinkOpener open);
 void OpenLink(Link link);
-// The channel's name ("normal", "vivo", "oppo", ...) and its service contact line; "normal"
-// and "" until the channel bridge sets them.
-void SetChannel(std::string name, std::string oppoServeLine);
-const std::string& ChannelName();
-const std::string& OppoConfig();
+// The channel's name ("normal", "vivo", "oppo", ...; "normal" without VeskChannel) and its
+// service contact line ("" without a bridge).
+std::string ChannelName();
+std::string OppoConfig();
 
 // Projects a world position to normalised device coordinates (-1..1) with the camera the
 // scene is drawn with; set by whoever owns the renderer. False when the point is behind it or

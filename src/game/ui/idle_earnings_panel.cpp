@@ -43,11 +43,13 @@ void IdleEarningsPanel::Show() {
       if (engine::ui::Button* b = plain.Get()) b->GetObject().SetActive(true);
     });
   }
+  Hub::ShowNativeAd();
 }
 
 void IdleEarningsPanel::Hide() {
   BasePanel::Hide();
   GetScene().Tweens().KillAll(*this);
+  Hub::HideNativeAd();
 }
 
 void IdleEarningsPanel::Claim(int64_t amount) {

@@ -138,6 +138,7 @@ void MainPanel::Show() {
   // The online gift and its countdown belong to the gift screens; until they come the button
   // stays up without a countdown.
   if (onlineTimeTxt) onlineTimeTxt->SetText("");
+  Hub::OnMainScreenShown();
   if (save) {
     if (save->SoundOn()) engine::AudioService::Instance().UnmuteAll();
     else engine::AudioService::Instance().MuteAll();

@@ -39,13 +39,17 @@ void OptionsOverlay::Show() {
   const SaveGameManager* save = SaveGameManager::InstanceIfRegistered();
   if (hapticToggle) hapticToggle->SetIsOn(isHapticsOn, false);
   if (soundToggle) soundToggle->SetIsOn(save ? save->SoundOn() : true, false);
-  const std::string& channel = Hub::ChannelName();
+  Hub::ShowNativeAd();
+  const std::string channel = Hub::ChannelName();
   if (vivoObj) vivoObj->SetActive(channel == "vivo");
   if (oppoObj) oppoObj->SetActive(channel == "oppo");
   if (oppoTxt) oppoTxt->SetText(Hub::OppoConfig());
 }
 
-void OptionsOverlay::Hide() { BasePanel::Hide(); }
+void OptionsOverlay::Hide() {
+  BasePanel::Hide();
+  Hub::HideNativeAd();
+}
 
 void OptionsOverlay::OnSoundToggled(bool isOn) {
   if (SaveGameManager* save = SaveGameManager::InstanceIfRegistered()) save->SetSoundOn(isOn);
