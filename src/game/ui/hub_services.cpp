@@ -67,11 +67,6 @@ void ShowRewardVideo(const std::string& placement, std::function<void(bool)> onC
   if (onComplete) onComplete(false);
 }
 
-engine::Event<>& RefreshUpgrade() {
-  static engine::Event<> e;
-  return e;
-}
-
 void SetFloatText(FloatTextFn fn) { S().floatText = std::move(fn); }
 
 void ShowFloatText(const std::string& text) {

@@ -56,10 +56,6 @@ void HideNativeAd();
 // The main screen was shown (the bridge's banner, back key and "app_home_show").
 void OnMainScreenShown();
 
-// Raised by screens that changed upgrades or cash, so the upgrade buttons look again (the
-// channel bridge's refreshUpgrade event).
-engine::Event<>& RefreshUpgrade();
-
 // Screens owned by layers above ui/: each opener shows its overlay through the panel manager,
 // calls onClosed when the player closes it, and returns it (null when it has no template).
 // Without an opener the panel manager's line for a missing type is logged.

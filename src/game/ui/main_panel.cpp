@@ -13,6 +13,7 @@
 #include "game/progress/save_game_manager.h"
 #include "game/progress/upgrade_offer.h"
 #include "game/ui/float_text.h"
+#include "game/channel/vesk_channel.h"
 #include "game/ui/hub_services.h"
 #include "game/ui/options_overlay.h"
 #include "game/ui/upgrade_button.h"
@@ -188,7 +189,7 @@ void MainPanel::OnBothUpgradeClick() {
     }
     Hub::ShowFloatText("成功升级!");
     if (p->upgradePanel) p->upgradePanel->SetActive(false);
-    Hub::RefreshUpgrade().Invoke();
+    VeskGameEvent::refreshUpgrade.Invoke();
   });
 }
 

@@ -5,6 +5,7 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
 #include "game/core/vibration_manager.h"
+#include "game/channel/vesk_channel.h"
 #include "game/ui/hub_services.h"
 
 namespace {
@@ -26,7 +27,7 @@ void UpgradeButton::Awake() {
 
 void UpgradeButton::OnEnable() {
   UpdateVisuals();
-  refreshConn_ = Hub::RefreshUpgrade().Connect([this] { UpdateVisuals(); });
+  refreshConn_ = VeskGameEvent::refreshUpgrade.Connect([this] { UpdateVisuals(); });
 }
 
 void UpgradeButton::OnDisable() { refreshConn_.Disconnect(); }

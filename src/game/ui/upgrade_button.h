@@ -6,7 +6,7 @@
 // LookMoney, LookVideo, LookNone (one is shown; their colours and icons are content).
 // May include the engine and the game layers below ui/ (docs/layers.md).
 // State: lives with the main panel (for the process); recomputes its state when enabled, after
-// every click outcome, on Hub::RefreshUpgrade and at most every 10 s otherwise.
+// every click outcome, on VeskGameEvent::refreshUpgrade and at most every 10 s otherwise.
 #pragma once
 
 #include <cstdint>
