@@ -23,8 +23,9 @@ struct ShowcasePanel {
   UiCanvas* ui = nullptr;
   std::string error;
 
-  // False (and `error`) when the font or the content cannot be loaded.
-  bool Build(const std::filesystem::path& assets) {
+  // False (and `error`) when the font or the content cannot be loaded. Another layout than the
+  // showcase is built as it is (without the extra row).
+  bool Build(const std::filesystem::path& assets, const std::string& layout = "showcase") {
     if (!font.Load(Font::DefaultPath(), error)) return false;
     font.Bake(GameCharset(assets.string()));
     ContentErrors errors;
@@ -35,12 +36,12 @@ struct ShowcasePanel {
     Object& root = scene.CreateObject("ui");
     root.AddComponent<RectTransform>();
     ui = &root.AddComponent<UiCanvas>();
-    Object* panel = scene.Instantiate(LayoutTemplateName("showcase"), &root);
+    Object* panel = scene.Instantiate(LayoutTemplateName(layout), &root);
     if (!panel) {
-      error = "no showcase layout";
+      error = "no " + layout + " layout";
       return false;
     }
-    AddRow(*panel->Find("Card"));
+    if (layout == "showcase") AddRow(*panel->Find("Card"));
     return true;
   }
 

@@ -32,6 +32,32 @@ void BM_UiPanel60LayoutAndBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_UiPanel60LayoutAndBatch)->Unit(benchmark::kMicrosecond);
 
+// The hub (main_panel.json, every widget shown: cash, upgrades, side buttons) laid out and
+// batched, as each hub frame does over the level.
+void BM_UiHubLayoutAndBatch(benchmark::State& state) {
+  engine::ui::ShowcasePanel panel;
+  const engine::AssetsDirResult assets = engine::FindAssetsDir();
+  if (!assets.dir) {
+    state.SkipWithError(assets.error.c_str());
+    return;
+  }
+  if (!panel.Build(*assets.dir, "main_panel")) {
+    state.SkipWithError(panel.error.c_str());
+    return;
+  }
+  panel.Frame();
+  size_t vertices = 0;
+  for (auto _ : state) {
+    panel.ui->Render(panel.canvas);
+    vertices = panel.canvas.Vertices().size();
+    benchmark::DoNotOptimize(vertices);
+    panel.canvas.Clear();
+  }
+  state.counters["elements"] = static_cast<double>(panel.Elements());
+  state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_UiHubLayoutAndBatch)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

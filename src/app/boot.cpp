@@ -33,6 +33,7 @@
 #include "game/run/level_mode.h"
 #include "game/run/stock_board.h"
 #include "game/run/track_kinds.h"
+#include "game/ui/hub_screens.h"
 #include "sdk/callback_pump.h"
 #include "sdk/simulator.h"
 
@@ -195,6 +196,7 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   // game->screens as their panels come.
   game->screens = std::make_unique<KovraBase::UiElementsCollection>();
   AddGameScreens(*game->screens);
+  RegisterHubScreens(*game->screens, &assets);
   scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game->screens.get());
   game->vesk = &CreateChannelBridge(scene, touch, assetsDir);
 

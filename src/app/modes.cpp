@@ -34,6 +34,8 @@
 #include "game/run/stock_board.h"
 #include "game/run/autopilot.h"
 #include "game/run/track_kinds.h"
+#include "game/ui/hub_screens.h"
+#include "game/ui/hub_services.h"
 
 namespace app {
 namespace {
@@ -55,6 +57,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterTemplateContentCheck();
   RegisterRunContentChecks();
   RegisterEndContentChecks();
+  DeclareHubElements();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   RegisterAutopilotContentCheck();
@@ -128,6 +131,14 @@ std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Scene& scene, const s
   if (const auto* vars = engine::AssetSet::Main().Get<Variables>("Variables")) RegisterBoardImages(*renderer, *vars);
   if (KovraBase::UiManager* ui = KovraBase::UiManager::Instance(); ui && ui->Canvas())
     engine::ui::DrawWithRenderer(*renderer, *ui->Canvas());
+  // The outfit popups follow the runner on screen with the camera of the last frame.
+  engine::Renderer* drawn = renderer.get();
+  Hub::SetWorldToScreen([drawn](const glm::vec3& world, glm::vec2& ndc) {
+    const glm::vec4 clip = drawn->ViewProjection() * glm::vec4(world, 1.0f);
+    if (clip.w <= 0.0f) return false;
+    ndc = glm::vec2(clip) / clip.w;
+    return true;
+  });
   return renderer;
 }
 
@@ -168,6 +179,7 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
     window->SwapBuffers();
   }
   if (quitAsked) game->scene->NotifyApplicationQuit();  // the save is written on quit
+  Hub::SetWorldToScreen(nullptr);
   renderer.reset();  // GL objects go while the context is current
   return game->save && game->save->LastSaveFailed() ? 1 : 0;
 }

@@ -1,5 +1,5 @@
 // A headless game starts the simulated channel and the bridge reports to it: the event log
-// beside the save holds the session, the bridge's first statistics event and the level's.
+// beside the save holds the session, the bridge's first statistics event, the hub's and the level's.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -33,9 +33,16 @@ TEST(ChannelStart, AHeadlessLevelWritesTheChannelsEventsBesideTheSave) {
   EXPECT_EQ(read[0]["kind"], "session");
   EXPECT_EQ(read[0]["channel"], "oppo");
   EXPECT_EQ(read[1]["id"], "app_loading_show");
+  // The hub adds its own: "app_home_show" once, and a video-ready check per offer it makes.
   std::vector<nlohmann::json> levelEvents;
-  for (const nlohmann::json& j : read)
-    if (j["kind"] == "event" && j["id"] != "app_loading_show") levelEvents.push_back(j);
+  int homeShown = 0;
+  for (const nlohmann::json& j : read) {
+    if (j["kind"] != "event") continue;
+    const std::string id = j["id"];
+    homeShown += id == "app_home_show";
+    if (id.rfind("self_", 0) == 0) levelEvents.push_back(j);
+  }
+  EXPECT_EQ(homeShown, 1);
   ASSERT_EQ(levelEvents.size(), 2u);
   EXPECT_EQ(levelEvents[0]["id"], "self_Start");
   EXPECT_EQ(levelEvents[0]["attributes"]["level"], "1");

@@ -3,11 +3,15 @@
 #include "game/channel/simulated_ad_overlay.h"
 #include "game/core/ui_manager.h"
 #include "game/end/end_screens.h"
+#include "game/level/level.h"
+#include "game/main/main.h"
 #include "game/meta/chest_room.h"
-#include "game/progress/upgrade_screens.h"
 #include "game/run/stock_board.h"
+#include "game/ui/idle_earnings_panel.h"
 #include "game/ui/ingame_panel.h"
 #include "game/ui/main_panel.h"
+#include "game/ui/options_overlay.h"
+#include "game/ui/outfit_popups.h"
 
 using KovraBase::UiManager;
 
@@ -28,11 +32,21 @@ void GameLevelScreens::CacheOverlays() {
 }
 
 void GameLevelScreens::ShowMainPanel() {
-  if (UiManager* ui = UiManager::Instance()) ui->ShowPanel<MainPanel>();
+  UiManager* ui = UiManager::Instance();
+  MainPanel* hub = ui ? ui->ShowPanel<MainPanel>() : nullptr;
+  if (!hub) return;
+  // The home button shows when the level has an island.
+  Main* main = Main::InstanceIfRegistered();
+  KovraBase::GameModeController* modes = main ? main->GameController() : nullptr;
+  LevelMode* mode = nullptr;
+  if (modes && modes->TryGetCurrentGameMode(mode)) hub->OnIslandSpawned(mode->Level() && mode->Level()->GetIsland());
 }
 
-// The main panel's offer of both upgrades comes with the hub.
-void GameLevelScreens::CheckUpgradeOffer() {}
+void GameLevelScreens::CheckUpgradeOffer() {
+  UiManager* ui = UiManager::Instance();
+  MainPanel* hub = nullptr;
+  if (ui && ui->TryGetCurrentPanel(hub)) hub->OnCheckUpgrade();
+}
 
 void GameLevelScreens::ShowIdleEarningsPanel() {
   if (UiManager* ui = UiManager::Instance()) ui->ShowPanel<IdleEarningsPanel>();

@@ -1,5 +1,8 @@
 #include "game/run/autoplay.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/input/touch_input.h"
@@ -8,6 +11,7 @@
 #include "game/core/misc_math.h"
 #include "game/level/level.h"
 #include "game/progress/save_game_manager.h"
+#include "game/progress/upgrade_offer.h"
 #include "game/run/level_mode.h"
 #include "game/run/player.h"
 
@@ -25,11 +29,13 @@ class LevelWatch {
   LevelWatch(const LevelWatch&) = delete;
   LevelWatch& operator=(const LevelWatch&) = delete;
 
-  // A fresh record for the level the mode has just built.
-  void Begin(double now) {
+  // A fresh record for the level the mode has just built, after the upgrades bought at its hub.
+  void Begin(double now, const UpgradeSpend& spend) {
     SaveGameManager* save = SaveGameManager::Instance();
     record_ = AutoplayLevel{};
     record_.level = save ? save->Level() : 0;
+    record_.upgradesBought = spend.bought;
+    record_.cashSpent = static_cast<int32_t>(std::min<int64_t>(spend.cashSpent, std::numeric_limits<int32_t>::max()));
     cashAtStart_ = save ? save->Cash() : 0;
     startTime_ = now;
     ended_ = Ended::No;
@@ -89,6 +95,18 @@ class LevelWatch {
 
 }  // namespace
 
+namespace {
+// Buys what the cash covers before the first touch; the player takes a new start money from the
+// value the upgrade buttons raise.
+UpgradeSpend ShopAtTheHub(LevelMode& mode) {
+  SaveGameManager* save = SaveGameManager::InstanceIfRegistered();
+  if (!save) return {};
+  const UpgradeSpend spend = BuyAffordableUpgrades(*save);
+  if (spend.bought > 0 && mode.wiring.startMoneyBought) mode.wiring.startMoneyBought->SetAndInvoke(-1);
+  return spend;
+}
+}  // namespace
+
 AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot, int count,
                         const std::function<void(const AutoplayLevel&)>& onLevel, float dt) {
   AutoplayResult result;
@@ -97,7 +115,7 @@ AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot
   LevelWatch watch(mode);
   int32_t builds = mode.LevelBuilds();
   auto begin = [&] {
-    watch.Begin(scene.GetClock().time);
+    watch.Begin(scene.GetClock().time, ShopAtTheHub(mode));
     pilot.Begin(*touch);
   };
   auto finish = [&](bool stuck) {
@@ -129,9 +147,9 @@ AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot
 }
 
 std::string AutoplayLine(const AutoplayLevel& l) {
-  return fmt::format("level {} ({}): {} ({}), wealth at goal {}, income {}, {:.2f} s, revives {}", l.level,
-                     l.world.empty() ? "?" : l.world, l.outcome, l.cause, l.wealthAtGoal, l.income, l.gameSeconds,
-                     l.revives);
+  return fmt::format("level {} ({}): {} ({}), wealth at goal {}, income {}, {:.2f} s, revives {}, upgrades {} for {}",
+                     l.level, l.world.empty() ? "?" : l.world, l.outcome, l.cause, l.wealthAtGoal, l.income,
+                     l.gameSeconds, l.revives, l.upgradesBought, l.cashSpent);
 }
 
 namespace {
@@ -141,17 +159,20 @@ double Hundredths(double seconds) { return KovraBase::MiscMath::RoundToEvenInt(s
 
 std::string AutoplayReportJson(const AutoplayResult& r) {
   nlohmann::ordered_json levels = nlohmann::ordered_json::array();
-  int32_t won = 0, died = 0, stuck = 0, income = 0, revives = 0;
+  int32_t won = 0, died = 0, stuck = 0, income = 0, revives = 0, upgrades = 0;
+  int64_t spent = 0;
   double seconds = 0.0;
   for (const AutoplayLevel& l : r.levels) {
     levels.push_back({{"level", l.level}, {"world", l.world}, {"outcome", l.outcome}, {"cause", l.cause},
                       {"wealthAtGoal", l.wealthAtGoal}, {"income", l.income}, {"gameSeconds", Hundredths(l.gameSeconds)},
-                      {"revives", l.revives}});
+                      {"revives", l.revives}, {"upgradesBought", l.upgradesBought}, {"cashSpent", l.cashSpent}});
     won += l.outcome == "won";
     died += l.outcome == "died";
     stuck += l.outcome == "stuck";
     income += l.income;
     revives += l.revives;
+    upgrades += l.upgradesBought;
+    spent += l.cashSpent;
     seconds += l.gameSeconds;
   }
   nlohmann::ordered_json totals = {{"levels", static_cast<int32_t>(r.levels.size())},
@@ -160,6 +181,8 @@ std::string AutoplayReportJson(const AutoplayResult& r) {
                                    {"stuck", stuck},
                                    {"income", income},
                                    {"revives", revives},
+                                   {"upgradesBought", upgrades},
+                                   {"cashSpent", spent},
                                    {"gameSeconds", Hundredths(seconds)},
                                    {"savedLevel", r.finalLevel},
                                    {"cash", r.finalCash}};

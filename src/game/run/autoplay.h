@@ -66,6 +66,10 @@ struct AutoplayLevel {
   int32_t income = 0;   // cash credited during the level
   double gameSeconds = 0.0;
   int32_t revives = 0;
+  // Bought at the hub before this level, as a player would (the cheaper upgrade while cash
+  // covers it); income does not count it.
+  int32_t upgradesBought = 0;
+  int32_t cashSpent = 0;
 };
 
 struct AutoplayResult {

@@ -108,6 +108,10 @@ void PlayerBehaviourStandard::OnDestroy() {
 }
 
 void PlayerBehaviourStandard::ShowTitle(const std::string& title, bool upgrade) {
+  if (titlePopup_) {
+    if (Player* p = player_.Get()) titlePopup_(title, upgrade, p->GetObject());
+    return;
+  }
   engine::TextRenderer3D* text = titleText.Get();
   if (!text) return;
   text->text = title;

@@ -47,8 +47,12 @@ class PlayerBehaviour : public engine::Component {
 
 class PlayerBehaviourStandard : public PlayerBehaviour {
  public:
-  // The outfit title shown over the head for a moment (the popup screens take this over).
+  // The outfit title shown over the head for a moment, when no popup screen is hooked up.
   engine::Ref<engine::TextRenderer3D> titleText;
+  // The outfit popup screens (set at start-up by the layer that has them): the new title,
+  // whether it is an upgrade, and the player's object to follow. Null: the world-space title.
+  using TitlePopup = void (*)(const std::string& title, bool upgrade, engine::Object& player);
+  static void SetTitlePopup(TitlePopup popup) { titlePopup_ = popup; }
 
   void UpgradeOutfit(int outfitIndex, bool instant) override;
   void DowngradeOutfit(int outfitIndex, bool instant) override;
@@ -59,4 +63,5 @@ class PlayerBehaviourStandard : public PlayerBehaviour {
   void ShowTitle(const std::string& title, bool upgrade);
   void HitStop();
   bool hitStopActive_ = false;
+  static inline TitlePopup titlePopup_ = nullptr;
 };

@@ -1,15 +1,104 @@
-// The main panel: the hub shown at every level build while the runner waits for the first
-// press. The level mode shows it by this type; its layout, its buttons and its upgrade offer
-// come with the hub. Until its template is listed the panel manager reports that it does not
-// exist in its list, and the level shows without a hub.
-// May include the engine, ui/ and the game layers below it (docs/layers.md).
-// State: made once by the panel manager and kept for the process.
+// The hub: the panel shown at every level build while the player waits for the first touch.
+// Cash at the top (counting up to a new amount), the two upgrade buttons, the gender switch, the
+// home, options, album and online-gift buttons, and on some even levels the offer of both
+// upgrades for one video. Its layout is assets/ui/layouts/main_panel.json; what it looks up
+// there is declared in RegisterHubScreens (hub_screens.h).
+// Hub/ holds what hides while an overlay opened from the hub is up (and on level 1 and bonus
+// levels); TopBar/ is the cash display.
+// May include the engine and the game layers below ui/ (docs/layers.md).
+// State: one instance for the process (the panel manager keeps it); Show re-runs its set-up.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/scene/entity.h"
+#include "engine/value/event.h"
 #include "game/core/ui_manager.h"
+#include "game/core/values.h"
 
-class MainPanel : public KovraBase::BasePanel {};
+namespace engine::ui {
+class Button;
+class Text;
+}  // namespace engine::ui
+class UpgradeButton;
+class OptionsOverlay;
 
-// The executive overlay, shown when the runner reaches the win vehicle; it comes with the
-// options and rating screens.
-class ExecutiveOverlay : public KovraBase::BasePanel {};
+// The cash display: shows the save manager's cash; a new amount counts up (or down) to it.
+class UiMoney : public engine::Component {
+ public:
+  engine::ui::Text* text = nullptr;
+  int32_t Shown() const { return cachedCash; }
+
+ protected:
+  void Start() override;
+  void Update() override;
+
+ private:
+  void ShowAmount(int32_t v);
+  int32_t cachedCash = 0;
+  int32_t from_ = 0, to_ = 0;
+  float t_ = 1.0f;
+};
+
+// Switches the character between male and female; its icon shows which is on.
+class GenderButton : public engine::Component {
+ public:
+  KovraBase::BoolValue* genderChagned = nullptr;
+  void OnClick();
+
+ protected:
+  void Awake() override;
+  void OnEnable() override;
+
+ private:
+  void ShowGender() const;
+  engine::Connection click_;
+};
+
+class MainPanel : public KovraBase::BasePanel {
+ public:
+  // The preference key of the last level number the both-upgrades offer was made on.
+  static constexpr const char* kLastUpgradePopUpLv = "LastUpgradePopUpLv";
+
+  LevelTypeValue* currentLevelType = nullptr;
+
+  void Show() override;
+  void Hide() override;
+  // At level builds other than the first and bonus ones: may offer both upgrades for a video.
+  void OnCheckUpgrade();
+  void OnShowMetaClicked();
+  void OnOptionsClicked();
+  void OnShowCollectiblesClicked();
+  void OnBothUpgradeClick();
+  void OnCloseUpgradeClick();
+  void OnlineClick();
+  void OnIslandSpawned(bool spawned);
+
+  UpgradeButton* StartMoneyButton() const { return startMoney_; }
+  UpgradeButton* IdleEarningsButton() const { return idleEarnings_; }
+  UiMoney* Money() const { return uiMoney; }
+  bool OfferShown() const;
+
+ protected:
+  void Awake() override;
+
+ private:
+  void Wire(const char* path, void (MainPanel::*handler)());
+  void SetHubShown(bool on);
+  void OpenFromHub(KovraBase::BasePanel* overlay);
+  void OnOverlayClosed();
+  void OpenOwnedElsewhere(int screen);
+
+  engine::Object* hub_ = nullptr;
+  engine::Object* openMetaButton = nullptr;
+  UiMoney* uiMoney = nullptr;
+  engine::Object* upgradePanel = nullptr;
+  engine::Object* closeUpgradeBtn = nullptr;
+  engine::ui::Text* onlineTimeTxt = nullptr;
+  engine::Object* OnlineBtn = nullptr;
+  UpgradeButton* startMoney_ = nullptr;
+  UpgradeButton* idleEarnings_ = nullptr;
+  engine::Ref<KovraBase::BasePanel> openOverlay_;
+  std::vector<engine::Connection> clicks_;
+  engine::Connection overlayClosed_;
+};

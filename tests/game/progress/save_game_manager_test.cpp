@@ -9,6 +9,7 @@
 #include "game/core/random.h"
 #include "game/progress/channel_stats.h"
 #include "game/progress/save_fixture.h"
+#include "game/progress/upgrade_offer.h"
 
 using namespace std::chrono_literals;
 using testsupport::LogCapture;
@@ -503,4 +504,17 @@ TEST(SaveGameManager, SavedItemsUnknownToTheCatalogueAreDroppedButNoCatalogueLos
   EXPECT_EQ(m.Inventory().Slots()[0].quantity, 2);
   w.scene.NotifyApplicationQuit();
   EXPECT_EQ(Json::parse(ReadText(w.SavePath()))["SaveData100"]["items"].size(), 1u);
+}
+
+TEST(AutopilotUpgrades, BuyTheCheaperUpgradeWhileCashCoversIt) {
+  SaveWorld w;
+  SaveGameManager& m = w.Start();
+  m.Data().cash = 650;  // prices 100, 200, ... for each kind
+  const UpgradeSpend spend = BuyAffordableUpgrades(m);
+  EXPECT_EQ(spend.bought, 4);
+  EXPECT_EQ(spend.cashSpent, 600);
+  EXPECT_EQ(m.Cash(), 50);
+  EXPECT_EQ(m.GetUpgradesBought(UpgradeType::START_MONEY), 2);
+  EXPECT_EQ(m.GetUpgradesBought(UpgradeType::IDLE_EARNINGS), 2);
+  EXPECT_EQ(BuyAffordableUpgrades(m).bought, 0);  // nothing more is affordable
 }
