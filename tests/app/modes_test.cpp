@@ -10,13 +10,13 @@
 
 namespace {
 
-struct Outcome {
+struct RunOutcome {
   int code = -1;
   std::string out, err;
 };
 
-Outcome RunBullrun(const std::vector<std::string>& args) {
-  Outcome r;
+RunOutcome RunBullrun(const std::vector<std::string>& args) {
+  RunOutcome r;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   r.code = app::Run(args);
@@ -67,7 +67,7 @@ TEST(CommandLine, ExitCodesAndMessages) {
     std::string line;
     for (const std::string& a : c.args) line += " " + (a.empty() ? std::string("''") : a);
     SCOPED_TRACE("bullrun" + line);
-    const Outcome r = RunBullrun(c.args);
+    const RunOutcome r = RunBullrun(c.args);
     EXPECT_EQ(r.code, c.code) << r.err;
     const std::string& shown = c.code == 0 ? r.out : r.err;
     EXPECT_NE(shown.find(c.inOutput), std::string::npos) << "stdout: " << r.out << "\nstderr: " << r.err;
