@@ -20,7 +20,7 @@ set(BR_PCH_HEADERS <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cst
 # test one carries BR_SOURCE_DIR and gtest's usage requirements.
 if(BR_PCH)
   set(pch_stub ${CMAKE_BINARY_DIR}/br_pch_stub.cpp)
-  file(WRITE ${pch_stub} "")
+  file(CONFIGURE OUTPUT ${pch_stub} CONTENT "")
   add_library(br_pch_code OBJECT ${pch_stub})
   target_compile_options(br_pch_code PRIVATE ${BR_WARNINGS})
   target_link_libraries(br_pch_code PRIVATE glm::glm nlohmann_json::nlohmann_json fmt::fmt)
@@ -82,7 +82,7 @@ function(br_library name)
   if(NOT srcs)
     # A module folder that has no code yet still gives a linkable target.
     set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-    file(WRITE ${empty} "")
+    file(CONFIGURE OUTPUT ${empty} CONTENT "")  # written once, so reconfiguring rebuilds nothing
     set(srcs ${empty})
   endif()
   add_library(${name} STATIC ${srcs})
