@@ -14,16 +14,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
+struct CheckOutcome {
   int rc = -1;
   std::string out, err;
 };
 
-Outcome CheckContent(const fs::path& assets) {
+CheckOutcome CheckContent(const fs::path& assets) {
   app::Options o;
   o.mode = app::Mode::CheckContent;
   o.assetsDir = assets.string();
-  Outcome r;
+  CheckOutcome r;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   r.rc = app::RunMode(o);
@@ -75,7 +75,7 @@ TEST(CheckContent, ReportsEveryUnresolvedTemplateAndEachProblemOnce) {
     ASSERT_TRUE(tmp.ok());
     fs::copy(fs::path(BR_SOURCE_DIR) / "assets", tmp.path() / "assets", fs::copy_options::recursive);
     if (*c.file) Replace(tmp.path() / "assets" / c.file, c.from, c.to);
-    const Outcome r = CheckContent(tmp.path() / "assets");
+    const CheckOutcome r = CheckContent(tmp.path() / "assets");
     EXPECT_EQ(r.rc, c.rc) << r.err;
     EXPECT_EQ(Count(c.rc == 0 ? r.out : r.err, c.expected), c.times) << r.out << r.err;
   }

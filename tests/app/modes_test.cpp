@@ -10,13 +10,13 @@
 
 namespace {
 
-struct Outcome {
+struct RunOutcome {
   int code = -1;
   std::string out, err;
 };
 
-Outcome RunBullrun(const std::vector<std::string>& args) {
-  Outcome r;
+RunOutcome RunBullrun(const std::vector<std::string>& args) {
+  RunOutcome r;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   r.code = app::Run(args);
@@ -67,7 +67,7 @@ TEST(CommandLine, ExitCodesAndMessages) {
     std::string line;
     for (const std::string& a : c.args) line += " " + (a.empty() ? std::string("''") : a);
     SCOPED_TRACE("bullrun" + line);
-    const Outcome r = RunBullrun(c.args);
+    const RunOutcome r = RunBullrun(c.args);
     EXPECT_EQ(r.code, c.code) << r.err;
     const std::string& shown = c.code == 0 ? r.out : r.err;
     EXPECT_NE(shown.find(c.inOutput), std::string::npos) << "stdout: " << r.out << "\nstderr: " << r.err;
@@ -98,7 +98,7 @@ TEST(CommandLine, AutoplayPrintsALinePerLevelWritesTheReportAndTheSaveAndRepeats
   for (int i = 0; i < 2; ++i) {
     const std::filesystem::path saves = tmp.path() / ("saves" + std::to_string(i));
     const std::filesystem::path report = tmp.path() / ("report" + std::to_string(i) + ".json");
-    const Outcome r = RunBullrun({"--headless", "--autoplay", "2", "--level", "3", "--seed", "11", "--save-dir",
+    const RunOutcome r = RunBullrun({"--headless", "--autoplay", "2", "--level", "3", "--seed", "11", "--save-dir",
                                   saves.string(), "--report", report.string(), "--assets", assets});
     ASSERT_EQ(r.code, 0) << r.err;
     outs[i] = r.out;
@@ -116,7 +116,7 @@ TEST(CommandLine, AutoplayPrintsALinePerLevelWritesTheReportAndTheSaveAndRepeats
   // A report that cannot be written is a failure, said plainly.
   const std::filesystem::path blocker = tmp.path() / "a-file";
   std::ofstream(blocker) << "x";
-  const Outcome r = RunBullrun({"--headless", "--autoplay", "1", "--save-dir", (tmp.path() / "saves2").string(),
+  const RunOutcome r = RunBullrun({"--headless", "--autoplay", "1", "--save-dir", (tmp.path() / "saves2").string(),
                                 "--report", (blocker / "r.json").string(), "--assets", assets});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("the report could not be written"), std::string::npos) << r.err;

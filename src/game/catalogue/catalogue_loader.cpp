@@ -1,5 +1,6 @@
 #include "game/catalogue/catalogue_loader.h"
 
+#include <fmt/core.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
@@ -28,7 +29,8 @@ bool LoadMetaData(const std::filesystem::path& assetsDir, MetaData& out, engine:
 }
 
 void CheckCatalogueTemplates(const MetaData& catalogue, engine::ContentErrors& errors) {
-  const std::string file = std::string("assets/") + kCatalogueFile;
+  // Formatted, not concatenated: g++ 12 misreads the inlined string append as out of bounds.
+  const std::string file = fmt::format("assets/{}", kCatalogueFile);
   CheckTemplateRef(catalogue.giftMoneyIcon, file, "giftMoneyIcon", errors);
   const auto& items = catalogue.BuyableItems();
   for (size_t i = 0; i < items.size(); ++i)

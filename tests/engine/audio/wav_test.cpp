@@ -25,7 +25,7 @@ void Set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 // Offsets in the canonical header EncodeWav writes.
-constexpr size_t kFormatTag = 20, kChannels = 22, kRate = 24, kBlockAlign = 32, kBits = 34, kDataTag = 36,
+constexpr size_t kFormatTag = 20, kChannels = 22, kSampleRateOffset = 24, kBlockAlign = 32, kBits = 34, kDataTag = 36,
                  kDataSize = 40;
 
 }  // namespace
@@ -87,7 +87,7 @@ TEST(WavReader, BrokenFilesAreRefusedWithAReason) {
       {"8-bit", [&] { auto b = good; Set16(b, kBits, 8); Set16(b, kBlockAlign, 2); return b; }, "8 bits"},
       {"float samples", [&] { auto b = good; Set16(b, kFormatTag, 3); return b; }, "not PCM"},
       {"three channels", [&] { auto b = good; Set16(b, kChannels, 3); Set16(b, kBlockAlign, 6); return b; }, "3 channels"},
-      {"zero rate", [&] { auto b = good; Set32(b, kRate, 0); return b; }, "sample rate"},
+      {"zero rate", [&] { auto b = good; Set32(b, kSampleRateOffset, 0); return b; }, "sample rate"},
       {"block size lies", [&] { auto b = good; Set16(b, kBlockAlign, 2); return b; }, "block size"},
       {"half a frame", [&] { auto b = good; Set32(b, kDataSize, 10); return b; }, "whole frames"},
       {"no samples", [&] { auto b = good; Set32(b, kDataSize, 0); b.resize(44); return b; }, "no samples"},

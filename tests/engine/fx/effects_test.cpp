@@ -14,7 +14,7 @@ using engine::ParticleSettings;
 using engine::ParticleSystem;
 using engine::Ref;
 
-constexpr float kDt = 0.05f;
+constexpr float kSceneStep = 0.05f;
 
 void RegisterTestEffects() {
   // A one-shot puff with a longer-lived child: done only when the child is done too.
@@ -45,10 +45,10 @@ TEST(Effects, OneShotEffectRemovesItselfWhenEveryPartIsDone) {
   EXPECT_EQ(fx->Position(), glm::vec3(1, 2, 3));
   EXPECT_NEAR(fx->Forward().x, 1.0f, 1e-5f);
 
-  scene.RunFrames(10, kDt);  // 0.5 s: the puff is over, the smoke is not
+  scene.RunFrames(10, kSceneStep);  // 0.5 s: the puff is over, the smoke is not
   ASSERT_TRUE(handle.Get());
   EXPECT_EQ(handle->GetComponent<ParticleSystem>()->ParticleCount(), 0u);
-  scene.RunFrames(14, kDt);  // 1.2 s: the smoke is gone too
+  scene.RunFrames(14, kSceneStep);  // 1.2 s: the smoke is gone too
   EXPECT_FALSE(handle.Get());
   EXPECT_EQ(scene.FindObject("test_puff"), nullptr);
 }
@@ -64,10 +64,10 @@ TEST(Effects, LoopingEffectLivesUntilStoppedAndSpawnsUnderItsParent) {
   EXPECT_EQ(fx->Parent(), &player);
   EXPECT_EQ(fx->LocalPosition(), glm::vec3(0, 1, 0)) << "the position given is a world position";
 
-  scene.RunFrames(60, kDt);
+  scene.RunFrames(60, kSceneStep);
   ASSERT_TRUE(handle.Get());
   handle->GetComponent<ParticleSystem>()->Stop();
-  scene.RunFrames(6, kDt);
+  scene.RunFrames(6, kSceneStep);
   EXPECT_FALSE(handle.Get());
   EXPECT_EQ(player.ChildCount(), 0u);
 }

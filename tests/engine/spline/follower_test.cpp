@@ -10,15 +10,10 @@
 #include "spline_fixture.h"
 
 using namespace engine;
+using spline_test::ExpectNear;
 using spline_test::MakePath;
 
 namespace {
-
-void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tol, const char* what = "") {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
 
 // Two track pieces laid end to end and joined at a junction, as levels join segments:
 // A runs 10 units along z, B continues from A's end and turns to the right.

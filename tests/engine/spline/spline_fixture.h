@@ -5,11 +5,19 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/scene/scene.h"
 #include "engine/spline/spline.h"
 
 namespace spline_test {
+
+// Each axis within tol; what names the check in the failure message.
+inline void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tol, const char* what = "") {
+  EXPECT_NEAR(a.x, b.x, tol) << what;
+  EXPECT_NEAR(a.y, b.y, tol) << what;
+  EXPECT_NEAR(a.z, b.z, tol) << what;
+}
 
 inline std::vector<engine::SplinePoint> ToPoints(const std::vector<glm::vec3>& positions) {
   std::vector<engine::SplinePoint> points;

@@ -11,15 +11,10 @@
 #include "spline_fixture.h"
 
 using namespace engine;
+using spline_test::ExpectNear;
 using spline_test::MakePath;
 
 namespace {
-
-void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tol, const char* what) {
-  EXPECT_NEAR(a.x, b.x, tol) << what;
-  EXPECT_NEAR(a.y, b.y, tol) << what;
-  EXPECT_NEAR(a.z, b.z, tol) << what;
-}
 
 glm::vec3 MirrorX(glm::vec3 v) { return {-v.x, v.y, v.z}; }
 

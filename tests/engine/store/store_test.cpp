@@ -16,14 +16,14 @@
 using namespace engine::store;
 using testsupport::LogCapture;
 using testsupport::ReadText;
-using testsupport::TempDir;
+using testsupport::StoreTempDir;
 using testsupport::WriteText;
 
 namespace {
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
 
-int CountStartingWith(const TempDir& dir, const std::string& prefix) {
+int CountStartingWith(const StoreTempDir& dir, const std::string& prefix) {
   int n = 0;
   for (auto& name : dir.List()) n += StartsWith(name, prefix);
   return n;
@@ -60,7 +60,7 @@ int RunInChild(F body) {
 }  // namespace
 
 TEST(JsonFileStore, KeysRoundTripThroughTheFileAndThePreviousFileBecomesTheBackup) {
-  TempDir dir;
+  StoreTempDir dir;
   const std::string path = dir.File("nested/folder/save.json");  // folders are created
   {
     JsonFileStore store(path);
@@ -93,7 +93,7 @@ TEST(JsonFileStore, ACrashAtAnyPointOfAWriteLeavesTheOldContentsReadable) {
   // Kill the writer between writing the temporary file and renaming it, at both hook points.
   for (int stage = 0; stage < 2; ++stage) {
     SCOPED_TRACE(stage == 0 ? "after the temporary file is synced" : "after the backup, before the rename");
-    TempDir dir;
+    StoreTempDir dir;
     const std::string path = dir.File("save.json");
     SaveValue(path, 1);
     SaveValue(path, 2);
@@ -121,7 +121,7 @@ TEST(JsonFileStore, ACrashAtAnyPointOfAWriteLeavesTheOldContentsReadable) {
 }
 
 TEST(JsonFileStore, ALeftoverTemporaryFileIsIgnored) {
-  TempDir dir;
+  StoreTempDir dir;
   const std::string path = dir.File("save.json");
   SaveValue(path, 7);
   WriteText(TempPrefix(path) + "999-0", "{\"value\": 666");  // half-written by a dead process
@@ -148,7 +148,7 @@ TEST(JsonFileStore, AnUnusableMainFileIsKeptAsideAndTheBackupIsUsed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    StoreTempDir dir;
     const std::string path = dir.File("save.json");
     SaveValue(path, 1);
     SaveValue(path, 2);  // backup now holds 1
@@ -192,7 +192,7 @@ TEST(JsonFileStore, WhereTheContentsComeFrom) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    StoreTempDir dir;
     const std::string path = dir.File("save.json");
     if (c.main) WriteText(path, c.main);
     if (c.backup) WriteText(BackupPath(path), c.backup);
@@ -210,7 +210,7 @@ TEST(JsonFileStore, WhereTheContentsComeFrom) {
 }
 
 TEST(JsonFileStore, AFailedWriteIsReportedAndKeepsTheContentsForALaterTry) {
-  TempDir dir;
+  StoreTempDir dir;
   WriteText(dir.File("blocker"), "a file where a folder should be");
   JsonFileStore store(dir.File("blocker/save.json"));
   store.Open();
@@ -222,7 +222,7 @@ TEST(JsonFileStore, AFailedWriteIsReportedAndKeepsTheContentsForALaterTry) {
 }
 
 TEST(JsonFileStore, StringsThatAreNotUtf8DoNotStopTheWrite) {
-  TempDir dir;
+  StoreTempDir dir;
   const std::string path = dir.File("save.json");
   JsonFileStore store(path);
   store.Open();
@@ -233,7 +233,7 @@ TEST(JsonFileStore, StringsThatAreNotUtf8DoNotStopTheWrite) {
 }
 
 TEST(Preferences, IntegersAndStringsPersistAndWrongKindsFallBackToTheDefault) {
-  TempDir dir;
+  StoreTempDir dir;
   const std::string path = dir.File("prefs.json");
   {
     Preferences prefs(path);
@@ -267,7 +267,7 @@ TEST(Preferences, IntegersAndStringsPersistAndWrongKindsFallBackToTheDefault) {
 }
 
 TEST(Preferences, DeletingAKeyIsWrittenOnSave) {
-  TempDir dir;
+  StoreTempDir dir;
   const std::string path = dir.File("prefs.json");
   Preferences prefs(path);
   prefs.Open();
@@ -312,7 +312,7 @@ TEST(JsonFileStore, ANonRegularFileIsRefusedWithoutBlockingAndLeftAsItIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    StoreTempDir dir;
     const std::string path = dir.File("save.json");
     WriteText(BackupPath(path), "{\"value\": 1}");
     c.make(path);
@@ -333,7 +333,7 @@ TEST(JsonFileStore, ANonRegularFileIsRefusedWithoutBlockingAndLeftAsItIs) {
 }
 
 TEST(JsonFileStore, AFileNestedTooDeepIsKeptAsideAndNeverWrittenBack) {
-  TempDir dir;
+  StoreTempDir dir;
   const std::string path = dir.File("save.json");
   SaveValue(path, 1);
   SaveValue(path, 1);  // the backup holds 1 too
@@ -361,7 +361,7 @@ TEST(JsonFileStore, AFileNestedTooDeepIsKeptAsideAndNeverWrittenBack) {
 }
 
 TEST(JsonFileStore, ASecondProcessIsKeptOutOfALockedFolderAndTouchesNothing) {
-  TempDir dir;
+  StoreTempDir dir;
   const std::string path = dir.File("save.json");
   SaveValue(path, 1);
   std::optional<JsonFileStore> holder(std::in_place, path);
@@ -390,7 +390,7 @@ TEST(JsonFileStore, ASecondProcessIsKeptOutOfALockedFolderAndTouchesNothing) {
 }
 
 TEST(JsonFileStore, AFileThatMayNotBeReadIsLeftAloneAndNothingIsWritten) {
-  TempDir dir;
+  StoreTempDir dir;
   const std::string path = dir.File("save.json");
   SaveValue(path, 1);
   SaveValue(path, 2);  // the backup holds 1

@@ -15,19 +15,19 @@
 
 namespace testsupport {
 
-class TempDir {
+class StoreTempDir {
  public:
-  TempDir() {
+  StoreTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "bullrun-test-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
     if (made) path_ = made;
   }
-  ~TempDir() {
+  ~StoreTempDir() {
     std::error_code ec;
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  StoreTempDir(const StoreTempDir&) = delete;
+  StoreTempDir& operator=(const StoreTempDir&) = delete;
   const std::string& Path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
   // Names of the entries of the folder, sorted.

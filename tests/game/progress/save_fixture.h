@@ -81,7 +81,7 @@ struct SaveWorld {
     return added;
   }
 
-  TempDir dir;
+  StoreTempDir dir;
   engine::AssetSet values;  // the shared values; outlives the scene
   engine::Scene scene;
   DateTime now;

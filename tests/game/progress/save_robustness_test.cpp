@@ -186,7 +186,7 @@ TEST(PrintSave, SaysWhereTheRecordCameFromAndChangesNoFile) {
   EXPECT_NE(out.find("backup file"), std::string::npos) << out;
   EXPECT_EQ(ReadText(w.SavePath()), "garbage") << "printing must not move the broken file";
 
-  testsupport::TempDir empty;
+  testsupport::StoreTempDir empty;
   testing::internal::CaptureStdout();
   RunPrintSave(empty.Path());
   out = testing::internal::GetCapturedStdout();

@@ -56,16 +56,6 @@ class RecordingScreens : public LevelScreens {
   KovraBase::Event next;
 };
 
-const engine::CameraRigContent& RigContent() {
-  static const engine::CameraRigContent content = [] {
-    engine::CameraRigContent c;
-    engine::ContentErrors errors;
-    EXPECT_TRUE(engine::LoadCameraRigContent(std::filesystem::path(BR_SOURCE_DIR) / "assets", c, errors)) << errors.Text();
-    return c;
-  }();
-  return content;
-}
-
 // Holds every interstitial until the test lets it finish.
 class HeldInterstitials : public KovraBase::KovraAdsDummy {
  public:
@@ -85,7 +75,7 @@ struct LevelModeWorld {
     EXPECT_TRUE(assets.Load(content, errors)) << errors.Text();
     physics = std::make_unique<engine::PhysicsWorld>(scene);
     rig = std::make_unique<engine::CameraRig>(scene);
-    rig->SetBlends(RigContent().blends);
+    rig->SetBlends(runfixture::RigContent().blends);
     touch = &scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
     touch->SetScreen({1080.0f, 1920.0f}, 160.0f);
     RegisterLevelRecipes();
@@ -110,7 +100,7 @@ struct LevelModeWorld {
     w.variables = &runfixture::GameTuning();
     w.levelGenerator = &content.generator;
     w.WireSharedValues(values);
-    w.cameras = &RigContent();
+    w.cameras = &runfixture::RigContent();
     w.screens = &screens;
     w.analytics = [this] { return &analytics; };
     w.ads = [this] { return &ads; };
@@ -159,7 +149,7 @@ struct LevelModeWorld {
   }
 
   // What the scene's objects refer to outlives the scene.
-  testsupport::TempDir dir;
+  testsupport::StoreTempDir dir;
   LevelContent content;
   std::unique_ptr<ScopedLevelContent> active;
   testsupport::RecordingAnalytics analytics;

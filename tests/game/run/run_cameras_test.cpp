@@ -11,23 +11,13 @@
 
 namespace {
 
-const engine::CameraRigContent& RigContent() {
-  static const engine::CameraRigContent content = [] {
-    engine::CameraRigContent c;
-    engine::ContentErrors errors;
-    EXPECT_TRUE(engine::LoadCameraRigContent(std::filesystem::path(BR_SOURCE_DIR) / "assets", c, errors)) << errors.Text();
-    return c;
-  }();
-  return content;
-}
-
 TEST(RunCamerasTest, StartCameraThenTheFollowMixPullingBackWithTheStack) {
   fixture::Assets assets;
   runfixture::PlayerRun run(assets, 1, 5);
   engine::CameraRig rig(run.scene);
-  rig.SetBlends(RigContent().blends);
+  rig.SetBlends(runfixture::RigContent().blends);
   auto& cams = run.scene.CreateObject("Cameras").AddComponent<RunCameras>();
-  cams.Build(RigContent(), runfixture::GameTuning());
+  cams.Build(runfixture::RigContent(), runfixture::GameTuning());
   cams.SetPlayer(run.player);
   cams.DeactivateAll();
   cams.UpdateFollowTarget();

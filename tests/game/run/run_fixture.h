@@ -3,6 +3,7 @@
 // as the platform would.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/animator.h"
+#include "engine/camera/camera_content.h"
 #include "engine/input/touch_input.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/object.h"
@@ -26,6 +28,17 @@
 #include "game/end/level_win.h"
 
 namespace runfixture {
+
+// The shipped camera rig, loaded once for the whole program.
+inline const engine::CameraRigContent& RigContent() {
+  static const engine::CameraRigContent content = [] {
+    engine::CameraRigContent c;
+    engine::ContentErrors errors;
+    EXPECT_TRUE(engine::LoadCameraRigContent(std::filesystem::path(BR_SOURCE_DIR) / "assets", c, errors)) << errors.Text();
+    return c;
+  }();
+  return content;
+}
 
 inline const Variables& GameTuning() {
   static const std::unique_ptr<Variables> vars = [] {

@@ -43,7 +43,7 @@ namespace {
 }  // namespace
 
 TEST(SaveCrash, KilledWhileSavingTheSaveAlwaysLoadsAndLosesAtMostTheLastChange) {
-  testsupport::TempDir dir;
+  testsupport::StoreTempDir dir;
   std::mt19937 rng(20240501);
   std::uniform_int_distribution<int> delayMicros(0, 1500);
   int32_t saved = 0;  // the last cash value known to be on disk
