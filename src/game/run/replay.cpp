@@ -31,13 +31,6 @@ std::optional<engine::TouchPhase> PhaseOf(std::string_view name) {
   return std::nullopt;
 }
 
-// Positions and times in fixed text so the same numbers always give the same bytes.
-std::string Fixed(double v, int digits) {
-  std::string s = fmt::format("{:.{}f}", v, digits);
-  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
-  return s;
-}
-
 // Exact: the float's own value as a double, which reads back to the same float.
 std::string Exact(float v) { return nlohmann::json(static_cast<double>(v)).dump(); }
 
@@ -156,10 +149,10 @@ std::string FinalStateText(const Player& player, const RunOutcome& outcome) {
   return fmt::format(
       "{{\"outcome\":\"{}\",\"cause\":{},\"frames\":{},\"gameSeconds\":{},\"state\":\"{}\",\"distance\":{},"
       "\"x\":{},\"position\":[{},{},{}],\"wealth\":{},\"notes\":{},\"outfit\":{}}}",
-      ToString(outcome.end), nlohmann::json(outcome.cause).dump(), outcome.frames, Fixed(outcome.gameSeconds, 4),
-      GameStateName(static_cast<int>(player.State())), Fixed(f ? f->DistanceFromStart() : 0.0f, 4),
-      Fixed(f ? f->MotionOffset().x : 0.0f, 4), Fixed(p.x, 4), Fixed(p.y, 4), Fixed(p.z, 4),
-      Fixed(player.Earnings(), 4), player.StackHeight(), c ? c->OutfitIndex() : -1);
+      ToString(outcome.end), nlohmann::json(outcome.cause).dump(), outcome.frames, FixedText(outcome.gameSeconds, 4),
+      GameStateName(static_cast<int>(player.State())), FixedText(f ? f->DistanceFromStart() : 0.0f, 4),
+      FixedText(f ? f->MotionOffset().x : 0.0f, 4), FixedText(p.x, 4), FixedText(p.y, 4), FixedText(p.z, 4),
+      FixedText(player.Earnings(), 4), player.StackHeight(), c ? c->OutfitIndex() : -1);
 }
 
 std::string StateHash(std::string_view text) {

@@ -26,7 +26,9 @@ bool ParseNumber(std::string_view text, double& out) {
   return ec == std::errc() && ptr == end && std::isfinite(out);
 }
 
-std::string Fixed(double v, int digits) {
+}  // namespace
+
+std::string FixedText(double v, int digits) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.*f", digits, v);
   // "-0.000" would read as a loss of sign information nobody asked for.
@@ -34,8 +36,6 @@ std::string Fixed(double v, int digits) {
   if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
   return s;
 }
-
-}  // namespace
 
 std::optional<SteerScript> SteerScript::Parse(std::string_view pattern, std::string& error) {
   SteerScript s;
@@ -115,14 +115,14 @@ void RunReport::Sample(const Player& player, double t) {
   if (t + 1e-9 < nextSample_) return;
   nextSample_ += kSampleInterval;
   const engine::SplineFollower* f = player.Follower();
-  Line("{\"t\":" + Fixed(t, 2) + ",\"segment\":" + std::to_string(SegmentIndex(player)) +
-       ",\"percent\":" + Fixed(f ? f->Percent() : 0.0, 4) + ",\"x\":" + Fixed(f ? f->MotionOffset().x : 0.0f, 3) +
-       ",\"wealth\":" + Fixed(player.Earnings(), 2) + ",\"notes\":" + std::to_string(player.StackHeight()) +
+  Line("{\"t\":" + FixedText(t, 2) + ",\"segment\":" + std::to_string(SegmentIndex(player)) +
+       ",\"percent\":" + FixedText(f ? f->Percent() : 0.0, 4) + ",\"x\":" + FixedText(f ? f->MotionOffset().x : 0.0f, 3) +
+       ",\"wealth\":" + FixedText(player.Earnings(), 2) + ",\"notes\":" + std::to_string(player.StackHeight()) +
        ",\"outfit\":" + std::to_string(outfit) + ",\"state\":\"" + GameStateName(static_cast<int>(player.State())) + "\"}");
 }
 
 void RunReport::Event(const Player& player, double t, std::string_view event) {
-  std::string line = "{\"t\":" + Fixed(t, 2) + ",\"event\":\"";
+  std::string line = "{\"t\":" + FixedText(t, 2) + ",\"event\":\"";
   std::string_view detail;
   const size_t colon = event.find(':');
   if (colon != std::string_view::npos) {
@@ -131,7 +131,7 @@ void RunReport::Event(const Player& player, double t, std::string_view event) {
   }
   line += std::string(event) + "\"";
   if (!detail.empty()) line += ",\"cause\":\"" + std::string(detail) + "\"";
-  line += ",\"segment\":" + std::to_string(SegmentIndex(player)) + ",\"wealth\":" + Fixed(player.Earnings(), 2);
+  line += ",\"segment\":" + std::to_string(SegmentIndex(player)) + ",\"wealth\":" + FixedText(player.Earnings(), 2);
   if (event == "outfit") line += ",\"outfit\":" + std::to_string(player.Level());
   Line(line + "}");
 }
@@ -147,10 +147,10 @@ void RunReport::Stock(const Player& player, double t, const StockPlay& play, Sto
     if (c == '"' || c == '\\') escaped += '\\';
     escaped += c;
   }
-  Line("{\"t\":" + Fixed(t, 2) + ",\"event\":\"stock\",\"segment\":" + std::to_string(SegmentIndex(player)) +
-       ",\"company\":\"" + escaped + "\",\"duration\":" + Fixed(play.duration, 2) + ",\"result\":" +
-       Fixed(play.result, 2) + ",\"wealthBefore\":" + Fixed(wealthBeforeStock_, 2) +
-       ",\"wealthAfter\":" + Fixed(player.Earnings(), 2) + "}");
+  Line("{\"t\":" + FixedText(t, 2) + ",\"event\":\"stock\",\"segment\":" + std::to_string(SegmentIndex(player)) +
+       ",\"company\":\"" + escaped + "\",\"duration\":" + FixedText(play.duration, 2) + ",\"result\":" +
+       FixedText(play.result, 2) + ",\"wealthBefore\":" + FixedText(wealthBeforeStock_, 2) +
+       ",\"wealthAfter\":" + FixedText(player.Earnings(), 2) + "}");
 }
 
 void RunReport::Line(const std::string& text) {

@@ -65,5 +65,8 @@ class RunReport {
   float wealthBeforeStock_ = 0.0f;
 };
 
+// A number with `digits` decimals and never "-0": the same value always gives the same bytes.
+std::string FixedText(double v, int digits);
+
 // The name a game state has in the report ("Start", "Ingame", ...).
 const char* GameStateName(int state);

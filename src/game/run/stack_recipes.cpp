@@ -9,11 +9,12 @@
 #include "engine/render/renderable.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
+#include "game/level/build_parts.h"
 #include "game/run/money_pile.h"
 
 namespace {
 
-glm::vec4 Hex(const char* s) { return engine::ParseHexColour(s).value_or(glm::vec4(1, 0, 1, 1)); }
+using build_parts::Hex;
 
 void Box(engine::Object& o, const glm::vec4& color, const glm::vec3& offset, const glm::vec3& size, float emission) {
   auto& r = o.AddComponent<engine::MeshRenderer>(engine::Primitive::Box, color);

@@ -10,7 +10,7 @@ namespace {
 constexpr float kPopFrom = 0.4f;
 constexpr float kPopSeconds = 0.35f;
 // How long the popup stays up.
-constexpr float kShowSeconds = 1.5f;
+constexpr float kPopupSeconds = 1.5f;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void OutfitPopup::Restart() {
   tw.Float(*this, kPopFrom, 1.0f, kPopSeconds, [r](float v) { if (auto* x = r.Get()) x->scale = glm::vec2(v); })
       .SetEase(engine::Ease::OutBack)
       .SetRealTime();
-  tw.DelayedCall(*this, kShowSeconds, [this] { GetObject().SetActive(false); }).SetRealTime();
+  tw.DelayedCall(*this, kPopupSeconds, [this] { GetObject().SetActive(false); }).SetRealTime();
 }
 
 void OutfitPopup::LateUpdate() {

@@ -12,7 +12,7 @@ namespace {
 constexpr float kRecheckSeconds = 10.0f;
 constexpr const char* kLookNames[3] = {"LookMoney", "LookVideo", "LookNone"};
 
-SaveGameManager* Save() { return SaveGameManager::InstanceIfRegistered(); }
+SaveGameManager* UpgradeSave() { return SaveGameManager::InstanceIfRegistered(); }
 }  // namespace
 
 void UpgradeButton::Awake() {
@@ -33,12 +33,12 @@ void UpgradeButton::OnEnable() {
 void UpgradeButton::OnDisable() { refreshConn_.Disconnect(); }
 
 ButtonState UpgradeButton::StateNow() const {
-  const SaveGameManager* save = Save();
+  const SaveGameManager* save = UpgradeSave();
   return UpgradeStateFor(save ? save->Cash() : 0, cachedPrice, Hub::IsADReady(kUpgradeVideo));
 }
 
 void UpgradeButton::UpdateVisuals() {
-  const SaveGameManager* save = Save();
+  const SaveGameManager* save = UpgradeSave();
   cachedPrice = save ? save->GetUpgradePrice(upgradeType) : 0;
   if (price_) price_->SetText(fmt::format("{}", cachedPrice));
   const int32_t bought = save ? save->GetUpgradesBought(upgradeType) : 0;
@@ -62,7 +62,7 @@ void UpgradeButton::Update() {
 
 void UpgradeButton::Bought(bool withCash) {
   VibrationManager::Haptic(HapticKind::MediumImpact);
-  if (SaveGameManager* save = Save()) save->BuyUpgrade(upgradeType, withCash);
+  if (SaveGameManager* save = UpgradeSave()) save->BuyUpgrade(upgradeType, withCash);
   UpdateVisuals();
   if (upgradeBought) upgradeBought->SetAndInvoke(-1);
 }
