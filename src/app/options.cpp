@@ -52,7 +52,7 @@ class Parser {
       Fail("--autoplay runs without a window; add --headless");
       return std::nullopt;
     }
-    if (!CheckRun() || !CheckAutoplay()) return std::nullopt;
+    if (!CheckRun() || !CheckAutoplay() || !CheckScript()) return std::nullopt;
     if (o_.panel && o_.mode != Mode::Window && o_.mode != Mode::Screenshot) {
       Fail("--panel shows a screen over the level: use it with the window or --screenshot");
       return std::nullopt;
@@ -79,6 +79,8 @@ class Parser {
     if (a == "--sdk-config") return SdkConfigFile();
     if (a == "--channel") return ChannelName();
     if (a == "--sdk-log") return o_.sdkLog = true;
+    if (a == "--script") return Script();
+    if (a == "--trace") return o_.trace = true;
     for (const ModeFlag& m : kModeFlags)
       if (a == m.flag) return ModeOption(m);
     return Fail(fmt::format("unknown option '{}' (see bullrun --help)", a));
@@ -167,6 +169,26 @@ class Parser {
   bool CheckAutoplay() {
     if (o_.report && !o_.autoplay) return Fail("--report writes the report of an autoplay; add --headless --autoplay N");
     if (o_.seed && o_.mode != Mode::Headless) return Fail("--seed seeds a headless run; add --headless");
+    return true;
+  }
+
+  bool Script() {
+    const std::string* v = Value("a script file");
+    if (!v) return false;
+    if (v->empty()) return Fail("--script expects a script file, got an empty name");
+    o_.script = *v;
+    return true;
+  }
+
+  // A script plays the game itself: in the window or headless, and alone.
+  bool CheckScript() {
+    if (o_.trace && o_.mode != Mode::Window && o_.mode != Mode::Headless)
+      return Fail("--trace traces a played game: use it with the window or --headless");
+    if (!o_.script) return true;
+    if (o_.mode != Mode::Window && o_.mode != Mode::Headless)
+      return Fail("--script plays the game: run it in the window or add --headless");
+    if (o_.run || o_.autoplay) return Fail("--script is a way to play like --run and --autoplay; pick one");
+    if (o_.panel) return Fail("--script plays the game; --panel shows a screen without playing; pick one");
     return true;
   }
 
@@ -288,6 +310,12 @@ Usage: bullrun [options]
                             play N levels in a row from the saved level (or L), one line
                             per level on stdout and the same as JSON in the report; stuck
                             after 600 game seconds; the save is written as the game does
+  --script FILE             play the steps of FILE in the window (or with --headless, at the
+                            fixed frame time): exit 0 when every step passed, 1 when an
+                            expect failed (the step and what it saw on stderr), 2 for a bad
+                            script (the line named); see docs/scripts.md
+  --trace                   print a line per finger event and game state change with the
+                            player's lateral offset (window or headless)
   --describe-level L [--bonus]  print the built level L (1 to {0}) as text
   --check-content           validate all content files and exit 0 (good) or 1 (bad)
   --print-save              print the loaded save record as JSON and where it came from

@@ -34,6 +34,8 @@ struct Options {
   std::optional<std::string> sdkConfig;     // --sdk-config FILE: the simulated channel (never empty)
   std::optional<std::string> channel;       // --channel NAME: one of the channels the bridge knows
   bool sdkLog = false;                      // --sdk-log: every SDK event also on stderr
+  std::optional<std::string> script;        // --script FILE: steps played in the window or headless
+  bool trace = false;                       // --trace: a line per finger event and game state change
 };
 
 // Parses argv. On a bad command line returns nullopt and fills `error` with one clear sentence.
