@@ -236,7 +236,9 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
     const auto now = std::chrono::steady_clock::now();
     const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
     last = now;
-    if (runner && runner->Advance(dt) != ScriptRunner::Status::Running) break;
+    // A script's last step may be a picture: its frame is still drawn.
+    const bool finished = runner && runner->Advance(dt) != ScriptRunner::Status::Running;
+    if (finished && !shot.Pending()) break;
     renderer->SetTargetSize(window->DrawableSize());
     const bool capture = shot.Pending();
     if (capture) shot.Begin(*renderer, window->DrawableSize());
@@ -248,6 +250,7 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
       break;
     }
     window->SwapBuffers();
+    if (finished) break;
   }
   // A script that ends, a failed picture or the quit dialog close the game as the window's
   // close would: the save is written on quit.

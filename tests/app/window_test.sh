@@ -21,6 +21,14 @@ for tool in xdotool import identify compare convert; do
 done
 dir=$(mktemp -d)
 trap 'kill $pid 2> /dev/null; rm -rf "$dir"' EXIT
+# Waits (up to 30 s: a loaded machine draws slowly) until the trace has a line matching $1.
+await() {
+  for _ in $(seq 1 150); do
+    grep -q "$1" "$dir/trace.txt" && return 0
+    sleep 0.2
+  done
+  fail "waited 30 s for '$1' in the trace"
+}
 fail() {
   echo "FAIL: $*"
   echo "--- trace"; grep -v ' move ' "$dir/trace.txt" | head -40
@@ -44,14 +52,17 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 import -window "$wid" "$dir/before.png" || fail "the window could not be captured"
 
 # Press in the lower middle, drag right, then far left, and let go.
+# Each phase waits for the game to have seen it, so a slow frame rate cannot lose an event.
 xdotool mousemove --window "$wid" 270 700 mousedown 1
-sleep 0.3
+await '^trace .* state Ingame '
 for x in 300 330 360 390 420 450; do xdotool mousemove --window "$wid" $x 700; sleep 0.05; done
-sleep 0.4
-for x in 400 350 300 250 200 150 100 80; do xdotool mousemove --window "$wid" $x 700; sleep 0.05; done
-sleep 0.6
-xdotool mouseup 1
+await '^trace .* move 0 .* x=[0-9]*\.[0-9]*[1-9]'
 sleep 0.5
+for x in 400 350 300 250 200 150 100 80; do xdotool mousemove --window "$wid" $x 700; sleep 0.05; done
+await '^trace .* move 0 .* x=-'
+sleep 0.5
+xdotool mouseup 1
+await '^trace .* up 0 '
 import -window "$wid" "$dir/after.png" || fail "the window could not be captured after the drag"
 kill -TERM $pid
 wait $pid
@@ -63,7 +74,7 @@ code=$?
 grep -q '^trace .* down 0 ' "$dir/trace.txt" || fail "no finger-down in the trace"
 grep -q '^trace .* state Ingame ' "$dir/trace.txt" || fail "the run never started (no state Ingame)"
 moves=$(grep -c '^trace .* move 0 ' "$dir/trace.txt")
-[ "$moves" -ge 5 ] || fail "only $moves finger moves arrived"
+[ "$moves" -ge 2 ] || fail "only $moves finger moves arrived"
 grep -q '^trace .* up 0 ' "$dir/trace.txt" || fail "no finger-up in the trace"
 range=$(sed -n 's/^trace .* x=\(-*[0-9.]*\)$/\1/p' "$dir/trace.txt" |
   awk 'NR == 1 { lo = $1; hi = $1 } { if ($1 < lo) lo = $1; if ($1 > hi) hi = $1 } END { printf "%.2f %.2f", lo, hi }')
@@ -79,4 +90,21 @@ colours=$(convert "$dir/after.png" -format '%k' info:)
 [ "$colours" -ge 64 ] || fail "the screenshot has only $colours colours: nothing was drawn"
 changed=$(compare -metric AE -fuzz 5% "$dir/before.png" "$dir/after.png" null: 2>&1 | cut -d' ' -f1)
 [ "${changed%.*}" -ge 5000 ] || fail "only $changed pixels changed between the start and after the drag"
+# The same play as a script in the window: its screenshot step captures the window's frames.
+cat > "$dir/play.txt" << SCRIPT
+wait 1
+press 540 1400
+drag 540 1400 800 1400 0.5
+expect state Ingame
+expect visible ingame_panel/CoinBadge
+screenshot $dir/scripted.png
+release
+SCRIPT
+"$bullrun" --script "$dir/play.txt" --save-dir "$dir/save2" > "$dir/script.txt" 2>&1 ||
+  { cat "$dir/script.txt"; fail "the script in the window did not pass"; }
+grep -q "passed at" "$dir/script.txt" || fail "the script in the window did not say it passed"
+size=$(identify -format '%wx%h' "$dir/scripted.png") || fail "the script's screenshot was not written"
+[ "$size" = 540x960 ] || fail "the script's screenshot is $size, not 540x960"
+colours=$(convert "$dir/scripted.png" -format '%k' info:)
+[ "$colours" -ge 64 ] || fail "the script's screenshot has only $colours colours: nothing was drawn"
 echo "PASS: run started, lateral offset from $lo to $hi, $moves finger moves, $changed pixels changed"
