@@ -6,6 +6,7 @@
 #include "app/boot.h"
 #include "app/channel_start.h"
 #include "engine/content/content.h"
+#include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
 #include "engine/render/image.h"
@@ -163,6 +164,62 @@ std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Scene& scene, const s
 
 // The game in a window: Main enters the level mode, which builds the saved level; the rig's
 // cameras frame the run. Closing the window quits (and saves).
+// A script at the fixed frame time with its pictures drawn offscreen: only the frames of its
+// screenshots are drawn.
+int OffscreenScript(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig,
+                    InputScript script) {
+  std::string error;
+  std::unique_ptr<engine::OffscreenContext> context = engine::OffscreenContext::Create(error);
+  if (!context) {
+    std::fprintf(stderr, "bullrun: cannot render offscreen: %s\n", error.c_str());
+    return 1;
+  }
+  const glm::ivec2 size = o.size ? glm::ivec2(o.size->first, o.size->second) : glm::ivec2(1080, 1920);
+  engine::RenderTarget target;
+  if (!target.Create(size.x, size.y)) {
+    std::fprintf(stderr, "bullrun: cannot make a %d x %d offscreen picture\n", size.x, size.y);
+    return 1;
+  }
+  KovraBase::Random::InitState(o.seed.value_or(kHeadlessSeed));
+  StartChannelSdk(o, std::move(sdkConfig));
+  std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
+  if (!game) return 1;
+  if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
+  std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(*game->scene, assetsDir);
+  if (!renderer) return 1;
+  renderer->SetTarget(&target);
+  renderer->SetDrawing(false);
+  if (engine::TouchInput* touch = engine::TouchInput::Find(*game->scene)) touch->SetScreen(glm::vec2(size), 0.0f);
+  std::string pending;
+  auto ask = [&pending](const std::string& file, std::string&) {
+    pending = file;
+    return true;
+  };
+  const std::string name = script.name;
+  int status = 0;
+  {
+    ScriptRunner runner(std::move(script), *game->scene, game->levelMode, {PrintLine, ask});
+    constexpr float kDt = 1.0f / 60.0f;
+    for (;;) {
+      const bool finished = runner.Advance(kDt) != ScriptRunner::Status::Running;
+      if (finished && pending.empty()) break;
+      renderer->SetDrawing(!pending.empty());
+      game->scene->Frame(kDt);
+      if (!pending.empty() && !engine::WritePng(pending, target.ReadPixels(), error)) {
+        std::fprintf(stderr, "bullrun: the screenshot %s could not be written: %s\n", pending.c_str(), error.c_str());
+        status = 1;
+        break;
+      }
+      pending.clear();
+      if (finished) break;
+    }
+    game->scene->NotifyApplicationQuit();
+    if (status == 0) status = ScriptEnd(runner, name, *game->scene);
+  }
+  renderer.reset();  // GL objects go while the context is current
+  return status == 0 && game->save && game->save->LastSaveFailed() ? 1 : status;
+}
+
 // Renders the coming frame into an offscreen target of the window's size and writes it.
 class WindowShot {
  public:
@@ -315,6 +372,7 @@ int RunMode(const Options& options) {
     case Mode::DescribeLevel:
       return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
     case Mode::Window:
+      if (options.offscreen) return OffscreenScript(options, assetsDir, std::move(sdkConfig), std::move(*script));
       return options.panel ? Viewer(options, assetsDir, assets)
                            : PlayWindow(options, assetsDir, std::move(sdkConfig), std::move(script));
     default: return Viewer(options, assetsDir, assets);

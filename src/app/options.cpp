@@ -81,6 +81,7 @@ class Parser {
     if (a == "--sdk-log") return o_.sdkLog = true;
     if (a == "--script") return Script();
     if (a == "--trace") return o_.trace = true;
+    if (a == "--offscreen") return o_.offscreen = true;
     for (const ModeFlag& m : kModeFlags)
       if (a == m.flag) return ModeOption(m);
     return Fail(fmt::format("unknown option '{}' (see bullrun --help)", a));
@@ -184,6 +185,8 @@ class Parser {
   bool CheckScript() {
     if (o_.trace && o_.mode != Mode::Window && o_.mode != Mode::Headless)
       return Fail("--trace traces a played game: use it with the window or --headless");
+    if (o_.offscreen && (!o_.script || o_.mode != Mode::Window))
+      return Fail("--offscreen plays a script without a window, with its pictures: use --script FILE --offscreen");
     if (!o_.script) return true;
     if (o_.mode != Mode::Window && o_.mode != Mode::Headless)
       return Fail("--script plays the game: run it in the window or add --headless");
@@ -314,6 +317,9 @@ Usage: bullrun [options]
                             fixed frame time): exit 0 when every step passed, 1 when an
                             expect failed (the step and what it saw on stderr), 2 for a bad
                             script (the line named); see docs/scripts.md
+  --script FILE --offscreen [--size WxH]
+                            the same at the fixed frame time without a window, the script's
+                            screenshots drawn offscreen (size default 1080x1920)
   --trace                   print a line per finger event and game state change with the
                             player's lateral offset (window or headless)
   --describe-level L [--bonus]  print the built level L (1 to {0}) as text

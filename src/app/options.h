@@ -35,6 +35,7 @@ struct Options {
   std::optional<std::string> channel;       // --channel NAME: one of the channels the bridge knows
   bool sdkLog = false;                      // --sdk-log: every SDK event also on stderr
   std::optional<std::string> script;        // --script FILE: steps played in the window or headless
+  bool offscreen = false;                   // --offscreen: the script's pictures drawn without a window
   bool trace = false;                       // --trace: a line per finger event and game state change
 };
 

@@ -108,7 +108,7 @@ TEST(CommandLine, ScriptsExitWithTheirOutcome) {
       {"wait 0.2\nhop 3\n", 2, "s.txt:2: unknown step 'hop'"},
       {"press 540 one\n", 2, "s.txt:1: press expects a y from 0 to 1920, got 'one'"},
       {"wait 1\ntap ingame_panel/Pause\n", 2, "s.txt:2: the layout ingame_panel has no element 'Pause'"},
-      {"screenshot a.png\n", 2, "bad script s.txt:1: screenshot a.png: there is no picture without a window"},
+      {"screenshot a.png\n", 2, "bad script s.txt:1: screenshot a.png: there is no picture headless"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -132,6 +132,26 @@ TEST(CommandLine, ScriptsExitWithTheirOutcome) {
       EXPECT_FALSE(std::filesystem::exists(dir / "saves")) << "a bad script plays nothing";
     }
   }
+}
+
+TEST(CommandLine, AnOffscreenScriptWritesItsPicturesAtTheAskedSize) {
+  testsupport::TempDir tmp("bullrun-offscreen");
+  ASSERT_TRUE(tmp.ok());
+  const std::filesystem::path shot = tmp.path() / "run.png";
+  std::ofstream(tmp.path() / "s.txt") << "wait 0.3\npress 540 1400\nwait 0.2\nexpect state Ingame\nscreenshot "
+                                      << shot.string() << "\n";
+  const Outcome r = RunBullrun({"--script", (tmp.path() / "s.txt").string(), "--offscreen", "--size", "270x480",
+                                "--save-dir", (tmp.path() / "saves").string(), "--assets",
+                                std::string(BR_SOURCE_DIR) + "/assets"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("passed at "), std::string::npos) << r.out;
+  std::ifstream png(shot, std::ios::binary);
+  ASSERT_TRUE(png) << "the screenshot step wrote its picture";
+  unsigned char header[24] = {};
+  png.read(reinterpret_cast<char*>(header), sizeof header);
+  const auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  EXPECT_EQ(be32(16), 270);
+  EXPECT_EQ(be32(20), 480);
 }
 
 TEST(CommandLine, AutoplayPrintsALinePerLevelWritesTheReportAndTheSaveAndRepeatsItself) {

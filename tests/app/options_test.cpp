@@ -70,6 +70,8 @@ TEST(Options, BadCommandLinesGiveOneClearSentence) {
       {{"--headless", "--autoplay", "1", "--script", "s.txt"}, "--script is a way to play like --run and --autoplay"},
       {{"--script", "s.txt", "--panel", "showcase"}, "--panel shows a screen without playing"},
       {{"--print-save", "--trace"}, "--trace traces a played game"},
+      {{"--offscreen"}, "--offscreen plays a script without a window"},
+      {{"--headless", "--script", "s.txt", "--offscreen"}, "use --script FILE --offscreen"},
       {{"--size", "100"}, "WIDTHxHEIGHT"},
       {{"--size", "10x10"}, "WIDTHxHEIGHT"},
       {{"--seconds", "nan"}, "number of seconds"},

@@ -236,7 +236,7 @@ ScriptRunner::ScriptRunner(InputScript script, engine::Scene& scene, LevelMode* 
   if (GameStateValue* s = StateOf(mode_)) s->AddListener(this, &ScriptRunner::OnState);
   for (const ScriptStep& s : script_.steps)
     if (s.kind == Kind::Screenshot && !hooks_.screenshot) {
-      Fail(s, "there is no picture without a window; run the script in the window", Status::Bad);
+      Fail(s, "there is no picture headless; run the script in the window or with --offscreen", Status::Bad);
       return;
     }
 }

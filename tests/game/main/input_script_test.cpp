@@ -208,7 +208,7 @@ TEST_F(ScriptTapTest, AScreenshotWithoutAPictureIsABadScriptBeforeAnythingRuns) 
   auto runner = Runner("press 10 10\nscreenshot a.png");
   EXPECT_EQ(runner->GetStatus(), ScriptRunner::Status::Bad);
   EXPECT_EQ(runner->ExitCode(), 2);
-  EXPECT_EQ(runner->Message(), "tap.txt:2: screenshot a.png: there is no picture without a window; run the script in the window");
+  EXPECT_EQ(runner->Message(), "tap.txt:2: screenshot a.png: there is no picture headless; run the script in the window or with --offscreen");
   EXPECT_EQ(runner->Advance(1.0f / 60.0f), ScriptRunner::Status::Bad);
   EXPECT_EQ(touch_->QueuedEventCount(), 0u) << "nothing was pressed";
 }
