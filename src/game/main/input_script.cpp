@@ -62,20 +62,24 @@ class LineParser {
   std::string Parse() {
     const std::string& verb = w_[0];
     if (verb == "wait" && w_.size() > 1 && w_[1] == "state") return WaitState();
-    if (verb == "wait") return Args(1, "wait SECONDS") + Seconds(1, step_.seconds, Kind::Wait);
-    if (verb == "press") return Args(2, "press X Y") + Point(1, step_.from, Kind::Press);
+    if (verb == "wait") return Then(Args(1, "wait SECONDS"), [&] { return Seconds(1, step_.seconds, Kind::Wait); });
+    if (verb == "press") return Then(Args(2, "press X Y"), [&] { return Point(1, step_.from, Kind::Press); });
     if (verb == "drag") return Drag();
-    if (verb == "release") return Args(0, "release") + Set(Kind::Release);
-    if (verb == "tap") return Args(1, "tap PANEL/ELEMENT") + Element(1, Kind::Tap);
+    if (verb == "release") return Then(Args(0, "release"), [&] { return Set(Kind::Release); });
+    if (verb == "tap") return Then(Args(1, "tap PANEL/ELEMENT"), [&] { return Element(1, Kind::Tap); });
     if (verb == "expect") return Expect();
     if (verb == "print") return w_.size() == 2 && w_[1] == "save" ? Set(Kind::PrintSave) : "print takes one word: print save";
-    if (verb == "screenshot") return Args(1, "screenshot FILE.png") + Screenshot();
+    if (verb == "screenshot") return Then(Args(1, "screenshot FILE.png"), [&] { return Screenshot(); });
     return fmt::format("unknown step '{}' (wait, press, drag, release, tap, expect, print save, screenshot)", verb);
   }
 
  private:
-  // "" when the verb has `n` arguments; chained with + so the first fault wins (a fault makes
-  // the rest of the chain irrelevant: the first non-empty text is reported).
+  // The first fault: `fault` when there is one, else what `next` finds.
+  template <class Next>
+  static std::string Then(std::string fault, Next&& next) {
+    return fault.empty() ? next() : fault;
+  }
+  // "" when the verb has `n` arguments.
   std::string Args(size_t n, const char* form) const {
     if (w_.size() - 1 == n) return {};
     return fmt::format("'{}' takes {} argument{} ({}), got {}", w_[0], n, n == 1 ? "" : "s", form, w_.size() - 1);
@@ -90,7 +94,7 @@ class LineParser {
     return {};
   }
   std::string Number(size_t i, float lo, float hi, float& out, const char* what) {
-    if (i >= w_.size()) return "?";
+    BR_ASSERT(i < w_.size(), "Check the step's word count with Args before reading its words");
     if (!ParseNumber(w_[i], out) || out < lo || out > hi)
       return fmt::format("{} expects {} from {} to {}, got '{}'", Verb(), what, lo, hi, w_[i]);
     return {};
@@ -112,7 +116,7 @@ class LineParser {
     return e;
   }
   std::string State(size_t i, Kind kind) {
-    if (i >= w_.size()) return "?";
+    BR_ASSERT(i < w_.size(), "Check the step's word count with Args before reading its words");
     const std::optional<GameState> s = GameStateFromName(w_[i]);
     if (!s) return fmt::format("no game state '{}' (Start, Ingame, GameDone, GameOver, Dead, Revived)", w_[i]);
     step_.state = *s;
@@ -125,7 +129,7 @@ class LineParser {
     return e;
   }
   std::string Element(size_t i, Kind kind) {
-    if (i >= w_.size()) return "?";
+    BR_ASSERT(i < w_.size(), "Check the step's word count with Args before reading its words");
     const std::string& path = w_[i];
     const size_t slash = path.find('/');
     step_.panel = path.substr(0, slash);
@@ -137,8 +141,9 @@ class LineParser {
   std::string Expect() {
     if (w_.size() < 2) return "expect needs what to check: state NAME, visible PANEL/ELEMENT or level N";
     const std::string& what = w_[1];
-    if (what == "state") return Args(2, "expect state NAME") + State(2, Kind::ExpectState);
-    if (what == "visible") return Args(2, "expect visible PANEL/ELEMENT") + Element(2, Kind::ExpectVisible);
+    if (what == "state") return Then(Args(2, "expect state NAME"), [&] { return State(2, Kind::ExpectState); });
+    if (what == "visible")
+      return Then(Args(2, "expect visible PANEL/ELEMENT"), [&] { return Element(2, Kind::ExpectVisible); });
     if (what == "level") {
       std::string e = Args(2, "expect level N");
       float n = 0;

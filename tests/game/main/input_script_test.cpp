@@ -56,7 +56,7 @@ TEST(InputScript, BadLinesAreNamedInOneSentence) {
     const char* error;
   };
   const Case cases[] = {
-      {"wait 1\njump 3", "s.txt:2: unknown step 'jump'"},
+      {"wait 1\njump 3", "s.txt:2: unknown step 'jump' (wait, press, drag, release, tap, expect, print save, screenshot)"},
       {"wait soon", "s.txt:1: wait expects seconds from 0 to 3600, got 'soon'"},
       {"wait -1", "s.txt:1: wait expects seconds from 0 to 3600, got '-1'"},
       {"wait nan", "got 'nan'"},
@@ -66,7 +66,9 @@ TEST(InputScript, BadLinesAreNamedInOneSentence) {
       {"press 2000 100", "press expects an x from 0 to 1080, got '2000'"},
       {"press 10 1921", "press expects a y from 0 to 1920, got '1921'"},
       {"press 5x 10", "got '5x'"},
-      {"drag 0 0 10 10", "'drag' takes 5 arguments"},
+      {"drag 0 0 10 10", "s.txt:1: 'drag' takes 5 arguments (drag X0 Y0 X1 Y1 SECONDS), got 4"},
+      {"expect state", "s.txt:1: 'expect' takes 2 arguments (expect state NAME), got 1"},
+      {"tap a/b c", "s.txt:1: 'tap' takes 1 argument (tap PANEL/ELEMENT), got 2"},
       {"drag 0 0 10 10 forever", "drag expects seconds from 0 to 3600, got 'forever'"},
       {"release now", "'release' takes 0 arguments"},
       {"tap", "'tap' takes 1 argument"},
@@ -82,10 +84,15 @@ TEST(InputScript, BadLinesAreNamedInOneSentence) {
       {"print cash", "print takes one word: print save"},
       {"screenshot out.jpg", "screenshot expects a file name ending in .png, got 'out.jpg'"},
   };
+  // A case naming the file is the whole message; the others are a part of it.
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(ParseInputScript(c.text, "s.txt", error)) << c.text;
-    EXPECT_NE(error.find(c.error), std::string::npos) << c.text << "\n  said: " << error;
+    if (std::string_view(c.error).rfind("s.txt:", 0) == 0) {
+      EXPECT_EQ(error, c.error) << c.text;
+    } else {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.text << "\n  said: " << error;
+    }
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
   }
 }
