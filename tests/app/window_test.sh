@@ -19,6 +19,10 @@ fi
 for tool in xdotool import identify compare convert; do
   command -v $tool > /dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
+# In a sanitizer build: the X client libraries (libdbus) and the GL driver keep allocations
+# past exit that are not the game's; the game's own leaks are checked by the headless and
+# offscreen tests, which play the same code without them.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 dir=$(mktemp -d)
 trap 'kill $pid 2> /dev/null; rm -rf "$dir"' EXIT
 # Waits (up to 30 s: a loaded machine draws slowly) until the trace has a line matching $1.
