@@ -7,8 +7,10 @@
 #include "app/channel_start.h"
 #include "app/play_modes.h"
 #include "engine/content/content.h"
+#include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
+#include "engine/render/image.h"
 #include "engine/render/render.h"
 #include "engine/store/atomic_file.h"
 #include "engine/ui/layout_file.h"
@@ -24,6 +26,7 @@
 #include "game/end/level_win.h"
 #include "game/level/describe_level.h"
 #include "game/level/level_content.h"
+#include "game/main/input_script.h"
 #include "game/progress/save_game_manager.h"
 #include "game/render/level_viewer.h"
 #include "game/run/autoplay.h"
@@ -98,7 +101,35 @@ int Autoplay(const Options& o, Game& game) {
   return status;
 }
 
-int Headless(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig) {
+void PrintLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// How a script ended: its one line, and the process exit code.
+int ScriptEnd(const ScriptRunner& runner, const std::string& name, const engine::Scene& scene) {
+  if (runner.GetStatus() == ScriptRunner::Status::Passed) {
+    std::printf("script %s: passed at %.2f s of game time\n", name.c_str(), scene.GetClock().time);
+    return 0;
+  }
+  const char* what = runner.GetStatus() == ScriptRunner::Status::Bad ? "bad script" : "failed";
+  std::fprintf(stderr, "bullrun: %s %s\n", what, runner.Message().c_str());
+  return runner.ExitCode();
+}
+
+// A script played at the fixed frame time; the save is written on quit, as the game does.
+int HeadlessScript(InputScript script, Game& game) {
+  constexpr float kDt = 1.0f / 60.0f;
+  const std::string name = script.name;
+  ScriptRunner runner(std::move(script), *game.scene, game.levelMode, {PrintLine, nullptr});
+  while (runner.Advance(kDt) == ScriptRunner::Status::Running) game.scene->Frame(kDt);
+  game.scene->NotifyApplicationQuit();
+  const int status = ScriptEnd(runner, name, *game.scene);
+  return status == 0 && game.save && game.save->LastSaveFailed() ? 1 : status;
+}
+
+int Headless(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig,
+             std::optional<InputScript> script) {
   // A fixed seed for the shared generator as well as a fixed frame time: headless runs repeat.
   KovraBase::Random::InitState(o.seed.value_or(kHeadlessSeed));
   StartChannelSdk(o, std::move(sdkConfig));
@@ -106,7 +137,10 @@ int Headless(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkC
   if (!game) return 1;
   // The store has said why in one line; playing on would lose the run's progress.
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
+  std::unique_ptr<InputTrace> trace;
+  if (o.trace) trace = std::make_unique<InputTrace>(*game->scene, *game->levelMode, PrintLine);
   if (o.autoplay) return Autoplay(o, *game);
+  if (script) return HeadlessScript(std::move(*script), *game);
   // Boot the main scene and run a second of fixed-step frames; the save is written on quit.
   game->scene->RunFrames(60, 1.0f / 60.0f);
   game->scene->NotifyApplicationQuit();
@@ -144,7 +178,91 @@ std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Scene& scene, const s
 
 // The game in a window: Main enters the level mode, which builds the saved level; the rig's
 // cameras frame the run. Closing the window quits (and saves).
-int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig) {
+// A script at the fixed frame time with its pictures drawn offscreen: only the frames of its
+// screenshots are drawn.
+int OffscreenScript(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig,
+                    InputScript script) {
+  std::string error;
+  std::unique_ptr<engine::OffscreenContext> context = engine::OffscreenContext::Create(error);
+  if (!context) {
+    std::fprintf(stderr, "bullrun: cannot render offscreen: %s\n", error.c_str());
+    return 1;
+  }
+  const glm::ivec2 size = o.size ? glm::ivec2(o.size->first, o.size->second) : glm::ivec2(1080, 1920);
+  engine::RenderTarget target;
+  if (!target.Create(size.x, size.y)) {
+    std::fprintf(stderr, "bullrun: cannot make a %d x %d offscreen picture\n", size.x, size.y);
+    return 1;
+  }
+  KovraBase::Random::InitState(o.seed.value_or(kHeadlessSeed));
+  StartChannelSdk(o, std::move(sdkConfig));
+  std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
+  if (!game) return 1;
+  if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
+  std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(*game->scene, assetsDir);
+  if (!renderer) return 1;
+  renderer->SetTarget(&target);
+  renderer->SetDrawing(false);
+  if (engine::TouchInput* touch = engine::TouchInput::Find(*game->scene)) touch->SetScreen(glm::vec2(size), 0.0f);
+  std::string pending;
+  auto ask = [&pending](const std::string& file, std::string&) {
+    pending = file;
+    return true;
+  };
+  const std::string name = script.name;
+  int status = 0;
+  {
+    ScriptRunner runner(std::move(script), *game->scene, game->levelMode, {PrintLine, ask});
+    constexpr float kDt = 1.0f / 60.0f;
+    for (;;) {
+      const bool finished = runner.Advance(kDt) != ScriptRunner::Status::Running;
+      if (finished && pending.empty()) break;
+      renderer->SetDrawing(!pending.empty());
+      game->scene->Frame(kDt);
+      if (!pending.empty() && !engine::WritePng(pending, target.ReadPixels(), error)) {
+        std::fprintf(stderr, "bullrun: the screenshot %s could not be written: %s\n", pending.c_str(), error.c_str());
+        status = 1;
+        break;
+      }
+      pending.clear();
+      if (finished) break;
+    }
+    game->scene->NotifyApplicationQuit();
+    if (status == 0) status = ScriptEnd(runner, name, *game->scene);
+  }
+  renderer.reset();  // GL objects go while the context is current
+  return status == 0 && game->save && game->save->LastSaveFailed() ? 1 : status;
+}
+
+// Renders the coming frame into an offscreen target of the window's size and writes it.
+class WindowShot {
+ public:
+  bool Pending() const { return !file_.empty(); }
+  void Ask(const std::string& file) { file_ = file; }
+  // Around one frame: Begin before it, End after it. End is false (with why) when the
+  // picture could not be written.
+  void Begin(engine::Renderer& renderer, glm::ivec2 size) {
+    if (target_.Size() != size) target_.Create(size.x, size.y);
+    renderer.SetTarget(&target_);
+  }
+  bool End(engine::Renderer& renderer, std::string& why) {
+    renderer.SetTarget(nullptr);
+    const std::string file = std::move(file_);
+    file_.clear();
+    if (!engine::WritePng(file, target_.ReadPixels(), why)) {
+      why = "the screenshot " + file + " could not be written: " + why;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string file_;
+  engine::RenderTarget target_;
+};
+
+int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig,
+               std::optional<InputScript> script) {
   std::string error;
   engine::WindowOptions wo;
   if (o.size) {
@@ -167,6 +285,21 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
   if (!renderer) return 1;
   if (o.bonus) game->levelMode->StartLevel(LevelType::Bonus);
   window->SetTitle("Bull Run");
+  std::unique_ptr<InputTrace> trace;
+  if (o.trace) trace = std::make_unique<InputTrace>(*game->scene, *game->levelMode, PrintLine);
+  WindowShot shot;
+  std::unique_ptr<ScriptRunner> runner;
+  std::string scriptName;
+  if (script) {
+    scriptName = script->name;
+    auto ask = [&shot](const std::string& file, std::string&) {
+      shot.Ask(file);
+      return true;
+    };
+    runner = std::make_unique<ScriptRunner>(std::move(*script), *game->scene, game->levelMode,
+                                            ScriptRunner::Hooks{PrintLine, ask});
+  }
+  int status = 0;
   // A long stall (a dragged window) must not become one huge step.
   constexpr float kMaxFrameSeconds = 0.1f;
   auto last = std::chrono::steady_clock::now();
@@ -174,14 +307,29 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
     const auto now = std::chrono::steady_clock::now();
     const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
     last = now;
+    // A script's last step may be a picture: its frame is still drawn.
+    const bool finished = runner && runner->Advance(dt) != ScriptRunner::Status::Running;
+    if (finished && !shot.Pending()) break;
     renderer->SetTargetSize(window->DrawableSize());
+    const bool capture = shot.Pending();
+    if (capture) shot.Begin(*renderer, window->DrawableSize());
     game->scene->Frame(dt);
+    std::string why;
+    if (capture && !shot.End(*renderer, why)) {
+      std::fprintf(stderr, "bullrun: %s\n", why.c_str());
+      status = 1;
+      break;
+    }
     window->SwapBuffers();
+    if (finished) break;
   }
-  if (quitAsked) game->scene->NotifyApplicationQuit();  // the save is written on quit
+  // A script that ends, a failed picture or the quit dialog close the game as the window's
+  // close would: the save is written on quit.
+  if (!window->Closed()) game->scene->NotifyApplicationQuit();
   Hub::SetWorldToScreen(nullptr);
+  if (runner && status == 0) status = ScriptEnd(*runner, scriptName, *game->scene);
   renderer.reset();  // GL objects go while the context is current
-  return game->save && game->save->LastSaveFailed() ? 1 : 0;
+  return status == 0 && game->save && game->save->LastSaveFailed() ? 1 : status;
 }
 
 // The offscreen picture shows a level with a camera gliding along it.
@@ -223,18 +371,29 @@ int RunMode(const Options& options) {
   sdk::SdkConfig sdkConfig;
   if (options.mode != Mode::DescribeLevel && !LoadChannelSdkConfig(options, assetsDir, sdkConfig, exitCode))
     return exitCode;
+  std::optional<InputScript> script;
+  if (options.script) {
+    std::string error;
+    script = LoadInputScript(*options.script, error);
+    if (!script || !CheckScriptElements(*script, error)) {
+      std::fprintf(stderr, "bullrun: %s\n", error.c_str());
+      return 2;
+    }
+  }
   switch (options.mode) {
     case Mode::Headless:
       if (options.run) return ScriptedRun(options, assets);
       if (!options.autoplay && (options.record || options.autopilotSkill))
         return RunAutopilotLevel(options, assetsDir, assets);
-      return Headless(options, assetsDir, std::move(sdkConfig));
+      return Headless(options, assetsDir, std::move(sdkConfig), std::move(script));
     case Mode::Replay: return RunReplay(options, assetsDir, assets);
     case Mode::DescribeLevel:
       return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
     case Mode::Window:
       if (options.record) return RecordWindow(options, assetsDir, assets);
-      return options.panel ? Viewer(options, assetsDir, assets) : PlayWindow(options, assetsDir, std::move(sdkConfig));
+      if (options.offscreen) return OffscreenScript(options, assetsDir, std::move(sdkConfig), std::move(*script));
+      return options.panel ? Viewer(options, assetsDir, assets)
+                           : PlayWindow(options, assetsDir, std::move(sdkConfig), std::move(script));
     default: return Viewer(options, assetsDir, assets);
   }
 }

@@ -52,7 +52,7 @@ class Parser {
       Fail("--autoplay runs without a window; add --headless");
       return std::nullopt;
     }
-    if (!CheckRun() || !CheckAutoplay()) return std::nullopt;
+    if (!CheckRun() || !CheckAutoplay() || !CheckScript()) return std::nullopt;
     if (o_.panel && o_.mode != Mode::Window && o_.mode != Mode::Screenshot) {
       Fail("--panel shows a screen over the level: use it with the window or --screenshot");
       return std::nullopt;
@@ -83,6 +83,9 @@ class Parser {
     if (a == "--autopilot-skill") return Skill();
     if (a == "--record") return File("--record", o_.record);
     if (a == "--window") return o_.window = true;
+    if (a == "--script") return Script();
+    if (a == "--trace") return o_.trace = true;
+    if (a == "--offscreen") return o_.offscreen = true;
     for (const ModeFlag& m : kModeFlags)
       if (a == m.flag) return ModeOption(m);
     return Fail(fmt::format("unknown option '{}' (see bullrun --help)", a));
@@ -212,6 +215,28 @@ class Parser {
     return true;
   }
 
+  bool Script() {
+    const std::string* v = Value("a script file");
+    if (!v) return false;
+    if (v->empty()) return Fail("--script expects a script file, got an empty name");
+    o_.script = *v;
+    return true;
+  }
+
+  // A script plays the game itself: in the window or headless, and alone.
+  bool CheckScript() {
+    if (o_.trace && o_.mode != Mode::Window && o_.mode != Mode::Headless)
+      return Fail("--trace traces a played game: use it with the window or --headless");
+    if (o_.offscreen && (!o_.script || o_.mode != Mode::Window))
+      return Fail("--offscreen plays a script without a window, with its pictures: use --script FILE --offscreen");
+    if (!o_.script) return true;
+    if (o_.mode != Mode::Window && o_.mode != Mode::Headless)
+      return Fail("--script plays the game: run it in the window or add --headless");
+    if (o_.run || o_.autoplay) return Fail("--script is a way to play like --run and --autoplay; pick one");
+    if (o_.panel) return Fail("--script plays the game; --panel shows a screen without playing; pick one");
+    return true;
+  }
+
   bool Seconds() {
     return FloatIn("a number of seconds", "a number of seconds from 0 to 3600", 0, 3600, false, o_.seconds);
   }
@@ -333,6 +358,15 @@ Usage: bullrun [options]
                             and print its final state
                             and hash (exit 1 when the file is cut short, from another
                             version of the game, or no longer gives the recorded hash)
+  --script FILE             play the steps of FILE in the window (or with --headless, at the
+                            fixed frame time): exit 0 when every step passed, 1 when an
+                            expect failed (the step and what it saw on stderr), 2 for a bad
+                            script (the line named); see docs/scripts.md
+  --script FILE --offscreen [--size WxH]
+                            the same at the fixed frame time without a window, the script's
+                            screenshots drawn offscreen (size default 1080x1920)
+  --trace                   print a line per finger event and game state change with the
+                            player's lateral offset (window or headless)
   --describe-level L [--bonus]  print the built level L (1 to {0}) as text
   --check-content           validate all content files and exit 0 (good) or 1 (bad)
   --print-save              print the loaded save record as JSON and where it came from

@@ -38,6 +38,9 @@ struct Options {
   std::optional<std::string> record;        // --record FILE: the run's inputs (window, headless)
   std::string replay;                       // --replay FILE (Mode::Replay)
   bool window = false;                      // --window: show a replay instead of playing it headless
+  std::optional<std::string> script;        // --script FILE: steps played in the window or headless
+  bool offscreen = false;                   // --offscreen: the script's pictures drawn without a window
+  bool trace = false;                       // --trace: a line per finger event and game state change
 };
 
 // Parses argv. On a bad command line returns nullopt and fills `error` with one clear sentence.

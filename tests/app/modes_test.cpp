@@ -90,6 +90,70 @@ std::string Slurp(const std::filesystem::path& p) {
   return s.str();
 }
 
+// A script's outcome is the exit code: 0 passed, 1 an expect failed (the step and what it saw),
+// 2 a bad script (the line named, nothing played).
+TEST(CommandLine, ScriptsExitWithTheirOutcome) {
+  testsupport::TempDir tmp("bullrun-script");
+  ASSERT_TRUE(tmp.ok());
+  const std::string assets = std::string(BR_SOURCE_DIR) + "/assets";
+  struct Case {
+    const char* text;
+    int code;
+    const char* inOutput;  // on stdout (code 0) or stderr
+  };
+  const Case cases[] = {
+      {"wait 0.5\npress 540 1400\nwait 0.1\nexpect state Ingame\nprint save\n", 0, "passed at "},
+      {"wait 0.2\n\nexpect state Dead\n", 1, "failed s.txt:3: expect state Dead: the state is Start"},
+      {"wait 0.2\nexpect visible ingame_panel\n", 1, "expect visible ingame_panel: the screen ingame_panel has not been shown"},
+      {"wait 0.2\nhop 3\n", 2, "s.txt:2: unknown step 'hop'"},
+      {"press 540 one\n", 2, "s.txt:1: press expects a y from 0 to 1920, got 'one'"},
+      {"wait 1\ntap ingame_panel/Pause\n", 2, "s.txt:2: the layout ingame_panel has no element 'Pause'"},
+      {"screenshot a.png\n", 2, "bad script s.txt:1: screenshot a.png: there is no picture headless"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::filesystem::path dir = tmp.path() / std::to_string(n++);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path script = dir / "s.txt";
+    std::ofstream(script) << c.text;
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir);  // messages name the script as it was given
+    const Outcome r = RunBullrun({"--headless", "--script", "s.txt", "--save-dir", (dir / "saves").string(), "--assets", assets});
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE((c.code == 0 ? r.out : r.err).find(c.inOutput), std::string::npos) << "stdout: " << r.out << "\nstderr: " << r.err;
+    if (c.code == 0) {
+      EXPECT_NE(r.out.find("\"level\":1,"), std::string::npos) << "print save: " << r.out;
+    }
+    // Bad lines and elements are found before the game boots (a picture's lack only once the
+    // mode is known).
+    if (c.code == 2 && std::string(c.text).rfind("screenshot", 0) != 0) {
+      EXPECT_FALSE(std::filesystem::exists(dir / "saves")) << "a bad script plays nothing";
+    }
+  }
+}
+
+TEST(CommandLine, AnOffscreenScriptWritesItsPicturesAtTheAskedSize) {
+  testsupport::TempDir tmp("bullrun-offscreen");
+  ASSERT_TRUE(tmp.ok());
+  const std::filesystem::path shot = tmp.path() / "run.png";
+  std::ofstream(tmp.path() / "s.txt") << "wait 0.3\npress 540 1400\nwait 0.2\nexpect state Ingame\nscreenshot "
+                                      << shot.string() << "\n";
+  const Outcome r = RunBullrun({"--script", (tmp.path() / "s.txt").string(), "--offscreen", "--size", "270x480",
+                                "--save-dir", (tmp.path() / "saves").string(), "--assets",
+                                std::string(BR_SOURCE_DIR) + "/assets"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("passed at "), std::string::npos) << r.out;
+  std::ifstream png(shot, std::ios::binary);
+  ASSERT_TRUE(png) << "the screenshot step wrote its picture";
+  unsigned char header[24] = {};
+  png.read(reinterpret_cast<char*>(header), sizeof header);
+  const auto be32 = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  EXPECT_EQ(be32(16), 270);
+  EXPECT_EQ(be32(20), 480);
+}
+
 TEST(CommandLine, AutoplayPrintsALinePerLevelWritesTheReportAndTheSaveAndRepeatsItself) {
   testsupport::TempDir tmp("bullrun-autoplay");
   ASSERT_TRUE(tmp.ok());

@@ -12,7 +12,6 @@
 #include "game/run/autoplay.h"
 #include "game/run/level_mode.h"
 #include "game/run/player.h"
-#include "game/ui/ingame_panel.h"
 #include "harness.h"
 
 namespace {
@@ -79,32 +78,6 @@ TEST(LevelPlay, TwoAutoplaysFromTheSameSaveAndSeedReportTheSameBytes) {
   ASSERT_EQ(first.result.levels.size(), 3u);
   EXPECT_EQ(AutoplayReportJson(first.result), AutoplayReportJson(second.result));
   EXPECT_EQ(first.lines, second.lines);
-}
-
-TEST(LevelPlay, TheFirstPressShowsTheIngamePanelAndFingersOnItStillSteer) {
-  scenario::TempDir dir;
-  auto game = scenario::Boot(dir.path());
-  ASSERT_TRUE(game);
-  LevelMode& mode = *game->levelMode;
-  engine::TouchInput* touch = engine::TouchInput::Find(*game->scene);
-  ASSERT_NE(touch, nullptr);
-  for (int i = 0; i < 30 && !mode.GetPlayer()->InputAllowed(); ++i) game->scene->Frame(1.0f / 60.0f);
-  KovraBase::UiManager* ui = KovraBase::UiManager::Instance();
-  ASSERT_NE(ui, nullptr);
-  IngamePanel* shown = nullptr;
-  EXPECT_FALSE(ui->TryGetCurrentPanel(shown)) << "no in-game panel before the run starts";
-  glm::vec2 finger(540.0f, 900.0f);
-  touch->InjectDown(0, finger);
-  game->scene->Frame(1.0f / 60.0f);
-  EXPECT_EQ(mode.GetPlayer()->State(), GameState::Ingame);
-  EXPECT_TRUE(ui->TryGetCurrentPanel(shown));
-  // A drag across the panel moves the runner: the panel takes no finger.
-  for (int i = 0; i < 10; ++i) {
-    finger.x += 20.0f;
-    touch->InjectMove(0, finger);
-    game->scene->Frame(1.0f / 60.0f);
-  }
-  EXPECT_GT(mode.GetPlayer()->WantedPlayerX(), 0.0f);
 }
 
 // A pilot that never touches the screen: the level never starts.
