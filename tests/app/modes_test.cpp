@@ -119,7 +119,7 @@ TEST(CommandLine, ScriptsExitWithTheirOutcome) {
     std::ofstream(script) << c.text;
     const std::filesystem::path cwd = std::filesystem::current_path();
     std::filesystem::current_path(dir);  // messages name the script as it was given
-    const Outcome r = RunBullrun({"--headless", "--script", "s.txt", "--save-dir", (dir / "saves").string(), "--assets", assets});
+    const RunOutcome r = RunBullrun({"--headless", "--script", "s.txt", "--save-dir", (dir / "saves").string(), "--assets", assets});
     std::filesystem::current_path(cwd);
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE((c.code == 0 ? r.out : r.err).find(c.inOutput), std::string::npos) << "stdout: " << r.out << "\nstderr: " << r.err;
@@ -140,7 +140,7 @@ TEST(CommandLine, AnOffscreenScriptWritesItsPicturesAtTheAskedSize) {
   const std::filesystem::path shot = tmp.path() / "run.png";
   std::ofstream(tmp.path() / "s.txt") << "wait 0.3\npress 540 1400\nwait 0.2\nexpect state Ingame\nscreenshot "
                                       << shot.string() << "\n";
-  const Outcome r = RunBullrun({"--script", (tmp.path() / "s.txt").string(), "--offscreen", "--size", "270x480",
+  const RunOutcome r = RunBullrun({"--script", (tmp.path() / "s.txt").string(), "--offscreen", "--size", "270x480",
                                 "--save-dir", (tmp.path() / "saves").string(), "--assets",
                                 std::string(BR_SOURCE_DIR) + "/assets"});
   ASSERT_EQ(r.code, 0) << r.err;
