@@ -8,6 +8,11 @@
 
 #include "app/boot.h"
 #include "app/options.h"
+#include "engine/input/touch_input.h"
+#include "engine/platform/platform.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui_canvas.h"
+#include "game/core/ui_manager.h"
 #include "app/play_modes.h"
 #include "engine/log/log.h"
 #include "game/core/random.h"
@@ -59,6 +64,60 @@ void BM_AutoplayLevels1To20(benchmark::State& state) {
   state.counters["won_share"] = benchmark::Counter(won / (static_cast<double>(state.iterations()) * kLastLevel));
 }
 BENCHMARK(BM_AutoplayLevels1To20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One running frame of level 10 with the in-game panel shown, everything but the GL driver:
+// the scene's frame (input, physics, scripts, animation, tweens, cameras), the renderer's walk
+// and batching, and the interface's layout and batching. Drawing is left out.
+void BM_RunningFrameWithIngamePanel(benchmark::State& state) {
+  std::string error;
+  auto context = engine::OffscreenContext::Create(error);
+  if (!context) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+  engine::AssetSet& assets = engine::AssetSet::Main();
+  engine::ContentErrors errors;
+  if (!app::LoadGameContent(assetsDir, assets, errors)) {
+    state.SkipWithError("the shipped content does not load");
+    return;
+  }
+  const std::filesystem::path saves = std::filesystem::temp_directory_path() / "bullrun-bench-frame";
+  std::filesystem::remove_all(saves);
+  app::Options o;
+  o.mode = app::Mode::Headless;
+  o.saveDir = saves.string();
+  {
+    std::unique_ptr<app::Game> game = app::BootGame(o, assetsDir, assets);
+    engine::RendererOptions ro;
+    ro.assetsDir = assetsDir.string();
+    engine::Renderer renderer(*game->scene, ro);
+    renderer.SetDrawing(false);
+    renderer.SetTargetSize({540, 960});
+    game->save->Data().level = 10;
+    game->levelMode->StartLevel(LevelType::Normal);
+    engine::TouchInput* touch = engine::TouchInput::Find(*game->scene);
+    for (int i = 0; i < 10; ++i) game->scene->Frame(1.0f / 60.0f);
+    touch->InjectDown(0, {540.0f, 400.0f});
+    for (int i = 0; i < 30; ++i) game->scene->Frame(1.0f / 60.0f);
+    engine::ui::UiCanvas* ui = KovraBase::UiManager::Instance()->Canvas();
+    float x = 540.0f;
+    int frame = 0;
+    for (auto _ : state) {
+      // A steering finger, as a player's.
+      x += (frame++ / 30) % 2 ? 6.0f : -6.0f;
+      touch->InjectMove(0, {x, 400.0f});
+      game->scene->Frame(1.0f / 60.0f);
+      renderer.Collect();
+      renderer.Ui().Clear();
+      ui->Render(renderer.Ui());
+      benchmark::DoNotOptimize(renderer.Ui().Vertices().data());
+    }
+    state.counters["ui_vertices"] = static_cast<double>(renderer.Ui().Vertices().size());
+  }
+  std::filesystem::remove_all(saves);
+}
+BENCHMARK(BM_RunningFrameWithIngamePanel)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
