@@ -99,6 +99,8 @@ class Parser {
       return Fail("--autopilot-skill sets the autopilot, which plays headless; add --headless");
     if (o_.record && o_.mode != Mode::Headless && o_.mode != Mode::Window)
       return Fail(fmt::format("--record writes the inputs of a run in the window or with --headless, not with {}", modeFlag_));
+    if (o_.record && o_.script)
+      return Fail("--record records a run played by the autopilot or the mouse; recording a script is not built yet");
     if (o_.record && o_.startMoney)
       return Fail("--record plays from the save's start; leave out --start-money, which a replay could not repeat");
     if (o_.window && o_.mode != Mode::Replay)

@@ -108,6 +108,7 @@ TEST(Options, BadCommandLinesGiveOneClearSentence) {
       {{"--headless", "--level", "2", "--run", "0"}, "--run expects game seconds above 0"},
       {{"--headless", "--level", "2", "--steer", "sine"}, "--steer goes with --run or --screenshot"},
       {{"--headless", "--start-money", "50"}, "--start-money goes with a level played"},
+      {{"--headless", "--script", "s.txt", "--record", "r.json"}, "recording a script is not built yet"},
       {{"--start-money", "-5"}, "--start-money expects an amount of money from 0 to 100000000"},
       {{"--headless", "--level", "2", "--run", "5", "--steer", "2:1,1:0"}, "--steer times must not go back"},
       {{"--headless", "--level", "2", "--run", "5", "--autoplay", "2"}, "--run and --autoplay are two ways to play"},
