@@ -151,6 +151,28 @@ void RunReport::Stock(const Player& player, double t, const StockPlay& play, Sto
        ",\"company\":\"" + escaped + "\",\"duration\":" + Fixed(play.duration, 2) + ",\"result\":" +
        Fixed(play.result, 2) + ",\"wealthBefore\":" + Fixed(wealthBeforeStock_, 2) +
        ",\"wealthAfter\":" + Fixed(player.Earnings(), 2) + "}");
+namespace {
+// Content names (companies) go into the report as JSON strings.
+std::string Quoted(std::string_view text) {
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') q += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) q += c;
+  }
+  return q + "\"";
+}
+}  // namespace
+
+void RunReport::Encounter(const Player& player, double t, const ::Encounter& e) {
+  const MoneyPile* pile = player.moneyPile.Get();
+  Line("{\"t\":" + Fixed(t, 2) + ",\"event\":\"encounter\",\"kind\":\"" + std::string(e.kind) +
+       "\",\"amount\":" + Fixed(e.amount, 2) + ",\"wealth\":" + Fixed(player.Earnings(), 2) + ",\"tag\":" +
+       Quoted(e.tag) + ",\"notes\":" + std::to_string(pile ? pile->WantedCount() : 0) +
+       ",\"segment\":" + std::to_string(SegmentIndex(player)) + "}");
+}
+
+void RunReport::Design(double t, const std::string& name) {
+  Line("{\"t\":" + Fixed(t, 2) + ",\"event\":\"design\",\"name\":" + Quoted(name) + "}");
 }
 
 void RunReport::Line(const std::string& text) {
