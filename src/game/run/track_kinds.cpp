@@ -171,6 +171,7 @@ void ReadGoalStairs(engine::ContentReader& r, GoalStairsParams& p) {
 
 void BanknoteLook(engine::Object& root, const glm::vec4& note, const glm::vec4& band, int value) {
   engine::Object& look = Child(root, "Look", glm::vec3(0, 0.6f, 0));
+  look.AddComponent<Spin>();
   // A bigger value is a thicker bundle.
   const float h = value > 1 ? 0.12f + 0.04f * std::min(value, 8) : 0.1f;
   Part(look, engine::Primitive::Box, note, glm::vec3(0), glm::vec3(0.9f, h, 0.45f), 0.25f);
@@ -198,6 +199,7 @@ void BuildKey(engine::Object& root, const NoParams&) {
   k.pickupSfx = "key";
   TriggerSphere(root, Layers::KeyTrigger, glm::vec3(0, 0.8f, 0), 0.7f);
   engine::Object& look = Child(root, "Look", glm::vec3(0, 0.8f, 0));
+  look.AddComponent<Spin>();
   const glm::vec4 gold = Hex("#FFC400");
   Part(look, engine::Primitive::Cylinder, gold, glm::vec3(0, 0.3f, 0), glm::vec3(0.45f, 0.1f, 0.45f), 0.5f);
   Part(look, engine::Primitive::Box, gold, glm::vec3(0, -0.1f, 0), glm::vec3(0.1f, 0.6f, 0.1f), 0.5f);

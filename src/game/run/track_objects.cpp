@@ -29,6 +29,12 @@ void Spring(engine::Object& o, float squash) {
 }
 }  // namespace
 
+void Spin::Update() {
+  engine::Object& o = GetObject();
+  const float step = glm::radians(degreesPerSecond * GetScene().GetClock().deltaTime);
+  o.SetLocalRotation(glm::angleAxis(step, glm::vec3(0, 1, 0)) * o.LocalRotation());
+}
+
 void ResetLevelCounters(KovraBase::IntValue& multipliersCollected) { multipliersCollected.Set(0); }
 
 // --- Slot machine, surfboard ---------------------------------------------------------------

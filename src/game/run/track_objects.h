@@ -32,6 +32,13 @@ inline constexpr float kDefaultTax = -20.0f;          // percent: the wealth dro
 inline constexpr float kDefaultJumpDistance = 6.0f;   // path distance of a jump pad's jump
 inline constexpr int32_t kDefaultObstacleValue = -1;  // a surfboard costs one note
 
+// Turns its object slowly about the up axis, so pickups catch the eye on the track.
+class Spin : public engine::Component {
+ public:
+  float degreesPerSecond = 120.0f;
+  void Update() override;
+};
+
 class MoneyPickup : public Collectible {};
 class NegativePickup : public Collectible {};
 class PickupOther : public Pickup {
