@@ -315,10 +315,12 @@ void BuildSlotMachine(engine::Object& root, const SlotMachineParams& a) {
   engine::Object& display = Child(root, "Display", glm::vec3(0, 1.4f, -0.51f));
   s.display = engine::Ref<engine::Object>(&display);
   Part(display, engine::Primitive::Box, Hex("#FDFEFE"), glm::vec3(0), glm::vec3(1.2f, 0.5f, 0.02f), 0.6f);
-  auto& sign = display.AddComponent<engine::TextRenderer3D>();
+  engine::Object& reels = Child(display, "Reels", glm::vec3(0, 0, -0.2f));
+  auto& sign = reels.AddComponent<engine::TextRenderer3D>();
   sign.text = "777";
   sign.color = Hex("#C0392B");
-  sign.height = 0.35f;
+  sign.height = 0.4f;
+  sign.billboard = true;
   Part(root, engine::Primitive::Sphere, Hex("#F1C40F"), glm::vec3(0.95f, 1.9f, 0), glm::vec3(0.3f), 0.5f);
 }
 

@@ -325,3 +325,28 @@ TEST(EncounterTest, FloatingCountersAddUpQuickChangesAndReadK) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EncounterTest, AKickedMoneyBagRollsOffDroppingNotesAndShrinks) {
+  fixture::Assets assets;
+  assets.files["segments/straight.json"] = fixture::Straight("normal", R"({"kind": "MoneyBag", "at": 12})", 60.0f);
+  PlayerRun run(assets, 1, 5);
+  run.Frames(5);
+  run.Press();
+  MoneyBag* bag = run.scene.FindFirst<MoneyBag>();
+  ASSERT_NE(bag, nullptr);
+  for (int i = 0; i < 60 * 6 && !bag->activated; ++i) run.Frames(1);
+  ASSERT_TRUE(bag->activated) << "the runner kicked it";
+  const float kicked = bag->lastKickTime;
+  run.Frames(6);
+  EXPECT_FLOAT_EQ(bag->lastKickTime, kicked) << "one push for a kick";
+  run.Seconds(3.0f);
+  EXPECT_GT(bag->spawnCount, 0) << "notes dropped along its roll";
+  EXPECT_LT(bag->GetObject().LocalScale().x, 1.0f) << "it shrinks as it empties";
+  const size_t dropped = run.scene.FindAll<MoneyPickup>().size();
+  EXPECT_GE(dropped + static_cast<size_t>(run.wealth.Value() - 5.0f), static_cast<size_t>(bag->spawnCount))
+      << "every drop is a money pickup, on the track or taken";
+}
+
+}  // namespace
