@@ -138,6 +138,7 @@ void SegmentInvest::Awake() {
   engine::Object* b = nullptr;
   if (variables && variables->board.brightTemplate.HasRecipe())
     b = variables->board.brightTemplate.Instantiate(scene, &root, root.Position(), root.Rotation());
+  boardPlays_ = b != nullptr;
   if (!b) b = scene.Instantiate("BoardAnchor", &root, root.Position(), root.Rotation());
   if (!b) return;
   board = engine::Ref<engine::Object>(b);

@@ -137,6 +137,9 @@ class SegmentInvest : public engine::Component {
   // The stock gate was passed: the board stands for the picked stock.
   void ShowBoard(const StockData* stock);
   const StockData* ShownStock() const { return shownStock_; }
+  // A stock board stands here that plays the graph and reports the result (the tuning's board
+  // template is built); false while only a plain anchor marks its place.
+  bool BoardPlays() const { return boardPlays_; }
   glm::vec3 GatePosition() const;
   glm::quat GateRotation() const;
   glm::vec3 BoardLookAt() const;
@@ -151,6 +154,7 @@ class SegmentInvest : public engine::Component {
 
  private:
   const StockData* shownStock_ = nullptr;
+  bool boardPlays_ = false;
 };
 
 class GoalFloor : public engine::Component {

@@ -800,6 +800,9 @@ bool Player::DispatchGates(engine::Collider& other) {
     wantedSpeed = variables ? variables->player.boardSpeed : 0.0f;
     engine::AudioService::Instance().Play("stock_invest");
     Report(Encounter{"stock_gate", 0.0f, stock ? std::string_view(stock->company) : std::string_view()});
+    // Where no stock board can play yet, the pick completes at once and unchanged, so the run
+    // and its cameras go on.
+    if (!invest->BoardPlays() && wiring.stockCompleted) wiring.stockCompleted->SetAndInvoke(StockResult(stock, 0.0f));
     return true;
   }
   TaxGate* tax = parent ? parent->GetComponent<TaxGate>() : nullptr;

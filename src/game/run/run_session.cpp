@@ -16,7 +16,6 @@
 #include "game/level/level.h"
 #include "game/level/level_content.h"
 #include "game/level/segment.h"
-#include "game/progress/save_game_manager.h"
 #include "game/run/player_recipe.h"
 #include "game/run/run_cameras.h"
 #include "game/progress/save_game_manager.h"
@@ -68,23 +67,6 @@ RunSession::~RunSession() {
 
 engine::TouchInput* RunSession::Touch() const { return engine::TouchInput::Find(scene_); }
 
-void RunSession::WireTrackObjects(int level) {
-  TrackWiring t;
-  t.variables = &variables_;
-  t.multipliersCollected = &multipliersCollected;
-  t.gameState = &gameState;
-  t.designEvent = [this](const std::string& name) { DesignEvent(name); };
-  t.levelNumber = [level] { return level; };
-  if (SaveGameManager* save = SaveGameManager::InstanceIfRegistered()) {
-    t.canCollectKeys = [save] { return save->CanCollectChestRoomKeys(); };
-    t.keyCollected = [save] { save->ChestRoomKeyCollected(); };
-  } else {
-    t.canCollectKeys = [this, level] { return SaveGameManager::CanCollectChestRoomKeys(keysCollected, level); };
-    t.keyCollected = [this] { ++keysCollected; };
-  }
-  SetTrackWiring(std::move(t));
-}
-
 void RunSession::DesignEvent(const std::string& name) {
   if (analytics_) analytics_->TrackDesignEvent(name, 0.0f);
   if (report_) report_->Design(scene_.GetClock().time - report_->StartTime(), name);
@@ -108,9 +90,14 @@ bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
                                      return save ? save->CurrentLevel() : level;
                                    }});
   analytics_ = setup.analytics;
-  // Every level counts its multipliers from nothing, with or without tokens on its track.
-  ResetLevelCounters(multipliersCollected);
-  WireTrackObjects(setup.level);
+  TrackSetUp track;
+  track.variables = &variables_;
+  track.multipliersCollected = &multipliersCollected;
+  track.gameState = &gameState;
+  track.level = setup.level;
+  track.designEvent = [this](const std::string& name) { DesignEvent(name); };
+  track.keysWithoutSave = &keysCollected;
+  SetUpLevelTrackObjects(track);
   level_ = BuildLevel(scene_, content_.generator, setup.level, setup.type);
   if (!level_) {
     error = "level " + std::to_string(setup.level) + " could not be built";

@@ -125,8 +125,6 @@ class RunSession {
   engine::Ref<RunCameras> cameras_;
   void OnGameState(const GameState& state);
   void OnMultipliersCollected(const int32_t& count);
-  // What the track objects reach: the run's values, the analytics, the save's key rules.
-  void WireTrackObjects(int level);
   void DesignEvent(const std::string& name);
   RunReport* report_ = nullptr;  // while PlayHeadless runs
   KovraBase::KovraAnalytics* analytics_ = nullptr;

@@ -16,6 +16,7 @@
 #include "game/core/layers.h"
 #include "game/core/random.h"
 #include "game/core/vibration_manager.h"
+#include "game/progress/save_game_manager.h"
 
 namespace {
 void PlaySfx(const std::string& name) {
@@ -36,6 +37,25 @@ void Spin::Update() {
 }
 
 void ResetLevelCounters(KovraBase::IntValue& multipliersCollected) { multipliersCollected.Set(0); }
+
+void SetUpLevelTrackObjects(const TrackSetUp& s) {
+  if (s.multipliersCollected) ResetLevelCounters(*s.multipliersCollected);
+  TrackWiring t;
+  t.variables = s.variables;
+  t.multipliersCollected = s.multipliersCollected;
+  t.gameState = s.gameState;
+  t.designEvent = s.designEvent;
+  const int32_t level = s.level;
+  t.levelNumber = [level] { return level; };
+  if (SaveGameManager* save = SaveGameManager::InstanceIfRegistered()) {
+    t.canCollectKeys = [save] { return save->CanCollectChestRoomKeys(); };
+    t.keyCollected = [save] { save->ChestRoomKeyCollected(); };
+  } else if (int32_t* keys = s.keysWithoutSave) {
+    t.canCollectKeys = [keys, level] { return SaveGameManager::CanCollectChestRoomKeys(*keys, level); };
+    t.keyCollected = [keys] { ++*keys; };
+  }
+  SetTrackWiring(std::move(t));
+}
 
 // --- Slot machine, surfboard ---------------------------------------------------------------
 

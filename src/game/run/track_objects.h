@@ -194,6 +194,21 @@ class BonusStartGate : public engine::Component {
   void Triggered();
 };
 
-// Resets what a level counts from nothing: the multipliers collected. Every level set-up calls
-// it, so a level without multiplier tokens does not multiply by the previous level's count.
+// Resets what a level counts from nothing: the multipliers collected, silently.
 void ResetLevelCounters(KovraBase::IntValue& multipliersCollected);
+
+// What a level set-up gives the track objects it is about to build.
+struct TrackSetUp {
+  const Variables* variables = nullptr;
+  KovraBase::IntValue* multipliersCollected = nullptr;
+  GameStateValue* gameState = nullptr;
+  int32_t level = 1;
+  std::function<void(const std::string&)> designEvent;
+  // Keys held, counted here when there is no save manager (headless runs and pictures).
+  int32_t* keysWithoutSave = nullptr;
+};
+// Every level set-up calls this before it builds the level (the level mode, the run session):
+// the multipliers collected start from nothing, so a level without tokens never multiplies by
+// the last level's count, and the track objects get the run's values, the save's key rules and
+// the design events.
+void SetUpLevelTrackObjects(const TrackSetUp& setUp);

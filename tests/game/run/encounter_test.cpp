@@ -222,7 +222,10 @@ TEST(EncounterTest, StockGatePicksTheHalfThePlayerRunsThroughOnPlainAndMirroredS
       const GatePart* left = side(parts[0]) < side(parts[1]) ? parts[0] : parts[1];
       const GatePart* right = left == parts[0] ? parts[1] : parts[0];
       EXPECT_EQ(picked, (x <= 0.0f ? left : right)->Stock());
-      EXPECT_FLOAT_EQ(run.player->WantedSpeed(), runfixture::GameTuning().player.boardSpeed);
+      // The fixture has no stock board: the pick completes at once, unchanged, at run speed.
+      EXPECT_FLOAT_EQ(run.stockResult.Value().result, 0.0f);
+      EXPECT_EQ(run.stockResult.Value().stock, picked);
+      EXPECT_FLOAT_EQ(run.player->WantedSpeed(), runfixture::GameTuning().player.speed);
       ASSERT_FALSE(run.designEvents.empty());
       EXPECT_EQ(run.designEvents.back(), "GatePicked:" + picked->company + ":1");
     }
