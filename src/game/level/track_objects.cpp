@@ -67,11 +67,6 @@ const StockData* Gate::OnTriggered(float x) {
   return stock;
 }
 
-void SegmentInvest::ShowBoard(const StockData* stock) {
-  shownStock_ = stock;
-  if (engine::Object* b = board.Get()) b->SetActive(true);
-}
-
 void GatePart::SetData(const StockData* data, bool isGood) {
   data_ = data;
   isGood_ = isGood;

@@ -134,9 +134,6 @@ class SegmentInvest : public engine::Component {
   engine::Ref<engine::Object> board;
 
   void SetStocks(const StockData* leftStock, const StockData* rightStock);
-  // The stock gate was passed: the board stands for the picked stock.
-  void ShowBoard(const StockData* stock);
-  const StockData* ShownStock() const { return shownStock_; }
   // A stock board stands here that plays the graph and reports the result (the tuning's board
   // template is built); false while only a plain anchor marks its place.
   bool BoardPlays() const { return boardPlays_; }
@@ -153,7 +150,6 @@ class SegmentInvest : public engine::Component {
   void Start() override;
 
  private:
-  const StockData* shownStock_ = nullptr;
   bool boardPlays_ = false;
 };
 

@@ -23,6 +23,7 @@
 #include "game/run/pickup_feedback.h"
 #include "game/run/player_behaviour.h"
 #include "game/run/player_smb.h"
+#include "game/run/stock_board.h"
 #include "game/run/track_objects.h"
 
 namespace {
@@ -689,14 +690,13 @@ void Player::OnEnemy(Enemy& enemy) {
 
 void Player::OnStockCompleted(const StockResult& stock) {
   wantedSpeed = variables ? variables->player.speed : 0.0f;
-  HandleInvestOutcome(stock.result);
-  Report(Encounter{"stock", stock.result, stock.stock ? std::string_view(stock.stock->company) : std::string_view()});
+  HandleInvestOutcome(stock.result);  // the board's own trace line tells the play
 }
 
 void Player::HandleInvestOutcome(float change) {
   if (earnings) earnings->SetAndInvoke(earnings->Value() * (change / 100.0f + 1.0f));
   if (MoneyPile* pile = moneyPile.Get()) pile->UpdateOnChange(Earnings(), UpdateMethod::Normal);
-  // The floating percentage over the player comes with the stock board's feedback.
+  if (PlayerInvestFeedback* f = investFeedback.Get()) f->Play(change);
   if (Character* c = character_.Get()) c->PlayWalkAndReact(change > 0.0f);
   instantDowngrade = true;
   const HapticKind kind = change > 0.0f ? HapticKind::MediumImpact : HapticKind::LightImpact;

@@ -39,6 +39,7 @@ class Character;
 class Enemy;
 class JumpPad;
 class MoneyPickupFeedback;
+class PlayerInvestFeedback;
 class ObstacleBase;
 class PlayerBehaviour;
 class Pickup;
@@ -133,6 +134,7 @@ class Player : public PlayerBase {
   engine::Ref<MoneyPile> moneyPile;
   engine::Ref<engine::Object> fxMoneyLoseGoal;
   engine::Ref<MoneyPickupFeedback> moneyPickupFeedback;
+  engine::Ref<PlayerInvestFeedback> investFeedback;
 
   void Awake() override;
   void Start() override;

@@ -149,7 +149,7 @@ void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
   player.fxMoneyLoseGoal = &GoalMoneyLoss(root);
   player.capsule = &capsule;
   player.moneyPile = &pile;
-  AddPlayerInvestFeedback(root);
+  player.investFeedback = &AddPlayerInvestFeedback(root);
   player.moneyPickupFeedback = &feedback;
 }
 

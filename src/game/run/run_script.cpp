@@ -136,21 +136,6 @@ void RunReport::Event(const Player& player, double t, std::string_view event) {
   Line(line + "}");
 }
 
-void RunReport::Stock(const Player& player, double t, const StockPlay& play, StockPlayStep step) {
-  if (step == StockPlayStep::Publishing) {
-    wealthBeforeStock_ = player.Earnings();
-    return;
-  }
-  std::string company = play.stock ? play.stock->company : std::string();
-  std::string escaped;
-  for (char c : company) {
-    if (c == '"' || c == '\\') escaped += '\\';
-    escaped += c;
-  }
-  Line("{\"t\":" + Fixed(t, 2) + ",\"event\":\"stock\",\"segment\":" + std::to_string(SegmentIndex(player)) +
-       ",\"company\":\"" + escaped + "\",\"duration\":" + Fixed(play.duration, 2) + ",\"result\":" +
-       Fixed(play.result, 2) + ",\"wealthBefore\":" + Fixed(wealthBeforeStock_, 2) +
-       ",\"wealthAfter\":" + Fixed(player.Earnings(), 2) + "}");
 namespace {
 // Content names (companies) go into the report as JSON strings.
 std::string Quoted(std::string_view text) {
@@ -162,6 +147,18 @@ std::string Quoted(std::string_view text) {
   return q + "\"";
 }
 }  // namespace
+
+void RunReport::Stock(const Player& player, double t, const StockPlay& play, StockPlayStep step) {
+  if (step == StockPlayStep::Publishing) {
+    wealthBeforeStock_ = player.Earnings();
+    return;
+  }
+  const std::string_view company = play.stock ? std::string_view(play.stock->company) : std::string_view();
+  Line("{\"t\":" + Fixed(t, 2) + ",\"event\":\"stock\",\"segment\":" + std::to_string(SegmentIndex(player)) +
+       ",\"company\":" + Quoted(company) + ",\"duration\":" + Fixed(play.duration, 2) + ",\"result\":" +
+       Fixed(play.result, 2) + ",\"wealthBefore\":" + Fixed(wealthBeforeStock_, 2) +
+       ",\"wealthAfter\":" + Fixed(player.Earnings(), 2) + "}");
+}
 
 void RunReport::Encounter(const Player& player, double t, const ::Encounter& e) {
   const MoneyPile* pile = player.moneyPile.Get();
