@@ -157,7 +157,6 @@ bool RunSession::PlayHeadless(double seconds, std::string_view steer, std::strin
   player->onEncounter = [&](const ::Encounter& e) { report.Encounter(*player, scene_.GetClock().time - start, e); };
   report_ = &report;
   multipliersCollected.AddListener(this, &RunSession::OnMultipliersCollected);
-  constexpr float dt = 1.0f / 60.0f;  // the fixed frame time of headless runs
   // The press comes once the player takes touches (its start routine ends a few frames in).
   while (scene_.GetClock().time - start < seconds) {
     const double t = scene_.GetClock().time - start;
@@ -293,9 +292,13 @@ RunOutcome RunSession::PlayToEnd(RunDriver& driver, double maxSeconds, std::opti
   tally.outcome = &outcome;
   std::function<void(std::string_view)> seen = player->onEvent;
   player->onEvent = [&](std::string_view e) {
-    if (e == "pickup") ++outcome.pickups;
     if (e == "goal") outcome.wealthAtGoal = player->Earnings();
     if (seen) seen(e);
+  };
+  std::function<void(const ::Encounter&)> met = player->onEncounter;
+  player->onEncounter = [&](const ::Encounter& e) {
+    if (e.kind == "money") ++outcome.pickups;
+    if (met) met(e);
   };
   const double start = scene_.GetClock().time;
   const uint64_t startFrame = scene_.GetClock().frameCount;
@@ -307,6 +310,7 @@ RunOutcome RunSession::PlayToEnd(RunDriver& driver, double maxSeconds, std::opti
   }
   tally.outcome = nullptr;
   player->onEvent = seen;
+  player->onEncounter = met;
   outcome.gameSeconds = scene_.GetClock().time - start;
   outcome.end = EndOf(*player, outcome.gameSeconds, maxSeconds);
   if (outcome.end == RunOutcome::End::Died) outcome.cause = player->LastLooseMoneyId();
