@@ -1,6 +1,7 @@
 // The run's costs: a running frame of level 10 with a 200-note stack, the character and the
-// rig's cameras, against the same level's frame without a player; and headless scripted runs
-// of level 10, with game seconds per wall second as a counter.
+// rig's cameras, against the same level's frame without a player; the same frame with 300
+// more track objects live (enemies walking, pickups turning, tokens); and headless scripted
+// runs of level 10, with game seconds per wall second as a counter.
 #include <chrono>
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,10 @@
 #include "game/end/goal_climb.h"
 #include "game/level/level.h"
 #include "game/level/level_content.h"
+#include "game/level/segment.h"
+#include "engine/spline/spline.h"
+#include "game/run/track_objects.h"
+#include <nlohmann/json.hpp>
 #include "game/run/money_pile.h"
 #include "game/run/player.h"
 #include "game/run/run_script.h"
@@ -80,6 +85,49 @@ void BM_RunningFrame(benchmark::State& state) {
   state.counters["notes"] = notes;
 }
 BENCHMARK(BM_RunningFrame)->Unit(benchmark::kMicrosecond);
+
+// 300 track objects along the level's segments: notes and negatives beside the run line (the
+// weaving runner takes one note in ten), gold diggers walking in lines and circles off it,
+// multiplier tokens.
+int AddTrackObjects(Running& run) {
+  engine::Scene& scene = run.scene;
+  int made = 0;
+  const std::vector<Segment*> segments = run.world.Session()->GetLevel()->Segments();
+  auto place = [&](const char* kind, const nlohmann::json& params, size_t segment, float at, float x) {
+    Segment* s = segments[segment % (segments.size() - 1)];
+    engine::SplinePath* path = s->Spline();
+    if (!path) return;
+    const engine::SplineSample p = path->Evaluate(path->Travel(0.0, at).percent);
+    engine::TemplateRef ref(kind, params);
+    if (ref.Instantiate(scene, &s->GetObject(), p.position + p.right * x, engine::LookRotation(p.forward))) ++made;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const size_t seg = static_cast<size_t>(i % 7);
+    const float at = 4.0f + static_cast<float>(i / 7) * 1.5f;
+    const float side = i % 2 ? 1.0f : -1.0f;
+    if (i < 150) place("Money", nlohmann::json::object(), seg, at, side * (i % 10 ? 3.8f : 1.0f));
+    else if (i < 180) place("Negative", nlohmann::json::object(), seg, at, side * 3.8f);
+    else if (i < 270) place("Enemy", {{"animation", i % 2 ? "WalkCircle" : "WalkStraight"}, {"walk", 1.0}}, seg, at, side * 5.0f);
+    else place("Multiplier", nlohmann::json::object(), seg, at, 0.0f);
+  }
+  for (int i = 0; i < 5; ++i) run.Frame();
+  return made;
+}
+
+void BM_RunningFrameWith300TrackObjects(benchmark::State& state) {
+  Running run;
+  const int made = AddTrackObjects(run);
+  for (auto _ : state) {
+    run.Frame();
+    state.PauseTiming();
+    run.Rewind();
+    state.ResumeTiming();
+  }
+  state.counters["objects"] = made;
+  state.counters["enemies"] = static_cast<double>(run.scene.FindAll<Enemy>().size());
+  state.counters["pickups_left"] = static_cast<double>(run.scene.FindAll<MoneyPickup>().size());
+}
+BENCHMARK(BM_RunningFrameWith300TrackObjects)->Unit(benchmark::kMicrosecond);
 
 // The same level and services without the player: the scene's own cost.
 void BM_LevelFrameWithoutPlayer(benchmark::State& state) {

@@ -24,14 +24,14 @@ PairKey KeyOf(const Collider* a, const Collider* b) {
 
 glm::vec3 VelocityOf(const ColliderState& s) { return s.body && s.body->body ? s.body->preStepVelocity : glm::vec3(0.0f); }
 
-ContactRecord NewRecord(const ColliderState& sa, const ColliderState& sb, bool trigger) {
-  ContactRecord r;
+// Fills a reused record in place: its point list keeps its buffer.
+void SetRecord(ContactRecord& r, const ColliderState& sa, const ColliderState& sb, bool trigger) {
   r.a = sa.c;
   r.b = sb.c;
   r.trigger = trigger;
   r.velA = VelocityOf(sa);
   r.velB = VelocityOf(sb);
-  return r;
+  r.points.clear();
 }
 
 // A solid contact's point and normal, seen from the record's collider a.
@@ -74,7 +74,10 @@ void DispatchTrigger(Collider& self, Collider& other) {
 
 // side 0 is the record's collider a, side 1 its collider b.
 void DispatchCollision(const ContactRecord& r, int side, Collider& self, Collider& other) {
-  Collision col;
+  // One collision record for every call: steps are never nested, and its point list keeps
+  // its buffer, so a step with contacts allocates nothing once warm.
+  static Collision col;
+  col.contacts.clear();
   col.collider = &other;
   col.rigidbody = other.AttachedRigidbody();
   col.thisCollider = &self;
@@ -95,9 +98,9 @@ void DispatchCollision(const ContactRecord& r, int side, Collider& self, Collide
 
 }  // namespace
 
-std::vector<ContactRecord> ContactTracker::GatherNew(btCollisionDispatcher& dispatcher) {
-  std::vector<ContactRecord> records;
-  std::vector<PairKey> keys;  // one per record, same order
+std::span<ContactRecord> ContactTracker::GatherNew(btCollisionDispatcher& dispatcher) {
+  size_t used = 0;
+  keys_.clear();  // one per record, same order
   int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* mf = dispatcher.getManifoldByIndexInternal(i);
@@ -109,26 +112,30 @@ std::vector<ContactRecord> ContactTracker::GatherNew(btCollisionDispatcher& disp
       bool trigger = sa->sig.trigger || sb->sig.trigger;
       if (pt.getDistance() > (trigger ? 0.0f : kContactOffset)) continue;
       PairKey key = KeyOf(sa->c, sb->c);
-      auto found = std::find(keys.begin(), keys.end(), key);
-      size_t idx = static_cast<size_t>(found - keys.begin());
-      if (found == keys.end()) {
-        keys.push_back(key);
-        records.push_back(NewRecord(*sa, *sb, trigger));
+      auto found = std::find(keys_.begin(), keys_.end(), key);
+      size_t idx = static_cast<size_t>(found - keys_.begin());
+      if (found == keys_.end()) {
+        keys_.push_back(key);
+        if (records_.size() <= used) records_.emplace_back();
+        SetRecord(records_[used++], *sa, *sb, trigger);
       }
-      if (!records[idx].trigger) AddPoint(records[idx], *sa, pt);
+      if (!records_[idx].trigger) AddPoint(records_[idx], *sa, pt);
     }
   }
-  std::vector<PairKey> sorted = keys;
-  std::sort(sorted.begin(), sorted.end());
-  std::vector<ContactRecord> fresh;
-  for (size_t i = 0; i < records.size(); ++i)
-    if (!std::binary_search(previousPairs_.begin(), previousPairs_.end(), keys[i]))
-      fresh.push_back(std::move(records[i]));
-  previousPairs_ = std::move(sorted);
-  return fresh;
+  sorted_.assign(keys_.begin(), keys_.end());
+  std::sort(sorted_.begin(), sorted_.end());
+  // The new pairs move to the front, keeping their order; swapping keeps every buffer.
+  size_t fresh = 0;
+  for (size_t i = 0; i < used; ++i)
+    if (!std::binary_search(previousPairs_.begin(), previousPairs_.end(), keys_[i])) {
+      if (i != fresh) std::swap(records_[i], records_[fresh]);
+      ++fresh;
+    }
+  std::swap(previousPairs_, sorted_);
+  return std::span<ContactRecord>(records_.data(), fresh);
 }
 
-void ContactTracker::Dispatch(std::vector<ContactRecord>& fresh) {
+void ContactTracker::Dispatch(std::span<ContactRecord> fresh) {
   for (ContactRecord& r : fresh) {
     for (int side = 0; side < 2; ++side) {
       if (!Live(r.a) || !Live(r.b)) break;

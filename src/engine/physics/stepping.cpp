@@ -27,8 +27,7 @@ void PhysicsWorld::Impl::Step(float dt) {
   PushBodyState(dt);
   world.stepSimulation(dt, 0, dt);
   WriteBack();
-  std::vector<ContactRecord> fresh = contacts.GatherNew(dispatcher);
-  ContactTracker::Dispatch(fresh);
+  ContactTracker::Dispatch(contacts.GatherNew(dispatcher));
 }
 
 // Queries see bodies where their transforms are now. Everything else (new or removed
@@ -60,11 +59,11 @@ void PhysicsWorld::Impl::Prepare() {
 
 // Things destroyed this frame are still in memory until its end; drop them now.
 void PhysicsWorld::Impl::DropGone() {
-  std::vector<ColliderState*> goneColliders;
+  goneColliders.clear();
   for (auto& c : colliders)
     if (!c->c->IsActiveAndEnabled()) goneColliders.push_back(c.get());
   for (ColliderState* s : goneColliders) RemoveCollider(s);
-  std::vector<BodyState*> goneBodies;
+  goneBodies.clear();
   for (auto& b : bodies)
     if (!b->rb->IsActiveAndEnabled()) goneBodies.push_back(b.get());
   for (BodyState* b : goneBodies) RemoveBody(b);

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -156,13 +157,16 @@ struct ContactRecord {
 // Finds the contacts that began in the last step and calls their receivers.
 class ContactTracker {
  public:
-  // Contacts of the dispatcher's manifolds that were not there after the previous step.
-  std::vector<ContactRecord> GatherNew(btCollisionDispatcher& dispatcher);
+  // Contacts of the dispatcher's manifolds that were not there after the previous step. The
+  // records are the tracker's, valid until the next call; its buffers are kept from step to
+  // step, so steps with contacts allocate nothing once warm.
+  std::span<ContactRecord> GatherNew(btCollisionDispatcher& dispatcher);
   // OnTriggerEnter / OnCollisionEnter on both sides of each record, skipping the destroyed.
-  static void Dispatch(std::vector<ContactRecord>& fresh);
+  static void Dispatch(std::span<ContactRecord> fresh);
 
  private:
-  std::vector<PairKey> previousPairs_;
+  std::vector<PairKey> previousPairs_, keys_, sorted_;
+  std::vector<ContactRecord> records_;  // reused; a step uses the first few
 };
 
 // ---- the world ----
@@ -189,6 +193,9 @@ struct PhysicsWorld::Impl {
   bool everythingDirty = false;
   // Colliders of bodies with an object of their own: what queries keep in sync.
   std::vector<ColliderState*> movers;
+  // Scratch lists of DropGone, kept so a step that drops components allocates nothing.
+  std::vector<ColliderState*> goneColliders;
+  std::vector<BodyState*> goneBodies;
 
   ContactTracker contacts;
 

@@ -25,6 +25,8 @@ void HandleTable::Register(Entity* e) {
   } else {
     index = static_cast<uint32_t>(t.slots.size());
     t.slots.emplace_back();
+    // The free list never holds more than the slots: sized with them, a delete allocates nothing.
+    if (t.free.capacity() < t.slots.capacity()) t.free.reserve(t.slots.capacity());
   }
   t.slots[index].entity = e;
   e->index_ = index;

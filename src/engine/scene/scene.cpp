@@ -162,7 +162,8 @@ void Scene::RemoveFromIndexes(Component& c) {
 
 void Scene::DeleteObject(Object* o) {
   // OnDisable for everything that was enabled, parents first, then OnDestroy children first.
-  std::vector<Object*> order;
+  std::vector<Object*>& order = deleteOrder_;
+  order.clear();
   struct Collect {
     static void Run(Object& x, std::vector<Object*>& out) {
       out.push_back(&x);
@@ -191,13 +192,12 @@ void Scene::DeleteDestroyed() {
       std::erase_if(live_, [](Component* c) { return c->IsDestroyed(); });
       liveDirty_ = false;
     }
-    auto comps = std::move(pendingDeleteComponents_);
+    // Swapped, not moved: both lists keep their buffers for the next frame.
+    std::swap(deletingComponents_, pendingDeleteComponents_);
     pendingDeleteComponents_.clear();
     // A component whose object is being deleted too goes with the object.
-    std::vector<Component*> lone;
-    for (Component* c : comps)
-      if (!c->object_->IsDestroyed()) lone.push_back(c);
-    for (Component* c : lone) {
+    std::erase_if(deletingComponents_, [](Component* c) { return c->object_->IsDestroyed(); });
+    for (Component* c : deletingComponents_) {
       DeactivateComponent(*c);
       RemoveFromIndexes(*c);
       if (c->awoken_) c->OnDestroy();
@@ -205,13 +205,11 @@ void Scene::DeleteDestroyed() {
       auto it = std::find_if(v.begin(), v.end(), [c](auto& u) { return u.get() == c; });
       if (it != v.end()) v.erase(it);
     }
-    auto objs = std::move(pendingDeleteObjects_);
+    std::swap(deletingObjects_, pendingDeleteObjects_);
     pendingDeleteObjects_.clear();
     // Only the topmost destroyed objects are deleted; their subtrees go with them.
-    std::vector<Object*> tops;
-    for (Object* o : objs)
-      if (!o->parent_ || !o->parent_->IsDestroyed()) tops.push_back(o);
-    for (Object* o : tops) DeleteObject(o);
+    std::erase_if(deletingObjects_, [](Object* o) { return o->parent_ && o->parent_->IsDestroyed(); });
+    for (Object* o : deletingObjects_) DeleteObject(o);
   }
   if (liveDirty_) {
     std::erase_if(live_, [](Component* c) { return c->IsDestroyed(); });

@@ -151,6 +151,9 @@ class Scene {
   std::vector<Ref<Component>> destroyComponents_;
   std::vector<Object*> pendingDeleteObjects_;
   std::vector<Component*> pendingDeleteComponents_;
+  // Scratch lists of the end-of-frame deletion, kept so deleting allocates no lists once warm.
+  std::vector<Object*> deletingObjects_, deleteOrder_;
+  std::vector<Component*> deletingComponents_;
   std::vector<SceneSystem*> systems_;
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<TweenRunner> tweens_;

@@ -12,10 +12,8 @@ namespace {
 constexpr std::string_view kNotBuiltYet[] = {
     // The bonus runner.
     "PlayerBonus",
-    // What money bags drop.
-    "MoneyPickup",
     // Effects.
-    "FxBagHide", "FxMoneyLoseGoalStep",
+    "FxMoneyLoseGoalStep",
     // The island and its items' icons.
     "Island", "IslandItemIcon",
 };

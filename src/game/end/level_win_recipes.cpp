@@ -20,6 +20,7 @@
 #include "game/end/level_win.h"
 #include "game/level/build_parts.h"
 #include "game/level/track_objects.h"
+#include "game/run/track_objects.h"
 
 namespace {
 using build_parts::Child;
@@ -154,7 +155,7 @@ void BuildLevelWin(engine::Object& root, const nlohmann::json& params, Model mod
 
 void MoneyPickupWin(engine::Object& root, const nlohmann::json& params) {
   root.SetLayer(Layers::MoneyTrigger);
-  auto& pickup = root.AddComponent<Pickup>();
+  auto& pickup = root.AddComponent<PickupOther>();
   pickup.value = params.value("value", 1);
   pickup.pickupSfx = "money_pickup";
   build_parts::TriggerSphere(root, Layers::MoneyTrigger, glm::vec3(0), 0.45f);

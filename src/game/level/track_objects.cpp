@@ -1,12 +1,71 @@
 #include "game/level/track_objects.h"
 
+#include <utility>
+
+#include "engine/audio/audio.h"
 #include "engine/log/log.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "engine/spline/spline_tracer.h"
 #include "game/core/misc_math.h"
 #include "game/core/variables.h"
+#include "game/core/vibration_manager.h"
 #include "game/level/segment.h"
+
+namespace {
+TrackWiring& Wiring() {
+  static TrackWiring wiring;
+  return wiring;
+}
+void PlaySfx(const std::string& name) {
+  if (!name.empty()) engine::AudioService::Instance().Play(name);
+}
+}  // namespace
+
+void SetTrackWiring(TrackWiring wiring) { Wiring() = std::move(wiring); }
+const TrackWiring& CurrentTrackWiring() { return Wiring(); }
+
+void Pickup::PlayAndRemove() {
+  PlaySfx(pickupSfx);
+  GetScene().Destroy(&GetObject());
+  VibrationManager::Haptic(Value() > 1 ? HapticKind::MediumImpact : HapticKind::LightImpact);
+}
+
+void Key::Start() {
+  const TrackWiring& w = Wiring();
+  // At most three keys held, none in the first levels: the save says whether one more fits.
+  if (w.canCollectKeys && !w.canCollectKeys()) GetScene().Destroy(&GetObject());
+}
+
+void Key::OnPickUp(engine::Object&) {
+  PlaySfx(pickupSfx);
+  if (const TrackWiring& w = Wiring(); w.keyCollected) w.keyCollected();
+  GetScene().Destroy(&GetObject());
+  VibrationManager::Haptic(HapticKind::MediumImpact);
+}
+
+void Checkpoint::OnTriggered() {
+  PlaySfx(triggerSfx);
+  VibrationManager::Haptic(HapticKind::MediumImpact);
+}
+
+void CrashCheckpoint::Triggered() {
+  PlaySfx(triggerSfx);
+  VibrationManager::Haptic(HapticKind::MediumImpact);
+}
+
+const StockData* Gate::OnTriggered(float x) {
+  GatePart* picked = x <= 0.0f ? leftPart.Get() : rightPart.Get();
+  const StockData* stock = picked ? picked->Stock() : nullptr;
+  engine::Object* parent = GetObject().Parent();
+  if (SegmentInvest* invest = parent ? parent->GetComponent<SegmentInvest>() : nullptr) invest->ShowBoard(stock);
+  GetObject().SetActive(false);
+  const TrackWiring& w = Wiring();
+  if (w.designEvent && stock)
+    w.designEvent("GatePicked:" + stock->company + ":" + std::to_string(w.levelNumber ? w.levelNumber() : 0));
+  VibrationManager::Haptic(HapticKind::MediumImpact);
+  return stock;
+}
 
 void GatePart::SetData(const StockData* data, bool isGood) {
   data_ = data;
@@ -74,6 +133,7 @@ void SegmentInvest::Awake() {
   engine::Object* b = nullptr;
   if (variables && variables->board.brightTemplate.HasRecipe())
     b = variables->board.brightTemplate.Instantiate(scene, &root, root.Position(), root.Rotation());
+  boardPlays_ = b != nullptr;
   if (!b) b = scene.Instantiate("BoardAnchor", &root, root.Position(), root.Rotation());
   if (!b) return;
   board = engine::Ref<engine::Object>(b);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,40 @@
 #include "engine/render/renderable.h"
 #include "engine/scene/component.h"
 #include "engine/scene/entity.h"
+#include "game/core/values.h"
 #include "game/level/stocks.h"
 
 struct Variables;
 class Segment;
+
+// What the track objects reach of the run: its values and services, set by the run's set-up
+// before a level is built (SetTrackWiring) and read when an object acts. Empty parts do
+// nothing: a level built for a picture or a test runs without them.
+struct TrackWiring {
+  const Variables* variables = nullptr;
+  KovraBase::IntValue* multipliersCollected = nullptr;
+  GameStateValue* gameState = nullptr;
+  // A design event for the studio's analytics ("GatePicked:Alpha:3").
+  std::function<void(const std::string&)> designEvent;
+  std::function<int32_t()> levelNumber;
+  // The save's key rules: whether a key may be collected now, and one more key held.
+  std::function<bool()> canCollectKeys;
+  std::function<void()> keyCollected;
+};
+void SetTrackWiring(TrackWiring wiring);
+const TrackWiring& CurrentTrackWiring();
 
 class Pickup : public engine::Component {
  public:
   int32_t value = 1;
   std::string pickupSfx;
   int32_t Value() const { return value; }
+  // The object's own reaction when `by` (the player) touches it; the caller reads Value after.
+  virtual void OnPickUp(engine::Object& by) = 0;
+
+ protected:
+  // Sound, gone from the track, a pulse: medium for a bigger amount, light otherwise.
+  void PlayAndRemove();
 };
 
 // A pickup whose look is the collectible chosen in the album.
@@ -33,11 +58,26 @@ class Collectible : public Pickup {
  public:
   bool hidden = false;
   int32_t cachedCollectibleIndex = -1;
+  void OnPickUp(engine::Object&) override { PlayAndRemove(); }
 };
-class Key : public Pickup {};
+// A chest-room key: gone on its first frame when the save may not take one more.
+class Key : public Pickup {
+ public:
+  void Start() override;
+  void OnPickUp(engine::Object& by) override;
+};
 
-class Checkpoint : public engine::Component {};
-class CrashCheckpoint : public engine::Component {};
+class Checkpoint : public engine::Component {
+ public:
+  std::string triggerSfx = "checkpoint";
+  // Sound and a pulse (its banner's animation comes with an animator).
+  void OnTriggered();
+};
+class CrashCheckpoint : public engine::Component {
+ public:
+  std::string triggerSfx = "crash_checkpoint";
+  void Triggered();
+};
 
 // One half of the stock gate.
 class GatePart : public engine::Component {
@@ -64,6 +104,10 @@ class Gate : public engine::Component {
   engine::Ref<GatePart> leftPart, rightPart;
   // The left half is good when its best case is strictly higher (or a stock is missing).
   void Init(const StockData* leftStock, const StockData* rightStock);
+  // The player passed at lateral offset `x` (0 counts as left): shows the board of the picked
+  // half's stock, takes the gate off the track, reports the pick; the picked stock (null when
+  // that half shows none).
+  const StockData* OnTriggered(float x);
 };
 
 // What the investment segment asks of its board. The board itself (its graph, texts and
@@ -90,6 +134,9 @@ class SegmentInvest : public engine::Component {
   engine::Ref<engine::Object> board;
 
   void SetStocks(const StockData* leftStock, const StockData* rightStock);
+  // A stock board stands here that plays the graph and reports the result (the tuning's board
+  // template is built); false while only a plain anchor marks its place.
+  bool BoardPlays() const { return boardPlays_; }
   glm::vec3 GatePosition() const;
   glm::quat GateRotation() const;
   glm::vec3 BoardLookAt() const;
@@ -101,6 +148,9 @@ class SegmentInvest : public engine::Component {
   // else an anchor) on the segment's path at 35 units and hides it.
   void Awake() override;
   void Start() override;
+
+ private:
+  bool boardPlays_ = false;
 };
 
 class GoalFloor : public engine::Component {

@@ -88,7 +88,9 @@ class SaveGameManager : public KovraBase::Singleton<SaveGameManager> {
   int32_t GetIdleEarnings() const;
   bool HasCollectibleToUnlock() const { return saveData.unlocking > 0; }
   int32_t GetUnlockCount() const;
-  bool CanCollectChestRoomKeys() const { return ChestRoomKeys() <= 2 && currentLevel > 2; }
+  bool CanCollectChestRoomKeys() const { return CanCollectChestRoomKeys(ChestRoomKeys(), currentLevel); }
+  // At most three keys held, none in levels 1 and 2.
+  static bool CanCollectChestRoomKeys(int32_t keysHeld, int32_t level) { return keysHeld <= 2 && level > 2; }
   bool WantsToShowRateOverlay() const;
   bool CanShowDailyGift() const;
 

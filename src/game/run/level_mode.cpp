@@ -17,6 +17,7 @@
 #include "game/run/player.h"
 #include "game/run/player_recipe.h"
 #include "game/run/run_cameras.h"
+#include "game/run/track_objects.h"
 
 namespace {
 // The waits of the run's end: the fall is seen before the game-over panel, the goal's last
@@ -41,6 +42,7 @@ void LevelMode::Wiring::WireSharedValues(const engine::AssetSet& values) {
   goToBonusLevel = WireValue(values, SharedValue::GoToBonusLevel);
   startMoneyBought = WireValue(values, SharedValue::StartMoneyBought);
   genderChanged = WireValue(values, SharedValue::GenderChanged);
+  multipliersCollected = WireValue(values, SharedValue::MultipliersCollected);
 }
 
 SaveGameManager* LevelMode::Save() const { return SaveGameManager::Instance(); }
@@ -106,6 +108,7 @@ void LevelMode::SetupLevel(LevelType levelType) {
   const int32_t levelNr = save ? save->Level() : 1;
   // The goal builds the win vehicle the save has reached.
   if (save) wiring.levelGenerator->SetWinVehicleIndex(save->WinVehicleIndex());
+  SetUpLevelTrackObjects(MakeTrackSetUp(levelNr));
   level_ = BuildLevel(GetScene(), *wiring.levelGenerator, levelNr, levelType, &GetObject());
   if (!level_) return;  // BuildLevel has said why
   const bool bonus = level_->IsBonusLevel();
@@ -164,7 +167,25 @@ PlayerWiring LevelMode::MakePlayerWiring() {
   w.goalEntered = [self] {
     if (LevelMode* mode = self.Get()) mode->GoalEntered();
   };
+  w.designEvent = DesignEvents();
   return w;
+}
+
+// The track objects' values, key rules (the save's) and design events, for level `levelNr`.
+TrackSetUp LevelMode::MakeTrackSetUp(int32_t levelNr) const {
+  TrackSetUp t;
+  t.variables = wiring.variables;
+  t.multipliersCollected = wiring.multipliersCollected;
+  t.gameState = wiring.gameState;
+  t.level = levelNr;
+  t.designEvent = DesignEvents();
+  return t;
+}
+
+std::function<void(const std::string&)> LevelMode::DesignEvents() const {
+  return [analytics = wiring.analytics](const std::string& name) {
+    if (KovraBase::KovraAnalytics* a = analytics ? analytics() : nullptr) a->TrackDesignEvent(name, 0.0f);
+  };
 }
 
 // The player template of the level's type, under the level, on the first segment's path.

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "engine/scene/entity.h"
@@ -41,6 +42,7 @@ class LevelBase;
 class LevelGenerator;
 class Player;
 struct PlayerWiring;
+struct TrackSetUp;
 class RunCameras;
 class SaveGameManager;
 
@@ -84,6 +86,7 @@ class LevelMode : public KovraBase::GameMode {
     KovraBase::BoolValue* goToBonusLevel = nullptr;
     KovraBase::IntValue* startMoneyBought = nullptr;  // for the player
     KovraBase::BoolValue* genderChanged = nullptr;    // for the player
+    KovraBase::IntValue* multipliersCollected = nullptr;  // reset at every level set-up
     // The money on the back at each start; empty: the save's start money (its upgrades).
     std::function<int32_t()> startMoney;
     const engine::CameraRigContent* cameras = nullptr;
@@ -140,6 +143,9 @@ class LevelMode : public KovraBase::GameMode {
   void SetupLevel(LevelType levelType);
   bool SpawnPlayer(LevelType levelType);
   PlayerWiring MakePlayerWiring();
+  TrackSetUp MakeTrackSetUp(int32_t levelNr) const;
+  // Design events to the studio's analytics, when the composition root gave one.
+  std::function<void(const std::string&)> DesignEvents() const;
   const engine::TemplateRef& PlayerTemplate(LevelType levelType) const;
   void BuildCameras();
   void OnFirstIngame();

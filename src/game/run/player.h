@@ -36,6 +36,11 @@ struct Collision;
 struct Variables;
 class AudioSfx;
 class Character;
+class Enemy;
+class JumpPad;
+class MoneyPickupFeedback;
+class PlayerInvestFeedback;
+class ObstacleBase;
 class PlayerBehaviour;
 class Pickup;
 
@@ -84,6 +89,16 @@ struct PlayerWiring {
   std::function<void(bool)> crashCamera;
   std::function<void()> goalEntered;
   GoalHooks goal;
+  // A design event for the studio's analytics ("PlayerDeath:RedFloor"); empty: none is sent.
+  std::function<void(const std::string&)> designEvent;
+};
+
+// One encounter with a track object, as the run's report and tests see it: what was met, the
+// money it moved (signed; a percentage for stock and tax) and the loss tag or company.
+struct Encounter {
+  std::string_view kind;
+  float amount = 0.0f;
+  std::string_view tag;
 };
 
 class PlayerBase : public engine::Component {
@@ -118,6 +133,8 @@ class Player : public PlayerBase {
   engine::Ref<engine::CapsuleCollider> capsule;
   engine::Ref<MoneyPile> moneyPile;
   engine::Ref<engine::Object> fxMoneyLoseGoal;
+  engine::Ref<MoneyPickupFeedback> moneyPickupFeedback;
+  engine::Ref<PlayerInvestFeedback> investFeedback;
 
   void Awake() override;
   void Start() override;
@@ -138,6 +155,7 @@ class Player : public PlayerBase {
   void StartCrash();
   void EndCrash();
   void Jump();
+  void JumpPadJump(JumpPad& jumpPad);
   void JumpPadJumpCo(float distance);
   void Revive();
   void RecieveTrustFund();
@@ -153,7 +171,23 @@ class Player : public PlayerBase {
   // Money: the wealth value changes (listeners called) and the stack follows.
   void PickedUpMoney(float amount, UpdateMethod pileUpdate) override;
   void LoseMoney(float amount, std::string_view elementId, UpdateMethod pileUpdate, bool instantDown);
+  // Signed changes: a gain, or a loss tagged "Unknown", `id` or `obstacleId`.
+  void HandlePrize(float value);
+  void HandlePrize(float value, std::string_view id);
+  void HandlePrize(float value, std::string_view obstacleId, UpdateMethod pileUpdate, bool instantDowngrades);
   void OnKill(std::string_view killedBy);
+
+  // Encounters: the player stops, is pushed back and reacts; an obstacle gives its prize and
+  // lets the player go, an enemy takes 20 and lets go after 0.8 s of real time.
+  void OnObstacle(ObstacleBase& obstacle);
+  void HandlePrizeWithAnimation(int32_t value, std::string_view obstacleId);
+  void OnObstacleDone();
+  void OnEnemy(Enemy& enemy);
+  // Percentage changes of the wealth: a stock result, a tax.
+  void OnStockCompleted(const StockResult& stock);
+  void HandleInvestOutcome(float change);
+  void HandleTaxCo(float tax);
+  void OnBonusStarted();
 
   // What the cameras follow.
   glm::vec3 GetPosition() const;
@@ -178,8 +212,10 @@ class Player : public PlayerBase {
   bool InJump() const { return inJump; }
   const std::string& LastLooseMoneyId() const { return lastLooseMoneyId; }
 
-  // Seen by the run's report and tests: fired after each event the player goes through.
+  // Seen by the run's report and tests: fired after each event the player goes through, and
+  // after each encounter with a track object (its money already applied).
   std::function<void(std::string_view event)> onEvent;
+  std::function<void(const Encounter& encounter)> onEncounter;
 
  private:
   friend class PlayerBehaviour;
@@ -198,10 +234,18 @@ class Player : public PlayerBase {
   void OnGoalStep(engine::Object& step);
   glm::vec3 GoalSlotPosition(int count) const;
   void Report(std::string_view event) const;
-  // A collected pickup's own reaction: its sound, gone from the track, a haptic pulse.
-  void PickUp(Pickup& pickup);
+  void Report(const Encounter& encounter) const;
+  // The contact table's rows, by layer; true when the row handled the contact.
+  bool DispatchPickups(engine::Collider& other, bool invincible);
+  bool DispatchGates(engine::Collider& other);
+  bool DispatchRunEvents(engine::Collider& other, bool invincible);
+  // Stopped where it stands, steering off; pushed 2 units back along the path.
+  void StopForEncounter();
+  void PushBack();
+  void DesignEvent(const std::string& name) const;
+  // The floating counter over the character for a money change.
+  void ShowAmount(float amount) const;
   float Now() const;
-  void OnStockCompletedValue(const StockResult& result);
   void OnGenderChanged(const bool& value);
   void OnStartMoneyBoughtValue(const int32_t& value);
 
@@ -215,6 +259,7 @@ class Player : public PlayerBase {
   bool gameDone_ = false;
   bool goalClimbing_ = false;  // mirrors fxMoneyLoseGoal being shown
   int goalNotesKept_ = 0;
+  engine::Tween pushTween_;
 
  public:
   // Fields of the run, named as the design names them (tests and the goal climb read them).

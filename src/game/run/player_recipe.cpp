@@ -13,6 +13,7 @@
 #include "game/core/layers.h"
 #include "game/core/variables.h"
 #include "game/run/money_pile.h"
+#include "game/run/pickup_feedback.h"
 #include "game/run/player_behaviour.h"
 #include "game/run/stack_recipes.h"
 #include "game/run/stock_board.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr float kCapsuleRadius = 0.4f;
 constexpr float kCapsuleHeight = 1.8f;
 constexpr float kTitleHeight = 2.6f;
+constexpr float kFeedbackHeight = 2.2f;
 constexpr glm::ivec2 kStackLayer{1, 2};
 
 engine::Object& Child(engine::Object& parent, const char* name, const glm::vec3& at = glm::vec3(0.0f)) {
@@ -120,6 +122,20 @@ void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
   text.billboard = true;
   title.SetActive(false);
 
+  // The floating counters: gains in green a little to the left, losses in red to the right.
+  auto& feedback = root.AddComponent<MoneyPickupFeedback>();
+  for (bool gain : {true, false}) {
+    engine::Object& o = Child(root, gain ? "AddFeedback" : "SubtractFeedback", glm::vec3(gain ? -0.35f : 0.35f, kFeedbackHeight, 0));
+    auto& t = o.AddComponent<engine::TextRenderer3D>();
+    t.height = 0.5f;
+    t.billboard = true;
+    t.color = gain ? glm::vec4(0.45f, 1.0f, 0.45f, 1.0f) : glm::vec4(1.0f, 0.35f, 0.3f, 1.0f);
+    t.text.reserve(15);
+    auto& a = o.AddComponent<PickupFeedbackAnimator>();
+    a.text = &t;
+    (gain ? feedback.addAnimator : feedback.subtractAnimator) = &a;
+  }
+
   auto& behaviour = root.AddComponent<PlayerBehaviourStandard>();
   behaviour.upgradeSfx = FindSfx("outfit_up");
   behaviour.downgradeSfx = FindSfx("outfit_down");
@@ -133,7 +149,8 @@ void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
   player.fxMoneyLoseGoal = &GoalMoneyLoss(root);
   player.capsule = &capsule;
   player.moneyPile = &pile;
-  AddPlayerInvestFeedback(root);
+  player.investFeedback = &AddPlayerInvestFeedback(root);
+  player.moneyPickupFeedback = &feedback;
 }
 
 }  // namespace

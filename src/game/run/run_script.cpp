@@ -136,21 +136,40 @@ void RunReport::Event(const Player& player, double t, std::string_view event) {
   Line(line + "}");
 }
 
+namespace {
+// Content names (companies) go into the report as JSON strings.
+std::string Quoted(std::string_view text) {
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') q += '\\';
+    if (static_cast<unsigned char>(c) >= 0x20) q += c;
+  }
+  return q + "\"";
+}
+}  // namespace
+
 void RunReport::Stock(const Player& player, double t, const StockPlay& play, StockPlayStep step) {
   if (step == StockPlayStep::Publishing) {
     wealthBeforeStock_ = player.Earnings();
     return;
   }
-  std::string company = play.stock ? play.stock->company : std::string();
-  std::string escaped;
-  for (char c : company) {
-    if (c == '"' || c == '\\') escaped += '\\';
-    escaped += c;
-  }
+  const std::string_view company = play.stock ? std::string_view(play.stock->company) : std::string_view();
   Line("{\"t\":" + FixedText(t, 2) + ",\"event\":\"stock\",\"segment\":" + std::to_string(SegmentIndex(player)) +
-       ",\"company\":\"" + escaped + "\",\"duration\":" + FixedText(play.duration, 2) + ",\"result\":" +
+       ",\"company\":" + Quoted(company) + ",\"duration\":" + FixedText(play.duration, 2) + ",\"result\":" +
        FixedText(play.result, 2) + ",\"wealthBefore\":" + FixedText(wealthBeforeStock_, 2) +
        ",\"wealthAfter\":" + FixedText(player.Earnings(), 2) + "}");
+}
+
+void RunReport::Encounter(const Player& player, double t, const ::Encounter& e) {
+  const MoneyPile* pile = player.moneyPile.Get();
+  Line("{\"t\":" + FixedText(t, 2) + ",\"event\":\"encounter\",\"kind\":\"" + std::string(e.kind) +
+       "\",\"amount\":" + FixedText(e.amount, 2) + ",\"wealth\":" + FixedText(player.Earnings(), 2) + ",\"tag\":" +
+       Quoted(e.tag) + ",\"notes\":" + std::to_string(pile ? pile->WantedCount() : 0) +
+       ",\"segment\":" + std::to_string(SegmentIndex(player)) + "}");
+}
+
+void RunReport::Design(double t, const std::string& name) {
+  Line("{\"t\":" + FixedText(t, 2) + ",\"event\":\"design\",\"name\":" + Quoted(name) + "}");
 }
 
 void RunReport::Line(const std::string& text) {

@@ -22,6 +22,7 @@ class SplinePath;
 class Player;
 struct StockPlay;
 enum class StockPlayStep : uint8_t;
+struct Encounter;
 
 class SteerScript : public RunDriver {
  public:
@@ -45,8 +46,9 @@ class SteerScript : public RunDriver {
 class RunReport {
  public:
   // `segments` are the level's paths in track order (a sample names the index it runs on).
-  RunReport(std::string* out, std::vector<const engine::SplinePath*> segments)
-      : out_(out), segments_(std::move(segments)) {}
+  RunReport(std::string* out, std::vector<const engine::SplinePath*> segments, double startTime = 0.0)
+      : out_(out), segments_(std::move(segments)), startTime_(startTime) {}
+  double StartTime() const { return startTime_; }
   // Call once per frame after the frame ran; writes the half-second samples.
   void Sample(const Player& player, double t);
   // One event line (the player's own events and the outfit changes seen by Sample).
@@ -54,12 +56,18 @@ class RunReport {
   // The stock board's hook: notes the wealth before the result is applied, and writes the
   // play's line ("event":"stock": company, duration, result in percent, wealth before and after).
   void Stock(const Player& player, double t, const StockPlay& play, StockPlayStep step);
+  // One line per encounter: what was met, the money it moved, the wealth and the stack's
+  // notes after it (the notes the wealth calls for), the loss tag or company.
+  void Encounter(const Player& player, double t, const ::Encounter& encounter);
+  // An analytics design event of the run ("PlayerDeath:RedFloor").
+  void Design(double t, const std::string& name);
 
  private:
   void Line(const std::string& text);
   int SegmentIndex(const Player& player) const;
   std::string* out_;
   std::vector<const engine::SplinePath*> segments_;
+  double startTime_ = 0.0;
   double nextSample_ = 0.0;
   int lastOutfit_ = -2;
   float wealthBeforeStock_ = 0.0f;

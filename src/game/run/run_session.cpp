@@ -10,17 +10,18 @@
 #include "engine/scene/scene.h"
 #include "game/core/audio_sfx.h"
 #include "game/core/camera_shake_manager.h"
+#include "game/core/kovra_analytics.h"
 #include "game/core/misc_math.h"
 #include "game/core/variables.h"
 #include "game/level/level.h"
 #include "game/level/level_content.h"
 #include "game/level/segment.h"
-#include "game/progress/save_game_manager.h"
 #include "game/run/player_recipe.h"
 #include "game/run/run_cameras.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/run_script.h"
 #include "game/run/stock_board.h"
+#include "game/run/track_objects.h"
 
 RunSession::RunSession(engine::Scene& scene, LevelContent& content, const Variables& variables,
                        const engine::AssetSet& values)
@@ -31,6 +32,7 @@ RunSession::RunSession(engine::Scene& scene, LevelContent& content, const Variab
       stockResult(RequireValue(values, SharedValue::StockCompleted)),
       startMoneyBought(RequireValue(values, SharedValue::StartMoneyBought)),
       genderChanged(RequireValue(values, SharedValue::GenderChanged)),
+      multipliersCollected(RequireValue(values, SharedValue::MultipliersCollected)),
       scene_(scene),
       content_(content),
       variables_(variables) {}
@@ -56,6 +58,7 @@ void RunSession::OnGameState(const GameState& state) {
 
 RunSession::~RunSession() {
   gameState.RemoveListener(this, &RunSession::OnGameState);
+  SetTrackWiring({});
   if (RunCameras* c = cameras_.Get()) scene_.Destroy(&c->GetObject());
   if (Player* p = player_.Get()) scene_.Destroy(&p->GetObject());
   if (LevelBase* l = level_.Get()) scene_.Destroy(&l->GetObject());
@@ -63,6 +66,17 @@ RunSession::~RunSession() {
 }
 
 engine::TouchInput* RunSession::Touch() const { return engine::TouchInput::Find(scene_); }
+
+void RunSession::DesignEvent(const std::string& name) {
+  if (analytics_) analytics_->TrackDesignEvent(name, 0.0f);
+  if (report_) report_->Design(scene_.GetClock().time - report_->StartTime(), name);
+}
+
+void RunSession::OnMultipliersCollected(const int32_t& count) {
+  if (report_ && player_)
+    report_->Encounter(*player_, scene_.GetClock().time - report_->StartTime(),
+                       ::Encounter{"multiplier", static_cast<float>(count), {}});
+}
 
 bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
   // The shared values outlive every run: each build starts silently from Start, as the level
@@ -75,6 +89,15 @@ bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
                                      const SaveGameManager* save = SaveGameManager::InstanceIfRegistered();
                                      return save ? save->CurrentLevel() : level;
                                    }});
+  analytics_ = setup.analytics;
+  TrackSetUp track;
+  track.variables = &variables_;
+  track.multipliersCollected = &multipliersCollected;
+  track.gameState = &gameState;
+  track.level = setup.level;
+  track.designEvent = [this](const std::string& name) { DesignEvent(name); };
+  track.keysWithoutSave = &keysCollected;
+  SetUpLevelTrackObjects(track);
   level_ = BuildLevel(scene_, content_.generator, setup.level, setup.type);
   if (!level_) {
     error = "level " + std::to_string(setup.level) + " could not be built";
@@ -100,6 +123,7 @@ bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
   w.characterTemplate = setup.characterTemplate;
   w.shake = setup.shake;
   w.goal = setup.goal;
+  w.designEvent = [this](const std::string& name) { DesignEvent(name); };
   RegisterPlayerRecipe(w);
   engine::Object* p = variables_.player.playerTemplate.Instantiate(scene_);
   player_ = p ? p->GetComponent<Player>() : nullptr;
@@ -122,14 +146,18 @@ bool RunSession::PlayHeadless(double seconds, std::string_view steer, std::strin
   }
   std::vector<const engine::SplinePath*> paths;
   for (Segment* s : level_->Segments()) paths.push_back(s->Spline());
-  RunReport report(&out, paths);
   const double start = scene_.GetClock().time;
+  RunReport report(&out, paths, start);
   player->onEvent = [&](std::string_view e) { report.Event(*player, scene_.GetClock().time - start, e); };
   const std::vector<Board*> boards = level_->GetObject().GetComponentsInChildren<Board>(true);
   for (Board* b : boards)
     b->onStock = [&](const StockPlay& play, StockPlayStep step) {
       report.Stock(*player, scene_.GetClock().time - start, play, step);
     };
+  player->onEncounter = [&](const ::Encounter& e) { report.Encounter(*player, scene_.GetClock().time - start, e); };
+  report_ = &report;
+  multipliersCollected.AddListener(this, &RunSession::OnMultipliersCollected);
+  // The press comes once the player takes touches (its start routine ends a few frames in).
   while (scene_.GetClock().time - start < seconds) {
     const double t = scene_.GetClock().time - start;
     script->Drive(*player, *touch, t);
@@ -138,6 +166,9 @@ bool RunSession::PlayHeadless(double seconds, std::string_view steer, std::strin
   }
   player->onEvent = nullptr;
   for (Board* b : level_->GetObject().GetComponentsInChildren<Board>(true)) b->onStock = nullptr;
+  player->onEncounter = nullptr;
+  multipliersCollected.RemoveListener(this, &RunSession::OnMultipliersCollected);
+  report_ = nullptr;
   return true;
 }
 
@@ -261,9 +292,13 @@ RunOutcome RunSession::PlayToEnd(RunDriver& driver, double maxSeconds, std::opti
   tally.outcome = &outcome;
   std::function<void(std::string_view)> seen = player->onEvent;
   player->onEvent = [&](std::string_view e) {
-    if (e == "pickup") ++outcome.pickups;
     if (e == "goal") outcome.wealthAtGoal = player->Earnings();
     if (seen) seen(e);
+  };
+  std::function<void(const ::Encounter&)> met = player->onEncounter;
+  player->onEncounter = [&](const ::Encounter& e) {
+    if (e.kind == "money") ++outcome.pickups;
+    if (met) met(e);
   };
   const double start = scene_.GetClock().time;
   const uint64_t startFrame = scene_.GetClock().frameCount;
@@ -275,6 +310,7 @@ RunOutcome RunSession::PlayToEnd(RunDriver& driver, double maxSeconds, std::opti
   }
   tally.outcome = nullptr;
   player->onEvent = seen;
+  player->onEncounter = met;
   outcome.gameSeconds = scene_.GetClock().time - start;
   outcome.end = EndOf(*player, outcome.gameSeconds, maxSeconds);
   if (outcome.end == RunOutcome::End::Died) outcome.cause = player->LastLooseMoneyId();

@@ -23,7 +23,11 @@ struct CameraRigContent;
 class Scene;
 class TouchInput;
 }  // namespace engine
+namespace KovraBase {
+class KovraAnalytics;
+}
 class RunCameras;
+class RunReport;
 struct LevelContent;
 struct Variables;
 class LevelBase;
@@ -63,6 +67,9 @@ struct RunSessionSetup {
   std::function<void(std::string_view)> shake;
   // The goal's side of the run's end (game/end sets it); empty: the run ends at the goal's foot.
   GoalHooks goal;
+  // The studio's analytics for the run's design events (Main's in the game); null: they go to
+  // the headless report only.
+  KovraBase::KovraAnalytics* analytics = nullptr;
 };
 
 class RunSession {
@@ -105,6 +112,9 @@ class RunSession {
   StockResultValue& stockResult;
   KovraBase::IntValue& startMoneyBought;
   KovraBase::BoolValue& genderChanged;
+  KovraBase::IntValue& multipliersCollected;
+  // Keys picked up in a run without a save manager (headless runs and pictures).
+  int32_t keysCollected = 0;
 
  private:
   engine::Scene& scene_;
@@ -114,6 +124,10 @@ class RunSession {
   engine::Ref<Player> player_;
   engine::Ref<RunCameras> cameras_;
   void OnGameState(const GameState& state);
+  void OnMultipliersCollected(const int32_t& count);
+  void DesignEvent(const std::string& name);
+  RunReport* report_ = nullptr;  // while PlayHeadless runs
+  KovraBase::KovraAnalytics* analytics_ = nullptr;
 };
 
 // A run's scene made whole outside the main scene (the window and picture of one level, and

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/fx/effects.h"
 #include "engine/fx/particle_system.h"
 #include "engine/log/log.h"
 #include "engine/physics/physics.h"
@@ -14,6 +15,7 @@
 #include "engine/scene/scene.h"
 #include "engine/spline/spline.h"
 #include "game/core/layers.h"
+#include "game/core/variables.h"
 #include "game/level/build_parts.h"
 #include "game/level/track_kind.h"
 
@@ -104,6 +106,37 @@ void ReadEnemy(engine::ContentReader& r, EnemyParams& p) {
   Opt(r, "offset", p.offset, engine::Between(0.0, 1.0));
   // Shorter walks than half a unit would only make the gold digger shiver on the spot.
   Opt(r, "walk", p.walk, engine::Between(0.5, 20.0));
+  // Or a path of its own, in the enemy's space: a walk needs two points at least.
+  r.Accept("path");
+  if (!r.Has("path")) return;
+  const json& path = r.Node()["path"];
+  bool ok = path.is_array() && path.size() >= 2 && path.size() <= static_cast<size_t>(limits::kListEntries);
+  for (size_t i = 0; ok && i < path.size(); ++i) {
+    const json& q = path[i];
+    ok = q.is_array() && q.size() == 3 && q[0].is_number() && q[1].is_number() && q[2].is_number();
+    for (size_t k = 0; ok && k < 3; ++k) ok = std::fabs(q[k].get<double>()) <= limits::kLength;
+    if (ok) p.path.emplace_back(q[0].get<float>(), q[1].get<float>(), q[2].get<float>());
+  }
+  if (!ok) {
+    p.path.clear();
+    r.Error("path", fmt::format("expected a list of 2 to {} points [x, y, z] within {} units (the enemy's own walk)",
+                                limits::kListEntries, limits::kLength));
+  }
+}
+void ReadMultiplier(engine::ContentReader& r, MultiplierParams& p) {
+  r.Accept("pitches");
+  if (!r.Has("pitches")) return;
+  const json& v = r.Node()["pitches"];
+  bool ok = v.is_array() && !v.empty() && v.size() <= static_cast<size_t>(limits::kListEntries);
+  std::vector<float> pitches;
+  for (size_t i = 0; ok && i < v.size(); ++i) {
+    ok = v[i].is_number() && std::fabs(v[i].get<double>()) <= 24.0;
+    if (ok) pitches.push_back(v[i].get<float>());
+  }
+  if (ok) p.pitches = std::move(pitches);
+  else
+    r.Error("pitches", fmt::format("expected a list of 1 to {} semitone offsets from -24 to 24 (the pickup sound's ladder)",
+                                   limits::kListEntries));
 }
 void ReadSlotMachine(engine::ContentReader& r, SlotMachineParams& p) {
   r.Accept("values");
@@ -138,6 +171,7 @@ void ReadGoalStairs(engine::ContentReader& r, GoalStairsParams& p) {
 
 void BanknoteLook(engine::Object& root, const glm::vec4& note, const glm::vec4& band, int value) {
   engine::Object& look = Child(root, "Look", glm::vec3(0, 0.6f, 0));
+  look.AddComponent<Spin>();
   // A bigger value is a thicker bundle.
   const float h = value > 1 ? 0.12f + 0.04f * std::min(value, 8) : 0.1f;
   Part(look, engine::Primitive::Box, note, glm::vec3(0), glm::vec3(0.9f, h, 0.45f), 0.25f);
@@ -165,6 +199,7 @@ void BuildKey(engine::Object& root, const NoParams&) {
   k.pickupSfx = "key";
   TriggerSphere(root, Layers::KeyTrigger, glm::vec3(0, 0.8f, 0), 0.7f);
   engine::Object& look = Child(root, "Look", glm::vec3(0, 0.8f, 0));
+  look.AddComponent<Spin>();
   const glm::vec4 gold = Hex("#FFC400");
   Part(look, engine::Primitive::Cylinder, gold, glm::vec3(0, 0.3f, 0), glm::vec3(0.45f, 0.1f, 0.45f), 0.5f);
   Part(look, engine::Primitive::Box, gold, glm::vec3(0, -0.1f, 0), glm::vec3(0.1f, 0.6f, 0.1f), 0.5f);
@@ -186,8 +221,10 @@ void BuildWall(engine::Object& root, const AreaParams& a) {
   Part(root, engine::Primitive::Box, Hex("#F4D03F"), glm::vec3(0, h + 0.05f, l * 0.5f), glm::vec3(w + 0.05f, 0.1f, l + 0.05f));
 }
 
-void BuildMultiplier(engine::Object& root, const NoParams&) {
-  root.AddComponent<Multiplier>();
+void BuildMultiplier(engine::Object& root, const MultiplierParams& a) {
+  auto& mult = root.AddComponent<Multiplier>();
+  mult.sfxPitches = a.pitches;
+  mult.fxPickup = engine::TemplateRef("FxMultiplierPickup");
   TriggerSphere(root, Layers::MultiplierTrigger, glm::vec3(0, 1.2f, 0), 0.9f);
   // Model k shows what the end multiplier becomes with this pickup after k others.
   for (int k = 0; k < 5; ++k) {
@@ -199,6 +236,7 @@ void BuildMultiplier(engine::Object& root, const NoParams&) {
     t.height = 0.6f;
     t.billboard = true;
     m.SetActive(k == 0);
+    mult.models.emplace_back(&m);
   }
 }
 
@@ -236,7 +274,9 @@ void BuildEnemy(engine::Object& root, const EnemyParams& a) {
     engine::Object& pathObject = Child(root, "WalkPath");
     auto& path = pathObject.AddComponent<engine::SplinePath>();
     std::vector<engine::SplinePoint> pts;
-    if (base == BaseAnimation::WalkStraight) {
+    if (a.path.size() >= 2) {
+      for (const glm::vec3& q : a.path) pts.push_back({q});
+    } else if (base == BaseAnimation::WalkStraight) {
       pts = {{glm::vec3(-walk, 0, 0)}, {glm::vec3(walk, 0, 0)}};
     } else {
       for (int i = 0; i <= 8; ++i) {
@@ -253,6 +293,7 @@ void BuildEnemy(engine::Object& root, const EnemyParams& a) {
     f.following = false;  // the enemy starts walking with its behaviour
   }
   auto& e = body->AddComponent<Enemy>();
+  e.goldDigger = engine::Ref<engine::Object>(body);
   e.baseAnimation = base;
   e.speed = a.speed;
   e.normalizedAnimatonOffset = a.offset;
@@ -269,9 +310,17 @@ void BuildEnemy(engine::Object& root, const EnemyParams& a) {
 void BuildSlotMachine(engine::Object& root, const SlotMachineParams& a) {
   auto& s = root.AddComponent<ObstacleSlotMachine>();
   s.possibleValues = a.values;
-  TriggerBox(root, Layers::ObstacleTrigger, glm::vec3(0, 1, 0), glm::vec3(1.6f, 2, 1.0f));
+  s.collider = engine::Ref<engine::Collider>(&TriggerBox(root, Layers::ObstacleTrigger, glm::vec3(0, 1, 0), glm::vec3(1.6f, 2, 1.0f)));
   Part(root, engine::Primitive::Box, Hex("#8E44AD"), glm::vec3(0, 1.1f, 0), glm::vec3(1.6f, 2.2f, 1.0f));
-  Part(root, engine::Primitive::Box, Hex("#FDFEFE"), glm::vec3(0, 1.4f, -0.51f), glm::vec3(1.2f, 0.5f, 0.02f), 0.6f);
+  engine::Object& display = Child(root, "Display", glm::vec3(0, 1.4f, -0.51f));
+  s.display = engine::Ref<engine::Object>(&display);
+  Part(display, engine::Primitive::Box, Hex("#FDFEFE"), glm::vec3(0), glm::vec3(1.2f, 0.5f, 0.02f), 0.6f);
+  engine::Object& reels = Child(display, "Reels", glm::vec3(0, 0, -0.2f));
+  auto& sign = reels.AddComponent<engine::TextRenderer3D>();
+  sign.text = "777";
+  sign.color = Hex("#C0392B");
+  sign.height = 0.4f;
+  sign.billboard = true;
   Part(root, engine::Primitive::Sphere, Hex("#F1C40F"), glm::vec3(0.95f, 1.9f, 0), glm::vec3(0.3f), 0.5f);
 }
 
@@ -279,13 +328,22 @@ void BuildSurfboard(engine::Object& root, const SurfboardParams& a) {
   auto& s = root.AddComponent<ObstacleSurfboard>();
   s.value = a.value;
   engine::Object& model = Child(root, "Model");
+  s.model = engine::Ref<engine::Object>(&model);
+  if (engine::Object* fx = root.GetScene().Instantiate("FxSurfboardBreak", &root)) {
+    fx->SetActive(false);
+    s.destroyParticle = engine::Ref<engine::Object>(fx);
+  }
   TriggerBox(model, Layers::ObstacleTrigger, glm::vec3(0, 0.4f, 0), glm::vec3(1.0f, 0.8f, 2.6f));
   Part(model, engine::Primitive::Capsule, Hex("#00B8D4"), glm::vec3(0, 0.15f, 0), glm::vec3(0.8f, 0.12f, 2.6f));
   Part(model, engine::Primitive::Box, Hex("#FF6F00"), glm::vec3(0, 0.22f, 0), glm::vec3(0.1f, 0.02f, 2.2f));
 }
 
 void BuildMoneyBag(engine::Object& root, const NoParams&) {
-  root.AddComponent<MoneyBag>();
+  auto& bag = root.AddComponent<MoneyBag>();
+  if (const Variables* v = CurrentTrackWiring().variables) {
+    bag.moneyFab = &v->moneyBag.moneyFab;
+    bag.fxBagHide = &v->moneyBag.fxBagHide;
+  }
   auto& body = root.AddComponent<engine::Rigidbody>();
   body.isKinematic = true;
   TriggerSphere(root, Layers::MoneyBagTrigger, glm::vec3(0, 0.7f, 0), 0.9f);
@@ -316,7 +374,8 @@ template <class T>
 void ArchGate(engine::Object& root, const WidthParams& a, int layer, const char* posts, const char* banner) {
   root.AddComponent<T>();
   const float w = a.width;
-  TriggerBox(root, layer, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
+  // The trigger is a child: the player finds the gate on the trigger's parent.
+  TriggerBox(Child(root, "Trigger"), layer, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
   ArchLook(root, w, Hex(posts), Hex(banner));
 }
 
@@ -328,6 +387,7 @@ void BuildCrashCheckpoint(engine::Object& root, const WidthParams& a) {
 }
 void BuildBonusStartGate(engine::Object& root, const WidthParams& a) {
   ArchGate<BonusStartGate>(root, a, Layers::BonusStartTrigger, "#F1C40F", "#9B59B6");
+  root.GetComponent<BonusStartGate>()->banner = engine::Ref<engine::Object>(&root);
 }
 
 void BuildStockGate(engine::Object& root, const WidthParams& a) {
@@ -387,7 +447,7 @@ void BuildGoalStairs(engine::Object& root, const GoalStairsParams& a) {
   engine::Object& entry = Child(root, "GoalEntry");
   auto& goal = entry.AddComponent<Goal>();
   goal.enterSfx = "goal_enter";
-  TriggerBox(entry, Layers::GoalTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
+  TriggerBox(Child(entry, "Trigger"), Layers::GoalTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
   ArchLook(entry, w, Hex("#FFFFFF"), Hex("#27AE60"));
   engine::Object& confetti = Child(entry, "Confetti", glm::vec3(0, 3.5f, 0));
   Confetti(confetti, w);
@@ -412,6 +472,49 @@ void BuildGoalStairs(engine::Object& root, const GoalStairsParams& a) {
   }
 }
 
+
+// --- Effects of the track objects -----------------------------------------------------------
+// Spawned through the scene's effect pool (or, the surfboard's, switched on where it lies).
+
+engine::ParticleSettings Sparks(const glm::vec4& a, const glm::vec4& b, int count, float speed, float gravity) {
+  engine::ParticleSettings s;
+  s.duration = 0.6f;
+  s.rateOverTime = 0.0f;
+  s.bursts = {engine::Burst{0.0f, count, 1, 0.1f}};
+  s.startLifetime = {0.4f, 0.8f};
+  s.startSpeed = {speed * 0.5f, speed};
+  s.startSize = {0.1f, 0.22f};
+  s.startColor = {a, b};
+  s.endSizeFactor = 0.3f;
+  s.endAlphaFactor = 0.0f;
+  s.gravity = glm::vec3(0, gravity, 0);
+  s.space = engine::SimulationSpace::World;
+  s.shape = engine::EmitShape::Sphere;
+  s.radius = 0.3f;
+  return s;
+}
+
+void Effect(engine::Object& root, const engine::ParticleSettings& s, bool autoEnd = true) {
+  root.AddComponent<engine::ParticleSystem>().settings = s;
+  if (autoEnd) root.AddComponent<engine::EffectAutoDestroy>();
+}
+
+void RegisterEffects() {
+  // Gold sparks bursting up where a multiplier token was.
+  engine::Templates::Register("FxMultiplierPickup", [](engine::Object& root, const json&) {
+    Effect(root, Sparks(Hex("#FFD54F"), Hex("#FFF8E1"), 18, 4.0f, 1.0f));
+  });
+  // A burst bag: notes flutter out and fall.
+  engine::Templates::Register("FxBagHide", [](engine::Object& root, const json&) {
+    Effect(root, Sparks(Hex("#2ECC71"), Hex("#C8A165"), 16, 3.5f, -6.0f));
+  });
+  // Splinters of a broken surfboard (lies switched off under the board until it breaks).
+  engine::Templates::Register("FxSurfboardBreak", [](engine::Object& root, const json&) {
+    Effect(root, Sparks(Hex("#00B8D4"), Hex("#FF6F00"), 20, 4.0f, -9.0f), false);
+  });
+  // What a money bag drops: a money pickup of the default value.
+  engine::Templates::Register("MoneyPickup", [](engine::Object& root, const json&) { BuildMoney(root, PickupParams{}); });
+}
 
 // --- Rows ----------------------------------------------------------------------------------
 
@@ -446,7 +549,7 @@ void RegisterTrackKinds() {
       Row<NoParams>("Key", ReadNothing, BuildKey),
       Row<AreaParams>("RedFloor", ReadRedFloor, BuildRedFloor),
       Row<AreaParams>("Wall", ReadWall, BuildWall),
-      Row<NoParams>("Multiplier", ReadNothing, BuildMultiplier),
+      Row<MultiplierParams>("Multiplier", ReadMultiplier, BuildMultiplier),
       Row<TaxGateParams>("TaxGate", ReadTaxGate, BuildTaxGate),
       Row<EnemyParams>("Enemy", ReadEnemy, BuildEnemy),
       Row<SlotMachineParams>("SlotMachine", ReadSlotMachine, BuildSlotMachine),
@@ -460,4 +563,5 @@ void RegisterTrackKinds() {
       Row<GoalStairsParams>("GoalStairs", ReadGoalStairs, BuildGoalStairs),
   };
   for (const TrackKind& k : rows) track_kinds::Register(k);
+  RegisterEffects();
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "game/level/level_content.h"
 #include "game/run/track_objects.h"
 
@@ -35,6 +37,10 @@ struct EnemyParams {
   float speed = 1.0f;
   float offset = 0.0f;  // normalised start time of its animation
   float walk = 2.0f;    // half-length (WalkStraight) or radius (WalkCircle) of its own path
+  std::vector<glm::vec3> path;  // or its own path's points (two at least); empty: from `walk`
+};
+struct MultiplierParams {
+  std::vector<float> pitches{0.0f, 1.0f, 2.0f, 3.0f};  // semitones, cycled per pickup
 };
 struct SlotMachineParams {
   std::vector<int32_t> values;  // required, not empty

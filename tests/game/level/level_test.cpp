@@ -602,6 +602,13 @@ TEST(LevelContent, CountsSizesAndLengthsAreBounded) {
       {R"({"kind": "Enemy", "at": 1, "animation": "WalkCircle", "walk": 1e6})", "objects[0].walk"},
       {R"({"kind": "JumpPad", "at": 1, "distance": 1e6})", "objects[0].distance"},
       {R"({"kind": "SlotMachine", "at": 1, "values": [5, 2000000000]})", "objects[0].values"},
+      {R"({"kind": "SlotMachine", "at": 1})", "assets/segments/straight.json: objects[0].values: expected a list of 1 to"},
+      {R"({"kind": "SlotMachine", "at": 1, "values": []})", "objects[0].values"},
+      {R"({"kind": "Multiplier", "at": 1, "pitches": []})", "assets/segments/straight.json: objects[0].pitches: expected a list of 1 to"},
+      {R"({"kind": "Multiplier", "at": 1, "pitches": [0, "up"]})", "objects[0].pitches"},
+      {R"({"kind": "Enemy", "at": 1, "animation": "WalkStraight", "path": [[0, 0, 0]]})",
+       "assets/segments/straight.json: objects[0].path: expected a list of 2 to"},
+      {R"({"kind": "Enemy", "at": 1, "path": [[0, 0, 0], [1, 0]]})", "objects[0].path"},
       {R"({"kind": "Money", "pos": [0, 0, 1e30]})", "objects[0].pos"},
   };
   for (const Case& c : cases) {

@@ -51,16 +51,20 @@ class BoardShot : public ::testing::Test {
   engine::ViewerOptions options_;
 };
 
-// What the stock gate and the level mode do at the pick, once the runner reaches the gate.
-void PickAtTheGate(RunSession& session, const Variables& vars, bool& picked) {
+// Just before the gate the shared draws are seeded, so the board draws the same graph every
+// time whatever the track objects drew before; once the runner has picked (the gate starts
+// the board), the level mode's board camera takes over.
+void PickAtTheGate(RunSession& session, const Variables&, bool& picked, bool& seeded) {
   Player* player = session.GetPlayer();
   SegmentInvest* invest = session.GetLevel()->GetObject().GetComponentInChildren<SegmentInvest>(true);
   if (picked || !player || !invest) return;
   const glm::vec3 ahead = invest->GateRotation() * glm::vec3(0, 0, 1);
-  if (glm::dot(player->GetPosition() - invest->GatePosition(), ahead) < 0.0f) return;
+  if (!seeded && glm::dot(player->GetPosition() - invest->GatePosition(), ahead) > -3.0f) {
+    KovraBase::Random::InitState(12);
+    seeded = true;
+  }
+  if (!session.stockPicked.Value().stock) return;
   picked = true;
-  invest->ShowBoard(invest->left);
-  player->SetWantedSpeed(vars.player.boardSpeed);
   if (RunCameras* cams = session.Cameras()) {
     cams->Deactivate(RunCameras::kFollowMixCam);
     cams->Activate("boardFollowCam");
@@ -79,8 +83,7 @@ TEST_F(BoardShot, TheBoardReadsMidGraphAtThePhoneSize) {
   options_.size = {540, 960};
   // The runner reaches the gate of level 1 at about 11.4 s; the graph is half drawn 2.5 s later.
   options_.seconds = 14.0f;
-  bool picked = false;
-  KovraBase::Random::InitState(12);  // the same graph every time, for the picture in docs/
+  bool picked = false, seeded = false;  // the same graph every time, for the picture in docs/
   const int code = engine::RunSceneViewer(options_, [&](engine::Scene& scene, engine::Renderer& renderer,
                                                         engine::ViewerSetup& setup, std::string& error) {
     RegisterBoardImages(renderer, vars);
@@ -90,10 +93,10 @@ TEST_F(BoardShot, TheBoardReadsMidGraphAtThePhoneSize) {
     RunSession* session = world->Session();
     auto steer = std::make_shared<SteerScript>(*SteerScript::Parse("none", error));
     setup.owned.push_back(steer);
-    setup.beforeFrame = [steer, session, &vars, &picked](engine::Scene& s) {
+    setup.beforeFrame = [steer, session, &vars, &picked, &seeded](engine::Scene& s) {
       if (Player* p = session->GetPlayer(); p && p->InputAllowed())
         if (engine::TouchInput* touch = session->Touch()) steer->Drive(*p, *touch, s.GetClock().time);
-      PickAtTheGate(*session, vars, picked);
+      PickAtTheGate(*session, vars, picked, seeded);
     };
     return true;
   });

@@ -383,3 +383,20 @@ TEST(LevelModeTest, AGivenStartMoneyReplacesTheSavesAtEveryBuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// The fixture's levels carry no multiplier tokens: only the set-up can clear the last count.
+TEST(LevelModeTest, EveryLevelSetUpCountsMultipliersFromNothing) {
+  fixture::Assets assets;
+  LevelModeWorld world(assets);
+  KovraBase::IntValue& collected = RequireValue(world.values, SharedValue::MultipliersCollected);
+  collected.Set(4);
+  LevelMode& mode = world.Enter();
+  EXPECT_EQ(collected.Value(), 0);
+  collected.Set(3);  // the level's tokens, then the next level
+  mode.StartLevel(LevelType::Normal);
+  EXPECT_EQ(collected.Value(), 0);
+}
+
+}  // namespace

@@ -150,6 +150,8 @@ TEST(PlayerTest, CrashHopsThenSlidesAndTheEndHopsBackToRunSpeed) {
   PlayerRun run(assets);
   run.Frames(5);
   run.Press();
+  // Past the start's checkpoint first: a checkpoint ends a crash.
+  run.Seconds(1.5f);
   const PlayerVars& v = runfixture::GameTuning().player;
   run.player->StartCrash();
   EXPECT_TRUE(run.player->InCrash());

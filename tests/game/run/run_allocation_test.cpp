@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/camera/camera.h"
+#include "game/run/pickup_feedback.h"
 #include "run_fixture.h"
 #include "support/counting_allocator.h"
 
@@ -39,6 +40,37 @@ TEST(RunAllocationTest, SteadyRunningFramesAllocateNothing) {
   run.player->PickedUpMoney(noteValue, UpdateMethod::Normal);
   run.Frames(30);
   EXPECT_EQ(testsupport::AllocationCount() - before, 0) << "a note lost and a note gained";
+}
+
+}  // namespace
+
+namespace {
+
+// Frames in which the player collects notes and their floating counters rise, among walking
+// enemies and multiplier tokens, allocate nothing once the first pickups have warmed the pools.
+TEST(RunAllocationTest, FramesWithPickupsCollectedAndCountersShownAllocateNothing) {
+  fixture::Assets assets;
+  std::string objects = R"({"kind": "Money", "at": 4, "line": {"count": 150, "step": 2.5}})";
+  for (int i = 0; i < 8; ++i)
+    objects += ", {\"kind\": \"Enemy\", \"at\": " + std::to_string(20 + 40 * i) +
+               ", \"x\": 6, \"animation\": \"" + (i % 2 ? "WalkCircle" : "WalkStraight") + "\"}";
+  for (int i = 0; i < 4; ++i) objects += ", {\"kind\": \"Multiplier\", \"at\": " + std::to_string(30 + 80 * i) + "}";
+  assets.files["segments/straight.json"] = fixture::Straight("normal", objects, 400.0f);
+  runfixture::PlayerRun run(assets, 1, 5);
+  run.Frames(5);
+  run.Press();
+  // Every note the run will show exists once (the stack is a pool that grows on demand).
+  run.player->PickedUpMoney(300.0f, UpdateMethod::Fast);
+  run.Seconds(2.0f);
+  run.player->LoseMoney(295.0f, "Test", UpdateMethod::Fast, false);
+  run.Seconds(2.0f);  // the first pickups: counters, tweens, effects and the destroy queue warm up
+  const size_t metBefore = run.encounters.size();
+  run.encounters.reserve(metBefore + 400);
+  const long before = testsupport::AllocationCount();
+  run.Seconds(2.0f);
+  EXPECT_EQ(testsupport::AllocationCount() - before, 0) << "frames with pickups collected";
+  EXPECT_GT(run.encounters.size(), metBefore + 5) << "pickups were collected while counting";
+  EXPECT_TRUE(run.player->moneyPickupFeedback->addAnimator->GetObject().ActiveInHierarchy()) << "a counter is showing";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "game/level/segment.h"
 #include "game/run/character_content.h"
 #include "game/run/player_recipe.h"
+#include "game/run/track_objects.h"
 #include "game/level/fixture.h"
 #include "game/end/goal_climb.h"
 #include "game/end/level_win.h"
@@ -67,6 +68,17 @@ struct PlayerRun {
     touch->SetScreen({1080.0f, 1920.0f}, 160.0f);
     RegisterLevelRecipes();
     RegisterLevelWinRecipes();
+    // The track objects reach the run's values, the key rule and the analytics through these.
+    TrackWiring t;
+    t.variables = &GameTuning();
+    t.multipliersCollected = &multipliersCollected;
+    t.gameState = &gameState;
+    t.designEvent = [this](const std::string& name) { designEvents.push_back(name); };
+    t.levelNumber = [levelNr] { return levelNr; };
+    t.canCollectKeys = [this] { return keysAllowed; };
+    t.keyCollected = [this] { ++keys; };
+    SetTrackWiring(std::move(t));
+    ResetLevelCounters(multipliersCollected);
     active = std::make_unique<ScopedLevelContent>(content);
     level = BuildLevel(scene, content.generator, levelNr, LevelType::Normal);
     EXPECT_NE(level, nullptr);
@@ -80,14 +92,28 @@ struct PlayerRun {
     w.characterTemplate = [] { return &GameTuning().player.characters[0]; };
     w.shake = [this](std::string_view name) { shakes.emplace_back(name); };
     WireGoalClimb(w.goal);
+    w.stockPicked = &stockPicked;
+    w.stockCompleted = &stockResult;
+    w.designEvent = [this](const std::string& name) { designEvents.push_back(name); };
     RegisterPlayerRecipe(w);
     engine::Object* p = scene.Instantiate("Player");
     player = p ? p->GetComponent<Player>() : nullptr;
     EXPECT_NE(player, nullptr);
     if (player) {
       player->onEvent = [this](std::string_view e) { events.emplace_back(e); };
+      player->onEncounter = [this](const Encounter& e) {
+        encounters.push_back({std::string(e.kind), e.amount, std::string(e.tag)});
+      };
       player->Init(*level->Segments().front()->Spline());
     }
+  }
+
+  // The level and the player listen to values declared after the scene: they go first.
+  ~PlayerRun() {
+    if (player) scene.Destroy(&player->GetObject());
+    if (level) scene.Destroy(&level->GetObject());
+    scene.FlushDestroyed();
+    SetTrackWiring({});
   }
 
   void Frames(int n) { scene.RunFrames(n); }
@@ -121,6 +147,18 @@ struct PlayerRun {
   LevelTypeValue levelType{LevelType::Normal};
   std::vector<std::string> events;
   std::vector<std::string> shakes;
+  struct Met {
+    std::string kind;
+    float amount;
+    std::string tag;
+  };
+  std::vector<Met> encounters;
+  std::vector<std::string> designEvents;
+  KovraBase::IntValue multipliersCollected{0};
+  StockPickedValue stockPicked;
+  StockResultValue stockResult;
+  bool keysAllowed = true;
+  int keys = 0;
   glm::vec2 finger{540.0f, 600.0f};
 
  private:

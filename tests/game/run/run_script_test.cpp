@@ -104,3 +104,68 @@ TEST(RunSessionTest, ReportsSamplesAndEventsAndRepeatsItselfByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// A session on a level whose straight holds `objects`, run headless for `seconds`.
+std::string PlayWith(const std::string& objects, double seconds, int32_t multipliersBefore, int32_t* multipliersAfterBuild) {
+  fixture::Assets assets;
+  assets.files["segments/straight.json"] = fixture::Straight("normal", objects, 30.0f);
+  engine::ContentErrors errors;
+  LevelContent content;
+  EXPECT_TRUE(assets.Load(content, errors)) << errors.Text();
+  engine::AssetSet values;
+  AddSharedValues(values);
+  engine::Scene scene;
+  engine::PhysicsWorld physics(scene);
+  engine::AnimationSystem animation(scene);
+  scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
+  RegisterLevelRecipes();
+  ScopedLevelContent active(content);
+  RunSession session(scene, content, runfixture::GameTuning(), values);
+  session.multipliersCollected.Set(multipliersBefore);  // what the previous level left
+  RunSessionSetup setup;
+  setup.startMoney = [] { return 30; };
+  setup.characterTemplate = [] { return &runfixture::GameTuning().player.characters[0]; };
+  std::string error, out;
+  EXPECT_TRUE(session.Build(setup, error)) << error;
+  *multipliersAfterBuild = session.multipliersCollected.Value();
+  EXPECT_TRUE(session.PlayHeadless(seconds, "none", out, error)) << error;
+  return out;
+}
+
+TEST(RunSessionTest, EveryLevelSetUpCountsMultipliersFromNothing) {
+  int32_t after = -1;
+  PlayWith(R"({"kind": "Money", "at": 6})", 0.5, 4, &after);
+  EXPECT_EQ(after, 0) << "a level without tokens does not multiply by the last level's count";
+}
+
+TEST(RunSessionTest, ReportsALinePerEncounterWithTheWealthAndNotesAfterIt) {
+  int32_t after = -1;
+  const std::string out =
+      PlayWith(R"({"kind": "Money", "at": 6, "value": 2}, {"kind": "Negative", "at": 14}, {"kind": "Multiplier", "at": 20, "x": 0})",
+               12.0, 0, &after);
+  std::istringstream lines(out);
+  std::string line;
+  std::vector<nlohmann::json> met;
+  bool gatePicked = false;
+  while (std::getline(lines, line)) {
+    const nlohmann::json j = nlohmann::json::parse(line);
+    if (j.value("event", "") == "encounter" && j["kind"] != "checkpoint") met.push_back(j);
+    if (j.value("event", "") == "design") gatePicked |= j["name"].get<std::string>().rfind("GatePicked:", 0) == 0;
+  }
+  ASSERT_GE(met.size(), 2u) << out;
+  EXPECT_EQ(met[0]["kind"], "money");
+  EXPECT_DOUBLE_EQ(met[0]["amount"].get<double>(), 2.0);
+  EXPECT_DOUBLE_EQ(met[0]["wealth"].get<double>(), 32.0);
+  EXPECT_EQ(met[0]["tag"], "");
+  EXPECT_EQ(met[1]["kind"], "negative");
+  EXPECT_DOUBLE_EQ(met[1]["amount"].get<double>(), -5.0);
+  EXPECT_DOUBLE_EQ(met[1]["wealth"].get<double>(), 27.0);
+  EXPECT_EQ(met[1]["tag"], "Collectible");
+  EXPECT_GT(met[1]["notes"].get<int>(), 0);
+  EXPECT_LT(met[1]["notes"].get<int>(), met[0]["notes"].get<int>());
+  EXPECT_TRUE(gatePicked) << "the stock gate's design event is in the trace";
+}
+
+}  // namespace
