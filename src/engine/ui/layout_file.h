@@ -96,7 +96,7 @@ bool ReadLayout(const std::filesystem::path& path, const std::string& displayNam
                 const std::vector<std::string>& iconNames, Font* font, LayoutSpec& out, ContentErrors& errors,
                 const UiStyle& style = UiStyle());
 
-// Builds the element tree of `spec` into `root` (which becomes the spec's root element).
+// Builds the element tree of `spec` into `root` (which becomes the tree's root element).
 void BuildElements(const ElementSpec& spec, Object& root);
 
 // Loads the style and every layout under <assetsDir>/ui/layouts and registers each as the template
