@@ -77,6 +77,20 @@ struct ParticleSettings {
   uint32_t seed = 1;
 };
 
+// A one-shot burst: `count` particles at once from a ball of `radius`, in world space, fading
+// out over their life. Callers add their lifetimes, speeds, sizes, colours and gravity.
+inline ParticleSettings BurstSettings(int count, float duration, float radius) {
+  ParticleSettings s;
+  s.duration = duration;
+  s.rateOverTime = 0.0f;
+  s.bursts = {Burst{0.0f, count, 1, 0.1f}};
+  s.endAlphaFactor = 0.0f;
+  s.space = SimulationSpace::World;
+  s.shape = EmitShape::Sphere;
+  s.radius = radius;
+  return s;
+}
+
 struct Particle {
   glm::vec3 position{0.0f};  // in the system's space (see SimulationSpace)
   glm::vec3 velocity{0.0f};

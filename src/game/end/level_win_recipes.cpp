@@ -171,17 +171,11 @@ void WinCollectibleSpawner(engine::Object& root, const nlohmann::json&) {
 void FxVehicleLanding(engine::Object& root, const nlohmann::json&) {
   auto& p = root.AddComponent<engine::ParticleSystem>();
   engine::ParticleSettings& s = p.settings;
-  s.duration = 0.8f;
-  s.rateOverTime = 0.0f;
-  s.bursts = {engine::Burst{0.0f, 40, 1, 0.1f}};
+  s = engine::BurstSettings(40, 0.8f, 1.0f);
   s.startLifetime = {0.5f, 1.0f};
   s.startSpeed = {2.0f, 5.0f};
   s.startSize = {0.3f, 0.6f};
   s.startColor = {Hex("#FDFEFE"), Hex("#D5D8DC")};
-  s.endAlphaFactor = 0.0f;
-  s.space = engine::SimulationSpace::World;
-  s.shape = engine::EmitShape::Sphere;
-  s.radius = 1.0f;
   root.AddComponent<engine::EffectAutoDestroy>();
 }
 

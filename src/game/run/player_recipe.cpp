@@ -38,19 +38,13 @@ engine::Object& OutfitSparks(engine::Object& root, const char* name, bool upgrad
   engine::Object& o = Child(root, name, glm::vec3(0, 1.0f, 0));
   auto& p = o.AddComponent<engine::ParticleSystem>();
   engine::ParticleSettings& s = p.settings;
-  s.duration = 0.6f;
-  s.rateOverTime = 0.0f;
-  s.bursts = {engine::Burst{0.0f, 24, 1, 0.1f}};
+  s = engine::BurstSettings(24, 0.6f, 0.5f);
   s.startLifetime = {0.4f, 0.8f};
   s.startSpeed = {2.0f, 3.5f};
   s.startSize = {0.1f, 0.2f};
   s.startColor = upgrade ? engine::ColorRange{glm::vec4(1, 0.85f, 0.2f, 1), glm::vec4(1, 1, 0.7f, 1)}
                          : engine::ColorRange{glm::vec4(1, 0.3f, 0.25f, 1), glm::vec4(0.6f, 0.1f, 0.1f, 1)};
   s.gravity = glm::vec3(0, upgrade ? 2.0f : -6.0f, 0);
-  s.endAlphaFactor = 0.0f;
-  s.space = engine::SimulationSpace::World;
-  s.shape = engine::EmitShape::Sphere;
-  s.radius = 0.5f;
   return o;
 }
 
@@ -58,18 +52,12 @@ engine::Object& OutfitSparks(engine::Object& root, const char* name, bool upgrad
 void FeetBurst(engine::Object& root, const glm::vec4& a, const glm::vec4& b, int count) {
   auto& p = root.AddComponent<engine::ParticleSystem>();
   engine::ParticleSettings& s = p.settings;
-  s.duration = 0.8f;
-  s.rateOverTime = 0.0f;
-  s.bursts = {engine::Burst{0.0f, count, 1, 0.1f}};
+  s = engine::BurstSettings(count, 0.8f, 0.6f);
   s.startLifetime = {0.6f, 1.1f};
   s.startSpeed = {1.5f, 3.0f};
   s.startSize = {0.12f, 0.24f};
   s.startColor = {a, b};
   s.gravity = glm::vec3(0, 3.0f, 0);
-  s.endAlphaFactor = 0.0f;
-  s.space = engine::SimulationSpace::World;
-  s.shape = engine::EmitShape::Sphere;
-  s.radius = 0.6f;
   root.AddComponent<engine::EffectAutoDestroy>();
 }
 

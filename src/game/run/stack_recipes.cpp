@@ -40,18 +40,11 @@ void MoneyNoteRecipe(engine::Object& root, const nlohmann::json&) {
 }
 
 engine::ParticleSettings Burst(const glm::vec4& a, const glm::vec4& b, int count) {
-  engine::ParticleSettings s;
-  s.duration = 0.5f;
-  s.rateOverTime = 0.0f;
-  s.bursts = {engine::Burst{0.0f, count, 1, 0.1f}};
+  engine::ParticleSettings s = engine::BurstSettings(count, 0.5f, 0.15f);
   s.startLifetime = {0.35f, 0.6f};
   s.startSize = {0.08f, 0.16f};
   s.startColor = {a, b};
   s.endSizeFactor = 0.3f;
-  s.endAlphaFactor = 0.0f;
-  s.space = engine::SimulationSpace::World;
-  s.shape = engine::EmitShape::Sphere;
-  s.radius = 0.15f;
   return s;
 }
 

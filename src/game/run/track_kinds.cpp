@@ -477,20 +477,13 @@ void BuildGoalStairs(engine::Object& root, const GoalStairsParams& a) {
 // Spawned through the scene's effect pool (or, the surfboard's, switched on where it lies).
 
 engine::ParticleSettings Sparks(const glm::vec4& a, const glm::vec4& b, int count, float speed, float gravity) {
-  engine::ParticleSettings s;
-  s.duration = 0.6f;
-  s.rateOverTime = 0.0f;
-  s.bursts = {engine::Burst{0.0f, count, 1, 0.1f}};
+  engine::ParticleSettings s = engine::BurstSettings(count, 0.6f, 0.3f);
   s.startLifetime = {0.4f, 0.8f};
   s.startSpeed = {speed * 0.5f, speed};
   s.startSize = {0.1f, 0.22f};
   s.startColor = {a, b};
   s.endSizeFactor = 0.3f;
-  s.endAlphaFactor = 0.0f;
   s.gravity = glm::vec3(0, gravity, 0);
-  s.space = engine::SimulationSpace::World;
-  s.shape = engine::EmitShape::Sphere;
-  s.radius = 0.3f;
   return s;
 }
 
