@@ -31,6 +31,9 @@ class BasePanel : public engine::Component {
   // Deactivates it.
   virtual void Hide();
   bool IsShown() const { return GetObject().ActiveSelf(); }
+  // The element ("Card/Claim", below the panel) a player would tap now to go on; the autopilot
+  // taps it in headless runs. "" while nothing should be tapped (a count runs, a video plays).
+  virtual std::string PilotChoice() const { return {}; }
   // The layout this screen was built from ("" when not made by the manager).
   const std::string& LayoutName() const { return layout_; }
 
