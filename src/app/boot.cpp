@@ -17,6 +17,7 @@
 #include "game/channel/simulated_ad_overlay.h"
 #include "game/channel/vesk_audio_manager.h"
 #include "game/channel/vesk_channel.h"
+#include "game/channel/vesk_data_manager.h"
 #include "game/channel/vesk_manager.h"
 #include "game/catalogue/meta_data.h"
 #include "game/core/audio_sfx.h"
@@ -28,6 +29,8 @@
 #include "game/level/level_content.h"
 #include "game/main/level_screens.h"
 #include "game/main/main.h"
+#include "game/meta/gift_content.h"
+#include "game/meta/gift_screens.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/character_content.h"
 #include "game/run/level_mode.h"
@@ -86,7 +89,8 @@ namespace {
 
 // The channel bridge, wired from the SDK session's settings. It comes before the save manager
 // and Main: it installs itself as the save manager's channel statistics and takes the back key.
-VeskManager& CreateChannelBridge(engine::Scene& scene, engine::TouchInput& touch, const std::filesystem::path& assetsDir) {
+VeskManager& CreateChannelBridge(engine::Scene& scene, engine::TouchInput& touch, const std::filesystem::path& assetsDir,
+                                 const GiftContent& gifts) {
   const sdk::SdkConfig& config = sdk::Simulator::Config();
   VeskManager* made = nullptr;
   engine::Recipe recipe = [&](engine::Object& root, const nlohmann::json&) {
@@ -98,6 +102,7 @@ VeskManager& CreateChannelBridge(engine::Scene& scene, engine::TouchInput& touch
     vesk.videoTimeoutSeconds = config.videoTimeoutSeconds;
     root.AddComponent<VeskAudioManager>().assetsDir = assetsDir.string();
     root.AddComponent<SimulatedAdPresenter>();
+    root.AddComponent<VeskDataManager>().gifts = gifts.onlineGifts;
     made = &vesk;
   };
   static const nlohmann::json noArgs = nlohmann::json::object();
@@ -128,6 +133,10 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   if (!assets.Has("MetaData")) {
     auto meta = std::make_unique<MetaData>();
     if (LoadMetaData(assetsDir, *meta, errors)) assets.Add("MetaData", std::move(meta));
+  }
+  if (!assets.Has("GiftContent")) {
+    auto gifts = std::make_unique<GiftContent>();
+    if (LoadGiftContent(assetsDir, *gifts, errors)) assets.Add("GiftContent", std::move(gifts));
   }
   RegisterTrackKinds();
   // Every investment stop built from here on gets its board, whoever builds the level.
@@ -173,7 +182,8 @@ void WireLevelMode(LevelMode& mode, engine::AssetSet& assets, const Options& opt
 }  // namespace
 
 std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
-  BR_ASSERT(assets.Has("LevelContent") && assets.Has("LayerCollisionMatrix") && assets.Has("CameraRigContent"),
+  BR_ASSERT(assets.Has("LevelContent") && assets.Has("LayerCollisionMatrix") && assets.Has("CameraRigContent") &&
+                assets.Has("GiftContent"),
             "Load the content with LoadGameContent before booting the game");
   auto game = std::make_unique<Game>();
   game->assetsDir = assetsDir;
@@ -197,8 +207,10 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   game->screens = std::make_unique<KovraBase::UiElementsCollection>();
   AddGameScreens(*game->screens);
   RegisterHubScreens(*game->screens, &assets);
+  RegisterGiftScreens(*game->screens, assets.Get<MetaData>("MetaData"), assets.Get<GiftContent>("GiftContent"),
+                      WireValue(assets, SharedValue::ChestRoomKeys));
   scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game->screens.get());
-  game->vesk = &CreateChannelBridge(scene, touch, assetsDir);
+  game->vesk = &CreateChannelBridge(scene, touch, assetsDir, *assets.Get<GiftContent>("GiftContent"));
 
   engine::Object& saveObject = scene.CreateObject("SaveGameManager");
   SaveGameManager::Wiring wiring;

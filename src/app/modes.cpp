@@ -37,6 +37,7 @@
 #include "game/run/stock_board.h"
 #include "game/run/autopilot.h"
 #include "game/run/track_kinds.h"
+#include "game/meta/gift_screens.h"
 #include "game/ui/hub_screens.h"
 #include "game/ui/hub_services.h"
 
@@ -61,6 +62,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterRunContentChecks();
   RegisterEndContentChecks();
   DeclareHubElements();
+  DeclareGiftElements();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   RegisterAutopilotContentCheck();

@@ -16,7 +16,7 @@ namespace {
 struct State {
   RewardVideos* videos = nullptr;
   FloatTextFn floatText;
-  std::array<ScreenOpener, 3> openers;
+  std::array<ScreenOpener, 4> openers;
   engine::store::Preferences* prefs = nullptr;
   std::map<std::string, int32_t> memoryPrefs;
   Values values;
@@ -33,6 +33,7 @@ const char* ScreenTypeName(Screen screen) {
     case Screen::Meta: return "MetaOverlay";
     case Screen::Collectibles: return "CollectibleOverlay";
     case Screen::OnlineGift: return "OnlineGiftPanel";
+    case Screen::DailyGift: return "DailyPanel";
   }
   return "?";
 }
@@ -97,6 +98,8 @@ KovraBase::BasePanel* OpenScreen(Screen screen, std::function<void()> onClosed) 
   engine::log::Error("Panel of type {} does not exist in list", ScreenTypeName(screen));
   return nullptr;
 }
+
+bool HasScreenOpener(Screen screen) { return static_cast<bool>(S().openers[static_cast<size_t>(screen)]); }
 
 void OpenLink(Link link) {
   VeskManager* vesk = VeskManager::Instance();

@@ -58,11 +58,13 @@ void OnMainScreenShown();
 
 // Screens owned by layers above ui/: each opener shows its overlay through the panel manager,
 // calls onClosed when the player closes it, and returns it (null when it has no template).
-// Without an opener the panel manager's line for a missing type is logged.
-enum class Screen { Meta, Collectibles, OnlineGift };
+// Without an opener the panel manager's line for a missing type is logged. The daily gift's
+// opener decides itself whether the gift is due (null when not); the hub asks it once a process.
+enum class Screen { Meta, Collectibles, OnlineGift, DailyGift };
 using ScreenOpener = std::function<KovraBase::BasePanel*(std::function<void()> onClosed)>;
 void SetScreenOpener(Screen screen, ScreenOpener open);
 KovraBase::BasePanel* OpenScreen(Screen screen, std::function<void()> onClosed = {});
+bool HasScreenOpener(Screen screen);
 
 // The shared values the hub's screens use, taken from the game's asset set at start-up.
 struct Values {

@@ -14,6 +14,7 @@
 #include "game/progress/upgrade_offer.h"
 #include "game/ui/float_text.h"
 #include "game/channel/vesk_channel.h"
+#include "game/channel/vesk_data_manager.h"
 #include "game/ui/hub_services.h"
 #include "game/ui/options_overlay.h"
 #include "game/ui/upgrade_button.h"
@@ -23,6 +24,11 @@ namespace {
 constexpr float kCountSeconds = 0.6f;
 // The offer's close button appears this long after the offer.
 constexpr float kCloseDelay = 2.0f;
+// How often the hub looks whether a new day has begun (the online gifts roll over).
+constexpr float kNewDayCheckSeconds = 3.0f;
+// The gift button's attention pulse once its gift is due.
+constexpr float kOnlinePulseScale = 1.12f;
+constexpr float kOnlinePulseSeconds = 0.4f;
 
 SaveGameManager* Save() { return SaveGameManager::InstanceIfRegistered(); }
 }  // namespace
@@ -136,10 +142,13 @@ void MainPanel::Show() {
   if (uiMoney) uiMoney->GetObject().SetActive(flag);
   SetHubShown(flag);
   if (upgradePanel) upgradePanel->SetActive(false);
-  // The online gift and its countdown belong to the gift screens; until they come the button
-  // stays up without a countdown.
-  if (onlineTimeTxt) onlineTimeTxt->SetText("");
+  CheckOnline();
   Hub::OnMainScreenShown();
+  // The first hub of the process offers the daily gift when it is due (its owner decides).
+  if (!dailyOffered_ && flag && Hub::HasScreenOpener(Hub::Screen::DailyGift)) {
+    dailyOffered_ = true;
+    OpenOwnedElsewhere(static_cast<int>(Hub::Screen::DailyGift));
+  }
   if (save) {
     if (save->SoundOn()) engine::AudioService::Instance().UnmuteAll();
     else engine::AudioService::Instance().MuteAll();
@@ -227,3 +236,74 @@ void MainPanel::OpenOwnedElsewhere(int screen) {
 void MainPanel::OnShowMetaClicked() { OpenOwnedElsewhere(static_cast<int>(Hub::Screen::Meta)); }
 void MainPanel::OnShowCollectiblesClicked() { OpenOwnedElsewhere(static_cast<int>(Hub::Screen::Collectibles)); }
 void MainPanel::OnlineClick() { Hub::OpenScreen(Hub::Screen::OnlineGift); }
+
+// ---- the online-time gift
+
+void MainPanel::OnEnable() {
+  onlineTimeChanged_ = VeskGameEvent::onlineTimeChange.Connect([this](int32_t t) { OnlineTimeChange(t); });
+  onlineClosed_ = VeskGameEvent::onlineClose.Connect([this] { CheckOnline(); });
+  StartRoutine(WatchForNewDay());
+}
+
+void MainPanel::OnDisable() {
+  onlineTimeChanged_.Disconnect();
+  onlineClosed_.Disconnect();
+  StopAllRoutines();
+  SetOnlineAttention(false);
+}
+
+engine::Routine MainPanel::WatchForNewDay() {
+  for (;;) {
+    co_await engine::WaitSeconds(kNewDayCheckSeconds);
+    VeskDataManager* data = VeskDataManager::instance();
+    if (data && data->AnotherDay()) CheckOnline();
+  }
+}
+
+bool MainPanel::OnlineButtonShown() const { return OnlineBtn && OnlineBtn->ActiveSelf(); }
+
+void MainPanel::CheckOnline() {
+  VeskDataManager* data = VeskDataManager::instance();
+  if (!data) {
+    // No counter (tools, tests of the hub alone): the button stays, without a countdown.
+    if (onlineTimeTxt) onlineTimeTxt->SetText("");
+    return;
+  }
+  data->AnotherDay();
+  if (!data->HasGiftLeftToday()) {
+    if (OnlineBtn) OnlineBtn->SetActive(false);
+    return;
+  }
+  data->StartOnlineTimer();
+  if (OnlineBtn) OnlineBtn->SetActive(true);
+  SetOnlineAttention(false);
+  OnlineTimeChange(data->curOnlineLeftTime());
+}
+
+void MainPanel::OnlineTimeChange(int32_t time) {
+  if (time <= 0) {
+    if (VeskDataManager* data = VeskDataManager::instance()) data->StopOnlineTimer();
+    SetOnlineAttention(true);
+    if (onlineTimeTxt) onlineTimeTxt->SetText("可领取");
+    return;
+  }
+  if (onlineTimeTxt) onlineTimeTxt->SetText(VeskDataManager::GetTime(time));
+}
+
+void MainPanel::SetOnlineAttention(bool on) {
+  onlineAni_.Kill();
+  // The icon pulses, not the button, whose own scale is its press feedback.
+  engine::Object* icon = OnlineBtn ? OnlineBtn->Find("Icon") : nullptr;
+  auto* rect = icon ? icon->GetComponent<engine::ui::RectTransform>() : nullptr;
+  if (!rect) return;
+  rect->scale = glm::vec2(1.0f);
+  if (!on) return;
+  engine::Ref<engine::ui::RectTransform> r(rect);
+  onlineAni_ = GetScene()
+                   .Tweens()
+                   .Float(*this, 1.0f, kOnlinePulseScale, kOnlinePulseSeconds,
+                          [r](float v) { if (auto* x = r.Get()) x->scale = glm::vec2(v); })
+                   .SetEase(engine::Ease::InOutSine)
+                   .SetLoops(-1, engine::LoopType::Yoyo)
+                   .SetRealTime();
+}

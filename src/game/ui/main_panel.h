@@ -11,7 +11,9 @@
 
 #include <cstdint>
 
+#include "engine/routine/routine.h"
 #include "engine/scene/entity.h"
+#include "engine/tween/tween.h"
 #include "engine/value/event.h"
 #include "game/core/ui_manager.h"
 #include "game/core/values.h"
@@ -73,6 +75,12 @@ class MainPanel : public KovraBase::BasePanel {
   void OnCloseUpgradeClick();
   void OnlineClick();
   void OnIslandSpawned(bool spawned);
+  // The online-time gift: rolls the day over, hides the button once today's gifts are taken,
+  // else starts the count; the countdown follows the count ("可领取" once the gift is due).
+  void CheckOnline();
+  void OnlineTimeChange(int32_t time);
+  const engine::ui::Text* OnlineTimeText() const { return onlineTimeTxt; }
+  bool OnlineButtonShown() const;
 
   UpgradeButton* StartMoneyButton() const { return startMoney_; }
   UpgradeButton* IdleEarningsButton() const { return idleEarnings_; }
@@ -81,8 +89,12 @@ class MainPanel : public KovraBase::BasePanel {
 
  protected:
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
+  engine::Routine WatchForNewDay();
+  void SetOnlineAttention(bool on);
   void Wire(const char* path, void (MainPanel::*handler)());
   void SetHubShown(bool on);
   void OpenFromHub(KovraBase::BasePanel* overlay);
@@ -101,4 +113,7 @@ class MainPanel : public KovraBase::BasePanel {
   engine::Ref<KovraBase::BasePanel> openOverlay_;
   std::vector<engine::Connection> clicks_;
   engine::Connection overlayClosed_;
+  engine::Connection onlineTimeChanged_, onlineClosed_;
+  engine::Tween onlineAni_;
+  bool dailyOffered_ = false;
 };
