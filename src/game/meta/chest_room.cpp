@@ -166,7 +166,22 @@ void RoomChest::Open() {
   if (opened_) return;
   opened_ = true;
   if (!data_.isCurrency && !data_.isAsset && !data_.isCustom) return;  // nothing in it: stays closed-looking
+  // The prize is the player's from the tap on; the opening only shows it, so a room closed
+  // mid-opening loses nothing.
+  GiveReward();
   StartRoutine(Opening());
+}
+
+void RoomChest::GiveReward() {
+  if (data_.isCurrency) {
+    static DefaultGetCurrencyHandler byDefault;
+    StartRoutine((getCurrencyHandler ? *getCurrencyHandler : byDefault).Get(*this, data_.amount));
+  } else if (data_.isAsset) {
+    // This game has no unlockable assets of the publisher's package: nothing to unlock.
+    engine::log::Warning("Chest prize '{}' is an unlockable asset, which this game does not have", data_.unlockable);
+  } else if (data_.customReward) {
+    data_.customReward->OnOpened(*this);
+  }
 }
 
 void RoomChest::Burst() {
@@ -210,19 +225,8 @@ engine::Routine RoomChest::Opening() {
     tw.Float(*this, 0.4f, 1.0f, 0.3f, [rr](float v) { if (auto* x = rr.Get()) x->scale = glm::vec2(v); })
         .SetEase(engine::Ease::OutBack).SetRealTime();
   }
-  if (data_.isCurrency) {
-    ShowAmount(data_.amount);
-    DefaultGetCurrencyHandler fallback;
-    IRoomChestGetCurrencyHandler& handler = getCurrencyHandler ? *getCurrencyHandler : fallback;
-    co_await handler.Get(*this, data_.amount);
-  } else if (data_.isAsset) {
-    if (amountText) amountText->GetObject().SetActive(false);
-    // This game has no unlockable assets of the publisher's package: nothing to unlock.
-    engine::log::Warning("Chest prize '{}' is an unlockable asset, which this game does not have", data_.unlockable);
-  } else if (data_.isCustom && data_.customReward) {
-    if (amountText) amountText->GetObject().SetActive(false);
-    data_.customReward->OnOpened(*this);
-  }
+  if (data_.isCurrency) ShowAmount(data_.amount);
+  else if (amountText) amountText->GetObject().SetActive(false);
   Opened.Invoke(*this);
 }
 

@@ -58,8 +58,7 @@ class DefaultChestRoomBestPrizeProbability : public IChestRoomBestPrizeProbabili
   const ChestRoomContent* tuning_;
 };
 
-// How a chest's cash reaches the player: a routine run to its end before the chest reports
-// itself opened.
+// How a chest's cash reaches the player: a routine started when the chest is opened.
 class RoomChest;
 class IRoomChestGetCurrencyHandler {
  public:
@@ -117,7 +116,8 @@ class RoomChest : public engine::Component {
   bool Visible() const;
 
   void Click();
-  // Opens it (ignored when already opened); the opening plays over `openSeconds` of real time.
+  // Opens it (ignored when already opened): the prize is given at once, then the opening plays
+  // over `openSeconds` of real time and Opened is raised.
   void Open();
   void SetReward(const ChestRewardData& data);
   void SetVisible(bool visible);
@@ -132,6 +132,7 @@ class RoomChest : public engine::Component {
 
  private:
   engine::Routine Opening();
+  void GiveReward();
   void Burst();
 
   engine::ui::CanvasGroup* canvasGroup = nullptr;
