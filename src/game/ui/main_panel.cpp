@@ -254,7 +254,7 @@ void MainPanel::OnDisable() {
 
 engine::Routine MainPanel::WatchForNewDay() {
   for (;;) {
-    co_await engine::WaitSeconds(kNewDayCheckSeconds);
+    co_await engine::WaitRealSeconds(kNewDayCheckSeconds);  // the day is the wall clock's
     VeskDataManager* data = VeskDataManager::instance();
     if (data && data->AnotherDay()) CheckOnline();
   }
