@@ -113,7 +113,11 @@ void RoomChest::Awake() {
   if (engine::Object* t = o.Find("Reward/Name")) nameText = t->GetComponent<engine::ui::Text>();
   bestPrizeAnimation = o.Find("Reward/Glow");
   openEffect = o.Find("Sparks");
-  if (button) click_ = button->onClick.Connect([this] { Click(); });
+  if (button) {
+    // Out of keys the chests grey a little, not so much that the prizes won stop reading well.
+    button->greyWhenDisabled = 0.3f;
+    click_ = button->onClick.Connect([this] { Click(); });
+  }
 }
 
 bool RoomChest::Interactable() const { return button && button->interactable; }
