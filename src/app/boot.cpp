@@ -32,6 +32,7 @@
 #include "game/meta/gift_content.h"
 #include "game/meta/gift_screens.h"
 #include "game/progress/save_game_manager.h"
+#include "game/progress/save_location.h"
 #include "game/run/character_content.h"
 #include "game/run/level_mode.h"
 #include "game/run/stock_board.h"
@@ -212,6 +213,8 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game->screens.get());
   game->vesk = &CreateChannelBridge(scene, touch, assetsDir, *assets.Get<GiftContent>("GiftContent"));
 
+  // The preferences (the online gifts' count among them) live beside the save of this run.
+  SetSaveDirectory(options.saveDir.value_or(""));
   engine::Object& saveObject = scene.CreateObject("SaveGameManager");
   SaveGameManager::Wiring wiring;
   wiring.saveDirectory = options.saveDir.value_or("");
