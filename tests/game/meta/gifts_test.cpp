@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/ui/ui.h"
 #include "game/core/random.h"
@@ -141,6 +144,37 @@ TEST_F(GiftTest, TheDailyGiftComesOnTheFirstHubOfANewDayOnceAndNotForAClockMoved
   EXPECT_EQ(OfferDailyGift(nullptr), nullptr);
   world.now += 24h;
   EXPECT_NE(OfferDailyGift(nullptr), nullptr);
+}
+
+TEST_F(GiftTest, ASavedDailyDateInTheFutureOrFarPastNeitherBlocksNorRepeatsTheGift) {
+  struct Case {
+    const char* saved;
+    bool dueNow;
+  } cases[] = {{"2999-01-01T00:00:00Z", false},   // read as now: due again tomorrow, not never
+               {"1901-02-03T04:05:06Z", false},   // before 2000: read as now as well
+               {"2024-04-30T09:00:00", true}};    // a real yesterday
+  for (const Case& c : cases) {
+    world.scene.NotifyApplicationQuit();
+    world.Stop();
+    std::string text;
+    {
+      std::ifstream in(world.SavePath());
+      text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = text.find("\"lastDailySuggested\": \"");
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + std::string("\"lastDailySuggested\": \"").size();
+    text.replace(from, text.find('"', from) - from, c.saved);
+    std::ofstream(world.SavePath()) << text;
+    world.Start();
+    EXPECT_EQ(Save().CanShowDailyGift(), c.dueNow) << c.saved;
+    EXPECT_EQ(OfferDailyGift(nullptr) != nullptr, c.dueNow) << c.saved;
+    EXPECT_FALSE(Save().CanShowDailyGift()) << "at most once a day: " << c.saved;
+    world.now += 24h;
+    EXPECT_TRUE(Save().CanShowDailyGift()) << "the next day: " << c.saved;
+    world.now -= 24h;
+    ui->HideOverlay<DailyPanel>();
+  }
 }
 
 class OnlineGiftTest : public GiftTest {
