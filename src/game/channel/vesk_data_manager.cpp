@@ -81,7 +81,7 @@ void VeskDataManager::AddTimeToFree() {
 }
 
 bool VeskDataManager::TimerRunning() const {
-  return co_ && const_cast<VeskDataManager*>(this)->GetScene().Routines().IsRunning(co_);
+  return co_ && GetScene().Routines().IsRunning(co_);
 }
 
 void VeskDataManager::StartOnlineTimer() {

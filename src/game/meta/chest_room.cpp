@@ -240,23 +240,27 @@ void ChestRoom::Configure(const ChestRoomContent* tuning, KovraBase::IntValue* p
   RoomWiring() = {tuning, playerKeys};
 }
 
-void ChestRoom::Awake() {
-  const ChestRoomContent* tuning = RoomWiring().tuning;
-  BR_ASSERT(tuning, "Call ChestRoom::Configure with the gift content before the chest room is created");
+void ChestRoom::MakeChestsAndKeys(const ChestRoomContent& tuning) {
   if (engine::Object* grid = GetObject().Find("Grid"))
     for (size_t i = 0; i < grid->ChildCount(); ++i) {
       RoomChest& chest = grid->Child(i).AddComponent<RoomChest>();
-      chest.openSeconds = tuning->openSeconds;
+      chest.openSeconds = tuning.openSeconds;
       _chests.push_back(&chest);
     }
   if (engine::Object* row = GetObject().Find("Keys/Row"))
     for (size_t i = 0; i < row->ChildCount(); ++i) {
       ChestRoomKey& key = row->Child(i).AddComponent<ChestRoomKey>();
       key.image = row->Child(i).GetComponent<engine::ui::Image>();
-      key.ownedColour = tuning->keyOwnedColour;
-      key.emptyColour = tuning->keyEmptyColour;
+      key.ownedColour = tuning.keyOwnedColour;
+      key.emptyColour = tuning.keyEmptyColour;
       keys.push_back(&key);
     }
+  if (tuning.ordinaryCash.size() + 1 != _chests.size())
+    engine::log::Error("The chest room has {} chests but {} ordinary cash amounts (assets/meta/gifts.json needs one "
+                       "amount for every chest but the best prize's)", _chests.size(), tuning.ordinaryCash.size());
+}
+
+void ChestRoom::FindElements() {
   keysCounter = GetObject().Find("Keys");
   noMoreKeysText = GetObject().Find("NoMoreKeys");
   moreKeysButtonGroup = GetObject().Find("MoreKeys");
@@ -268,6 +272,13 @@ void ChestRoom::Awake() {
   bestPrizeBottomLabel = Element<engine::ui::Text>("BestPrize/Label");
   bestPrizeFullScreenPanel = GetObject().Find("FullScreen");
   bestPrizeFullScreenName = Element<engine::ui::Text>("FullScreen/Card/Name");
+}
+
+void ChestRoom::Awake() {
+  const ChestRoomContent* tuning = RoomWiring().tuning;
+  BR_ASSERT(tuning, "Call ChestRoom::Configure with the gift content before the chest room is created");
+  MakeChestsAndKeys(*tuning);
+  FindElements();
   if (moreKeysVideo) wires_.push_back(moreKeysVideo->onClick.Connect([this] { OnMoreKeysClicked(); }));
   if (nextButton) wires_.push_back(nextButton->onClick.Connect([this] { Hide(); }));
   if (auto* skip = Element<engine::ui::Button>("MoreKeys/Skip")) wires_.push_back(skip->onClick.Connect([this] { Hide(); }));
@@ -276,9 +287,6 @@ void ChestRoom::Awake() {
   _bestPrizeProbability = std::make_unique<DefaultChestRoomBestPrizeProbability>(*tuning);
   gemBaseReward.isCurrency = true;
   gemBaseReward.amount = tuning->baseCash;
-  if (tuning->ordinaryCash.size() + 1 != _chests.size())
-    engine::log::Error("The chest room has {} chests but {} ordinary cash amounts (assets/meta/gifts.json needs one "
-                       "amount for every chest but the best prize's)", _chests.size(), tuning->ordinaryCash.size());
   chestClicked_ = RoomChest::Clicked.Connect([this](RoomChest& c) { OnChestClicked(c); });
 }
 

@@ -186,6 +186,8 @@ class ChestRoom : public KovraBase::BasePanel {
   void OnDestroy() override;
 
  private:
+  void MakeChestsAndKeys(const ChestRoomContent& tuning);
+  void FindElements();
   engine::Routine Appear();
   engine::Routine MoreKeysOffer();
   void FillChests();
