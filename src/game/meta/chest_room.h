@@ -38,6 +38,7 @@ class Text;
 namespace KovraBase {
 class RandomSource;
 }
+struct MetaData;
 
 inline constexpr const char* kMoreKeysVideo = "box_qelt";
 
@@ -87,6 +88,10 @@ struct ChestOpening {
 // prize away is drawn uniformly among the unopened ordinary chests. Draws come from `random`.
 ChestOpening DecideChestOpening(std::span<const ChestSlot> chests, int32_t tapped, bool bestPrizeWon, float p,
                                 KovraBase::RandomSource& random);
+
+// The best prize the end of level gives the room: the chest prize of the cheapest item the player
+// cannot afford yet, else of the cheapest affordable one, else none (cash then).
+std::optional<ChestRewardData> ChestRoomBestReward(const MetaData& catalogue);
 
 // One key icon of the room.
 class ChestRoomKey : public engine::Component {

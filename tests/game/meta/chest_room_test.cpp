@@ -135,6 +135,32 @@ class ChestRoomTest : public MetaTest {
   }
 };
 
+TEST_F(ChestRoomTest, TheBestPrizeIsTheCheapestItemOutOfReachElseTheCheapestAffordableElseCash) {
+  const auto itemOf = [](const std::optional<ChestRewardData>& d) -> const BuyableItem* {
+    if (!d) return nullptr;
+    auto* custom = dynamic_cast<const BuyableItemRoomChestCustomReward*>(d->customReward.get());
+    return custom ? &custom->Item() : nullptr;
+  };
+  struct Case {
+    int32_t cash;
+    bool lighthouseOwned, yachtOwned;
+    const BuyableItem* expected;
+  } cases[] = {{0, false, false, lighthouse},       // neither affordable: the cheaper
+               {300, false, false, yacht},          // the lighthouse is affordable: the yacht is out of reach
+               {9000, false, false, lighthouse},    // both affordable: the cheaper
+               {0, true, false, yacht},
+               {0, true, true, nullptr}};           // every item owned: cash
+  for (const Case& c : cases) {
+    Save().Data().cash = c.cash;
+    Save().Inventory() = PlayerInventory();
+    if (c.lighthouseOwned) world.catalogue.UnlockItem(*lighthouse);
+    if (c.yachtOwned) world.catalogue.UnlockItem(*yacht);
+    const std::optional<ChestRewardData> best = ChestRoomBestReward(world.catalogue);
+    EXPECT_EQ(itemOf(best), c.expected) << "cash " << c.cash;
+    EXPECT_EQ(best.has_value(), c.expected != nullptr);
+  }
+}
+
 TEST_F(ChestRoomTest, TheRoomOpensOnlyWithThreeKeysAndTakesThemIntoTheVisit) {
   Save().ChestRoomKeyCounter().SetAndInvoke(2);
   ChestRoom& room = Room();
