@@ -130,7 +130,25 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
 }
 
 // The screen over the level: its layout as the content has it, on a UI root of its own.
-bool AddPanel(engine::Scene& scene, engine::Renderer& renderer, const std::string& name, std::string& error) {
+// A screen may be named by its layout ("chest_room") or by its type ("ChestRoom"), whose layout
+// is the type's name in lower case with words joined by "_".
+std::string ScreenLayoutName(const std::string& name) {
+  if (engine::ui::FindLayout(name)) return name;
+  std::string snake;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c >= 'A' && c <= 'Z') {
+      if (i > 0) snake += '_';
+      snake += static_cast<char>(c - 'A' + 'a');
+    } else {
+      snake += c;
+    }
+  }
+  return engine::ui::FindLayout(snake) ? snake : name;
+}
+
+bool AddPanel(engine::Scene& scene, engine::Renderer& renderer, const std::string& asked, std::string& error) {
+  const std::string name = ScreenLayoutName(asked);
   if (!engine::ui::FindLayout(name)) {
     error = "no screen layout named '" + name + "' (assets/ui/layouts/" + name + ".json)";
     return false;
