@@ -277,6 +277,7 @@ void ChestRoom::FindElements() {
   bestPrizeAmount = Element<engine::ui::Text>("BestPrize/Amount");
   bestPrizeName = Element<engine::ui::Text>("BestPrize/Name");
   bestPrizeBottomLabel = Element<engine::ui::Text>("BestPrize/Label");
+  if (bestPrizeBottomLabel) allOwnedLabel_ = bestPrizeBottomLabel->text;  // the layout's wording
   bestPrizeFullScreenPanel = GetObject().Find("FullScreen");
   bestPrizeFullScreenName = Element<engine::ui::Text>("FullScreen/Card/Name");
 }
@@ -376,6 +377,8 @@ void ChestRoom::FillChests() {
   }
   slots[0].isBestPrize = true;
   ShowBestPrizePreview(slots[0]);
+  // No item to offer means every item is owned: the preview says so under the cash.
+  if (!_bestReward) SetBestPrizeBottomLabel(allOwnedLabel_);
   for (size_t i = 1; i < n; ++i) {
     slots[i].isBestPrize = false;
     if (i - 1 < tuning.ordinaryCash.size()) slots[i].amount = tuning.ordinaryCash[i - 1];

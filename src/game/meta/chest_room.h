@@ -222,6 +222,7 @@ class ChestRoom : public KovraBase::BasePanel {
   engine::ui::Text* bestPrizeFullScreenName = nullptr;
   std::unique_ptr<IChestRoomBestPrizeProbability> _bestPrizeProbability;
   ChestRewardData gemBaseReward;
+  std::string allOwnedLabel_;
   std::vector<engine::Connection> wires_;
   engine::Connection chestClicked_;
 };

@@ -82,6 +82,7 @@ void GiftBoxScreen::Awake() {
   rewardIcon = Element<engine::ui::Image>("Reward/Icon");
   rewardName = Element<engine::ui::Text>("Reward/Name");
   amount = Element<engine::ui::Text>("Reward/Amount");
+  allOwnedNote = GetObject().Find("Reward/Note");
   getButton = Element<engine::ui::Button>("Get");
   rvOpenButton = Element<engine::ui::Button>("RvOpen");
   noThanks = Element<engine::ui::Button>("NoThanks");
@@ -190,6 +191,7 @@ void GiftBoxScreen::RewardBuyableItem(BuyableItem& item) {
     rewardName->GetObject().SetActive(true);
   }
   if (amount) amount->GetObject().SetActive(false);
+  SetShown(allOwnedNote, false);
   if (MetaData* catalogue = item.Catalogue()) catalogue->UnlockItem(item);
   rewardedItem = &item;
 }
@@ -199,6 +201,7 @@ void GiftBoxScreen::RewardMoney() {
   const int32_t cash = catalogue ? catalogue->GiftMoneyAmount() : 0;
   ShowRewardLook(rewardIcon, RewardLook::Cash);
   if (rewardName) rewardName->GetObject().SetActive(false);
+  SetShown(allOwnedNote, catalogue && !catalogue->HasLockedItems());
   if (amount) {
     amount->SetText(fmt::format("+{}", cash));
     amount->GetObject().SetActive(true);
@@ -402,7 +405,8 @@ void DeclareGiftElements() {
   const std::vector<engine::ui::RequiredElement> box = {
       {"Backdrop", K::Image}, {"Title", K::Text},        {"Box", K::Rect},          {"Box/Gift", K::Image},
       {"Reward", K::Rect},    {"Reward/Icon", K::Image}, {"Reward/Name", K::Text},  {"Reward/Amount", K::Text},
-      {"Get", K::Button},     {"RvOpen", K::Button},     {"NoThanks", K::Button},   {"Continue", K::Button}};
+      {"Get", K::Button},     {"RvOpen", K::Button},     {"NoThanks", K::Button},   {"Continue", K::Button},
+      {"Reward/Note", K::Text}};
   engine::ui::RequireElements("daily_panel", box);
   std::vector<engine::ui::RequiredElement> item = box;
   item.push_back({"Halo", K::Image});

@@ -78,6 +78,7 @@ class GiftBoxScreen : public KovraBase::BasePanel {
   engine::ui::Image* rewardIcon = nullptr;
   engine::ui::Text* rewardName = nullptr;
   engine::ui::Text* amount = nullptr;
+  engine::Object* allOwnedNote = nullptr;  // says a cash gift came because every item is owned
   engine::ui::Button* getButton = nullptr;
   engine::ui::Button* rvOpenButton = nullptr;
   engine::ui::Button* noThanks = nullptr;

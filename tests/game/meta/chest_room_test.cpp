@@ -180,6 +180,7 @@ TEST_F(ChestRoomTest, TheRoomOpensOnlyWithThreeKeysAndTakesThemIntoTheVisit) {
     best += c->Data().isBestPrize;
   }
   EXPECT_EQ(best, 1);
+  EXPECT_FALSE(Shown(room, "BestPrize/Label")) << "an item on offer needs no note";
   // Three icons for three keys; the others wait for a fourth.
   for (int k = 0; k < 6; ++k) {
     const std::string key = "Keys/Row/Key" + std::to_string(k);
@@ -280,6 +281,7 @@ TEST_F(ChestRoomTest, WithNoItemLeftTheBestPrizeIsTenTimesTheBaseCashWithoutTheF
   EXPECT_FALSE(Shown(room, "FullScreen"));
   EXPECT_TRUE(Shown(room, "BestPrize/Amount"));
   EXPECT_FALSE(Shown(room, "BestPrize/Name"));
+  EXPECT_TRUE(Shown(room, "BestPrize/Label")) << "the room says every item is owned";
 }
 
 TEST_F(ChestRoomTest, TheAutopilotGoesThroughAVisitToTheEnd) {

@@ -68,6 +68,7 @@ TEST_F(GiftTest, TheVideoOpensTheBoxOnARandomPurchasableItemWhichIsUnlockedForFr
   EXPECT_TRUE(Shown(screen, "NoThanks"));
   EXPECT_FALSE(Shown(screen, "Reward"));
   OpenByVideo(screen);
+  EXPECT_FALSE(Shown(screen, "Reward/Note"));
   BuyableItem* item = screen.RewardedItem();
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->IsBought());
@@ -112,6 +113,7 @@ TEST_F(GiftTest, ACompleteCatalogueGivesTheGiftMoneyWithItsAmountShown) {
   EXPECT_TRUE(Shown(screen, "Reward/Amount"));
   EXPECT_EQ(TextOf(screen, "Reward/Amount"), "+1500");
   EXPECT_FALSE(Shown(screen, "Reward/Name"));
+  EXPECT_TRUE(Shown(screen, "Reward/Note")) << "the screen says every item is owned";
   ASSERT_TRUE(TapPilotChoice(screen));  // Get closes a money gift
   EXPECT_FALSE(screen.IsActive());
   EXPECT_EQ(Save().Cash(), cash + 1500) << "credited once";
