@@ -142,6 +142,7 @@ void MainPanel::Show() {
   if (uiMoney) uiMoney->GetObject().SetActive(flag);
   SetHubShown(flag);
   if (upgradePanel) upgradePanel->SetActive(false);
+  if (KovraBase::BasePanel* online = onlinePanel_.Get(); online && online->IsShown()) online->Hide();
   CheckOnline();
   Hub::OnMainScreenShown();
   // The first hub of the process offers the daily gift when it is due (its owner decides).
@@ -235,7 +236,7 @@ void MainPanel::OpenOwnedElsewhere(int screen) {
 
 void MainPanel::OnShowMetaClicked() { OpenOwnedElsewhere(static_cast<int>(Hub::Screen::Meta)); }
 void MainPanel::OnShowCollectiblesClicked() { OpenOwnedElsewhere(static_cast<int>(Hub::Screen::Collectibles)); }
-void MainPanel::OnlineClick() { Hub::OpenScreen(Hub::Screen::OnlineGift); }
+void MainPanel::OnlineClick() { onlinePanel_ = Hub::OpenScreen(Hub::Screen::OnlineGift); }
 
 // ---- the online-time gift
 

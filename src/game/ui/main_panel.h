@@ -111,6 +111,7 @@ class MainPanel : public KovraBase::BasePanel {
   UpgradeButton* startMoney_ = nullptr;
   UpgradeButton* idleEarnings_ = nullptr;
   engine::Ref<KovraBase::BasePanel> openOverlay_;
+  engine::Ref<KovraBase::BasePanel> onlinePanel_;  // the online gift's panel once opened
   std::vector<engine::Connection> clicks_;
   engine::Connection overlayClosed_;
   engine::Connection onlineTimeChanged_, onlineClosed_;

@@ -251,6 +251,10 @@ TEST_F(OnlineGiftTest, OpenNowMakesTheGiftClaimableAtOnce) {
   EXPECT_TRUE(panel.ClaimShown());
   panel.OnCloseClick();
   EXPECT_EQ(Countdown(hub), "可领取");
+  // Left open, the panel goes when the hub shows again (the next level's build).
+  OpenPanel(hub);
+  HubShown();
+  EXPECT_FALSE(panel.IsShown());
 }
 
 TEST_F(OnlineGiftTest, AfterThreeClaimsTheButtonHidesUntilMidnightIsSeenWithinThreeSeconds) {
