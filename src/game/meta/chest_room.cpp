@@ -27,21 +27,21 @@ ChestRoomWiring& RoomWiring() {
 }
 
 // Sparks of an opening chest: how far they fly and how long they take (real seconds).
-constexpr float kSparkDistance = 150.0f;
-constexpr float kSparkSeconds = 0.5f;
+constexpr float kChestSparkDistance = 150.0f;
+constexpr float kChestSparkSeconds = 0.5f;
 // Keys shown while at most this many are held (all of them above it).
-constexpr int32_t kKeysShownNormally = 3;
+constexpr int32_t kChestKeysShownNormally = 3;
 // The notice that the keys ran out stays this long before the more-keys offer.
-constexpr float kNoKeysNoticeSeconds = 1.0f;
+constexpr float kChestNoKeysNoticeSeconds = 1.0f;
 
 // The item behind a catalogue prize; null for other prizes.
-const BuyableItem* ItemOf(const ChestRewardData& d) {
+const BuyableItem* ChestPrizeItem(const ChestRewardData& d) {
   auto* custom = dynamic_cast<const BuyableItemRoomChestCustomReward*>(d.customReward.get());
   return custom ? &custom->Item() : nullptr;
 }
 
-RewardLook LookOf(const ChestRewardData& d) {
-  return d.isCurrency ? RewardLook::Cash : ItemOf(d) ? RewardLook::Item : RewardLook::Other;
+RewardLook ChestPrizeLook(const ChestRewardData& d) {
+  return d.isCurrency ? RewardLook::Cash : ChestPrizeItem(d) ? RewardLook::Item : RewardLook::Other;
 }
 
 }  // namespace
@@ -163,8 +163,8 @@ void RoomChest::ShowAmount(int32_t amount) {
 
 void RoomChest::SetReward(const ChestRewardData& data) {
   data_ = data;
-  const BuyableItem* item = ItemOf(data);
-  ShowRewardLook(rewardIcon, LookOf(data));
+  const BuyableItem* item = ChestPrizeItem(data);
+  ShowRewardLook(rewardIcon, ChestPrizeLook(data));
   if (nameText) {
     nameText->SetText(item ? item->ItemName() : "");
     nameText->GetObject().SetActive(item != nullptr);
@@ -206,12 +206,12 @@ void RoomChest::Burst() {
     auto* img = spark.GetComponent<engine::ui::Image>();
     if (!rect || !img) continue;
     const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
-    const glm::vec2 to = kSparkDistance * glm::vec2(std::cos(a), std::sin(a));
+    const glm::vec2 to = kChestSparkDistance * glm::vec2(std::cos(a), std::sin(a));
     engine::Ref<engine::ui::RectTransform> r(rect);
     engine::Ref<engine::ui::Image> g(img);
-    tw.Vector2(*this, glm::vec2(0.0f), to, kSparkSeconds, [r](const glm::vec2& v) { if (auto* x = r.Get()) x->offset = v; })
+    tw.Vector2(*this, glm::vec2(0.0f), to, kChestSparkSeconds, [r](const glm::vec2& v) { if (auto* x = r.Get()) x->offset = v; })
         .SetEase(engine::Ease::OutCubic).SetRealTime();
-    tw.Float(*this, 1.0f, 0.0f, kSparkSeconds, [g](float v) { if (auto* x = g.Get()) x->colour.a = v; }).SetRealTime();
+    tw.Float(*this, 1.0f, 0.0f, kChestSparkSeconds, [g](float v) { if (auto* x = g.Get()) x->colour.a = v; }).SetRealTime();
   }
 }
 
@@ -390,8 +390,8 @@ void ChestRoom::FillChests() {
 }
 
 void ChestRoom::ShowBestPrizePreview(const ChestRewardData& d) {
-  const BuyableItem* item = ItemOf(d);
-  ShowRewardLook(bestPrizeIcon, LookOf(d));
+  const BuyableItem* item = ChestPrizeItem(d);
+  ShowRewardLook(bestPrizeIcon, ChestPrizeLook(d));
   if (bestPrizeAmount) {
     bestPrizeAmount->SetText(fmt::format("{}", d.amount));
     bestPrizeAmount->GetObject().SetActive(d.isCurrency);
@@ -461,7 +461,7 @@ void ChestRoom::UpdateKeys(int32_t count) {
   for (size_t j = 0; j < keys.size(); ++j) {
     const auto held = static_cast<int32_t>(j) + 1;
     keys[j]->SetOwned(count >= held);
-    keys[j]->GetObject().SetActive(static_cast<int32_t>(j) < kKeysShownNormally || count > kKeysShownNormally);
+    keys[j]->GetObject().SetActive(static_cast<int32_t>(j) < kChestKeysShownNormally || count > kChestKeysShownNormally);
   }
 }
 
@@ -469,7 +469,7 @@ engine::Routine ChestRoom::MoreKeysOffer() {
   if (noMoreKeysText) noMoreKeysText->SetActive(false);
   co_await engine::NextFrame{};
   if (noMoreKeysText) noMoreKeysText->SetActive(true);
-  co_await engine::WaitRealSeconds(kNoKeysNoticeSeconds);
+  co_await engine::WaitRealSeconds(kChestNoKeysNoticeSeconds);
   if (Hub::IsADReady(kMoreKeysVideo)) {
     if (moreKeysButtonGroup) moreKeysButtonGroup->SetActive(true);
     if (moreKeysVideo) moreKeysVideo->interactable = true;

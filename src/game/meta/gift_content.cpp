@@ -13,7 +13,7 @@ using engine::ContentReader;
 
 constexpr double kMaxPrize = 1'000'000;  // far above any prize the economy needs
 
-void ReadChestRoom(ContentReader& r, ChestRoomContent& c) {
+void ReadChestRoomTuning(ContentReader& r, ChestRoomContent& c) {
   c.baseCash = r.Int("baseCash", Between(1, kMaxPrize));
   c.bestPrizeCashMultiplier = r.Int("bestPrizeCashMultiplier", Between(1, 1000));
   c.ordinaryCash.clear();
@@ -50,7 +50,7 @@ void ReadChestRoom(ContentReader& r, ChestRoomContent& c) {
 
 bool ReadGiftContent(ContentReader& r, GiftContent& out) {
   const size_t before = r.Errors().Count();
-  r.Child("chestRoom", [&](ContentReader& c) { ReadChestRoom(c, out.chestRoom); });
+  r.Child("chestRoom", [&](ContentReader& c) { ReadChestRoomTuning(c, out.chestRoom); });
   r.Child("itemGift", [&](ContentReader& g) {
     out.itemGift.firstLevel = g.Int("firstLevel", AtLeast(1));
     out.itemGift.everyLevels = g.Int("everyLevels", AtLeast(1));

@@ -32,19 +32,19 @@ GiftScreensWiring& GiftWiring() {
 }
 
 // The box's opening: how long it wobbles before the reward comes out, how long it lights up.
-constexpr float kBoxOpenSeconds = 0.8f;
-constexpr float kBoxHighlightSeconds = 1.0f;
+constexpr float kGiftBoxOpenSeconds = 0.8f;
+constexpr float kGiftBoxHighlightSeconds = 1.0f;
 // The continue button comes this long after the item was shown on the island.
-constexpr float kContinueDelay = 0.8f;
+constexpr float kGiftContinueDelay = 0.8f;
 // With the doubling video on offer the plain claim comes this much later.
-constexpr float kPlainClaimDelay = 2.0f;
+constexpr float kOnlinePlainClaimDelay = 2.0f;
 
 bool FocusIsland(bool focus, BuyableItem* item) {
   const GiftIslandFocus& f = GiftWiring().focus;
   return f && f(focus, item);
 }
 
-void SetShown(engine::Object* o, bool on) {
+void ShowGiftPart(engine::Object* o, bool on) {
   if (o) o->SetActive(on);
 }
 
@@ -104,14 +104,14 @@ void GiftBoxScreen::Show() {
   GetScene().Tweens().KillAll(*this);
   rewardedItem = nullptr;
   opening_ = false;
-  SetShown(titleRoot, true);
-  SetShown(background, true);
-  SetShown(giftRoot, true);
-  SetShown(haloFx, false);
+  ShowGiftPart(titleRoot, true);
+  ShowGiftPart(background, true);
+  ShowGiftPart(giftRoot, true);
+  ShowGiftPart(haloFx, false);
   if (giftRoot)
     if (auto* r = giftRoot->GetComponent<engine::ui::RectTransform>()) r->scale = glm::vec2(1.0f);
   Highlight(false, 0.0f);
-  SetShown(rewardRoot, false);
+  ShowGiftPart(rewardRoot, false);
   if (amount) amount->GetObject().SetActive(false);
   ShowButton(getButton, false);
   ShowButton(rvOpenButton, true);
@@ -151,7 +151,7 @@ void GiftBoxScreen::OnOpenGiftClicked() {
 void GiftBoxScreen::OnOpenGiftRewarded() {
   ShowButton(rvOpenButton, false);
   PlayOpening();
-  Highlight(true, kBoxHighlightSeconds);
+  Highlight(true, kGiftBoxHighlightSeconds);
 }
 
 // The box wobbles and swells, then gives its reward (the end of the opening calls OnGiftOpened).
@@ -161,7 +161,7 @@ void GiftBoxScreen::PlayOpening() {
   engine::Ref<engine::ui::RectTransform> r(rect);
   engine::Ref<GiftBoxScreen> self(this);
   GetScene().Tweens()
-      .Float(*this, 0.0f, 1.0f, kBoxOpenSeconds,
+      .Float(*this, 0.0f, 1.0f, kGiftBoxOpenSeconds,
              [r](float t) {
                if (auto* x = r.Get()) x->scale = glm::vec2(1.0f + 0.25f * t + 0.08f * std::sin(t * 40.0f));
              })
@@ -171,8 +171,8 @@ void GiftBoxScreen::PlayOpening() {
 
 void GiftBoxScreen::OnGiftOpened() {
   opening_ = false;
-  SetShown(giftRoot, false);
-  SetShown(rewardRoot, true);
+  ShowGiftPart(giftRoot, false);
+  ShowGiftPart(rewardRoot, true);
   MetaData* catalogue = GiftWiring().catalogue;
   if (catalogue && catalogue->HasLockedItems()) {
     const std::vector<BuyableItem*> items = catalogue->GetPurchasableItems().ToVector();
@@ -191,7 +191,7 @@ void GiftBoxScreen::RewardBuyableItem(BuyableItem& item) {
     rewardName->GetObject().SetActive(true);
   }
   if (amount) amount->GetObject().SetActive(false);
-  SetShown(allOwnedNote, false);
+  ShowGiftPart(allOwnedNote, false);
   if (MetaData* catalogue = item.Catalogue()) catalogue->UnlockItem(item);
   rewardedItem = &item;
 }
@@ -201,7 +201,7 @@ void GiftBoxScreen::RewardMoney() {
   const int32_t cash = catalogue ? catalogue->GiftMoneyAmount() : 0;
   ShowRewardLook(rewardIcon, RewardLook::Cash);
   if (rewardName) rewardName->GetObject().SetActive(false);
-  SetShown(allOwnedNote, catalogue && !catalogue->HasLockedItems());
+  ShowGiftPart(allOwnedNote, catalogue && !catalogue->HasLockedItems());
   if (amount) {
     amount->SetText(fmt::format("+{}", cash));
     amount->GetObject().SetActive(true);
@@ -217,12 +217,12 @@ void GiftBoxScreen::OnGetClicked() {
     return;
   }
   ShowButton(getButton, false);
-  SetShown(background, false);
-  SetShown(titleRoot, false);
-  SetShown(rewardRoot, false);
-  SetShown(haloFx, false);
+  ShowGiftPart(background, false);
+  ShowGiftPart(titleRoot, false);
+  ShowGiftPart(rewardRoot, false);
+  ShowGiftPart(haloFx, false);
   engine::Ref<engine::ui::Button> next(continueBtn);
-  GetScene().Tweens().DelayedCall(*this, kContinueDelay, [next] {
+  GetScene().Tweens().DelayedCall(*this, kGiftContinueDelay, [next] {
     if (auto* b = next.Get()) b->GetObject().SetActive(true);
   }).SetRealTime();
 }
@@ -251,7 +251,7 @@ bool GetGiftScreen::CanBeShown() const {
   return save && content && content->itemGift.OffersOn(save->CurrentLevel());
 }
 
-void GetGiftScreen::OnVideoOpened() { SetShown(haloFx, true); }
+void GetGiftScreen::OnVideoOpened() { ShowGiftPart(haloFx, true); }
 
 // ---- DailyPanel
 
@@ -316,8 +316,8 @@ bool OnlineGiftPanel::ClaimShown() const { return getObj && getObj->ActiveSelf()
 
 void OnlineGiftPanel::OnlineTimeChange(int32_t leftTime) {
   const bool claim = leftTime <= 0;
-  SetShown(norObj, !claim);
-  SetShown(getObj, claim);
+  ShowGiftPart(norObj, !claim);
+  ShowGiftPart(getObj, claim);
   if (!claim) {
     if (onlineTimeTxt) onlineTimeTxt->SetText(VeskDataManager::GetTime(leftTime));
     if (onlineOpenNowBtn) {
@@ -338,7 +338,7 @@ void OnlineGiftPanel::OnlineTimeChange(int32_t leftTime) {
   onlineNorBtn->GetObject().SetActive(!video);
   if (!video) return;
   engine::Ref<engine::ui::Button> plain(onlineNorBtn);
-  GetScene().Tweens().DelayedCall(*this, kPlainClaimDelay, [plain] {
+  GetScene().Tweens().DelayedCall(*this, kOnlinePlainClaimDelay, [plain] {
     if (auto* b = plain.Get()) b->GetObject().SetActive(true);
   }).SetRealTime();
 }
