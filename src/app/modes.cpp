@@ -22,6 +22,7 @@
 #include "game/core/ui_manager.h"
 #include "game/core/variables.h"
 #include "game/end/end_content.h"
+#include "game/end/game_done_bonus_level_rv.h"
 #include "game/end/goal_climb.h"
 #include "game/end/level_win.h"
 #include "game/level/describe_level.h"
@@ -63,6 +64,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterEndContentChecks();
   DeclareHubElements();
   DeclareGiftElements();
+  DeclareBonusLevelOfferElements();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   RegisterAutopilotContentCheck();
@@ -141,6 +143,8 @@ int Headless(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkC
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
   std::unique_ptr<InputTrace> trace;
   if (o.trace) trace = std::make_unique<InputTrace>(*game->scene, *game->levelMode, PrintLine);
+  // --bonus: the first level played is the bonus level (the saved level stays as it is).
+  if (o.bonus) game->levelMode->StartLevel(LevelType::Bonus);
   if (o.autoplay) return Autoplay(o, *game);
   if (script) return HeadlessScript(std::move(*script), *game);
   // Boot the main scene and run a second of fixed-step frames; the save is written on quit.

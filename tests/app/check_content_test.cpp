@@ -60,8 +60,7 @@ TEST(CheckContent, ReportsEveryUnresolvedTemplateAndEachProblemOnce) {
   };
   const Case cases[] = {
       {"as shipped", "", "", "", 0, "content OK", 1},
-      {"the bonus runner is still to come", "", "", "", 0,
-       "note: assets/tuning/bonus.json: playerTemplate: template \"PlayerBonus\" is not built yet", 1},
+      {"the bonus runner is built", "", "", "", 0, "\"PlayerBonus\"", 0},
       {"each name is noted once", "", "", "", 0, "template \"IslandItemIcon\" is not built yet", 1},
       {"an effect nobody builds", "tuning/player.json", "\"FxRevive\"", "\"FxRevve\"", 1,
        "assets/tuning/player.json: fxRevive: no template recipe named \"FxRevve\" is registered", 1},

@@ -10,8 +10,6 @@ namespace {
 // Templates the content names whose recipes come with later parts of the game. Remove a name
 // when its recipe lands (the check says so).
 constexpr std::string_view kNotBuiltYet[] = {
-    // The bonus runner.
-    "PlayerBonus",
     // Effects.
     "FxMoneyLoseGoalStep",
     // The island and its items' icons.

@@ -178,7 +178,24 @@ void ReadUpgrades(ContentReader& r, UpgradeVars& v) {
   AtWholeNumbers(r, "upgradesToStartMoney", v.upgradesToStartMoney, 0, "upgrades bought", money, FitsWholeMoney);
 }
 
-void ReadBonus(ContentReader& r, BonusVars& v) { v.playerTemplate = r.ReadTemplate("playerTemplate"); }
+void ReadBonus(ContentReader& r, BonusVars& v) {
+  v.playerTemplate = r.ReadTemplate("playerTemplate");
+  v.boostPrPickup = r.Float("boostPrPickup", NonNegative);
+  v.maxSpeed = r.Float("maxSpeed", Positive);
+  v.upDrag = r.Float("upDrag", Between(0.0, 10.0));
+  v.downhillGain = r.Float("downhillGain", NonNegative);
+  v.endSpeed = r.Float("endSpeed", Positive);
+  if (!(v.endSpeed < v.maxSpeed))
+    r.Error("endSpeed", fmt::format("is {}, expected less than maxSpeed ({}): a pickup must be able to keep the slide going",
+                                    v.endSpeed, v.maxSpeed));
+  v.flatSlopeDegrees = r.Float("flatSlopeDegrees", Between(0.0, 10.0));
+  v.animSpeedScale = r.Float("animSpeedScale", Positive);
+  v.walkSpeed = r.Float("walkSpeed", Positive);
+  v.overviewSeconds = r.Float("overviewSeconds", NonNegative);
+  v.overviewHoldSeconds = r.Float("overviewHoldSeconds", NonNegative);
+  v.tapSweepSeconds = r.Float("tapSweepSeconds", Positive);
+  v.tapTimeout = r.Float("tapTimeout", Positive);
+}
 
 void ReadMeta(ContentReader& r, MetaVars& v) {
   v.lockedItemMaterial = r.ReadMaterial("lockedItemMaterial");

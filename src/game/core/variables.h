@@ -93,8 +93,21 @@ struct UpgradeVars {
   engine::Curve upgradesToStartMoney;  // start-money upgrades bought -> start money
 };
 
+// The bonus level's slide on momentum and its goal's overview and walk.
 struct BonusVars {
   engine::TemplateRef playerTemplate;
+  float boostPrPickup = 6.25f;      // speed a money pickup adds
+  float maxSpeed = 40.0f;           // a pickup raises the speed to this at most
+  float upDrag = 0.3f;              // share of the speed lost per second uphill
+  float downhillGain = 6.0f;        // speed gained per second downhill
+  float endSpeed = 8.0f;            // the slide ends below this speed
+  float flatSlopeDegrees = 0.5f;    // slopes gentler than this count as flat
+  float animSpeedScale = 25.0f;     // speed that plays the slide clip at its own rate
+  float walkSpeed = 7.0f;           // the win walk at the bonus goal
+  float overviewSeconds = 2.4f;     // the overview camera's flight
+  float overviewHoldSeconds = 0.6f; // the goal camera before the tap
+  float tapSweepSeconds = 1.2f;     // the tap pointer's way across the walk targets and back
+  float tapTimeout = 4.0f;          // no tap by then: the pointer stops where it is
 };
 
 struct MetaVars {

@@ -3,6 +3,7 @@
 #include "game/channel/simulated_ad_overlay.h"
 #include "game/core/ui_manager.h"
 #include "game/end/end_screens.h"
+#include "game/end/game_done_bonus_level_rv.h"
 #include "game/level/level.h"
 #include "game/main/main.h"
 #include "game/meta/chest_room.h"
@@ -20,6 +21,7 @@ void AddGameScreens(KovraBase::UiElementsCollection& screens) {
   screens.Add<TutorialOverlay>(TutorialOverlay::kLayout);
   screens.Add<SimulatedAdOverlay>(SimulatedAdOverlay::kLayout);
   screens.Add<InvestOverlay>(InvestOverlay::kLayout);
+  AddBonusLevelOffer(screens);
 }
 
 void GameLevelScreens::CacheOverlays() {

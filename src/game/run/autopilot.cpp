@@ -1,5 +1,7 @@
 #include "game/run/autopilot.h"
 
+#include "game/run/bonus_goal.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,7 @@
 #include "game/core/layers.h"
 #include "game/core/variables.h"
 #include "game/level/level.h"
+#include "game/run/bonus_goal.h"
 #include "game/run/player.h"
 #include "game/run/track_objects.h"
 
@@ -275,9 +278,20 @@ void Autopilot::Drive(Player& player, engine::TouchInput& touch, double t) {
       else finger_.Press(touch);
       return;
     default:
-      finger_.Release(touch);
+      if (finger_.IsDown()) finger_.Release(touch);
+      else TapBonusGoal(player, touch);
       return;
   }
+}
+
+void Autopilot::TapBonusGoal(Player& player, engine::TouchInput& touch) {
+  engine::Object* gate = player.GoalGate();
+  SegmentGoal* segment = gate ? gate->GetComponentInParent<SegmentGoal>() : nullptr;
+  BonusGoalTap* tap = segment ? segment->GetObject().GetComponentInChildren<BonusGoalTap>() : nullptr;
+  if (!tap || !tap->WaitingForTap() || tap->PointerTarget() != tap->BestTarget()) return;
+  const glm::vec2 middle = touch.ScreenSize() * 0.5f;
+  touch.InjectDown(0, middle);
+  touch.InjectUp(0, middle);
 }
 
 void Autopilot::Begin(engine::TouchInput& touch) {

@@ -140,6 +140,8 @@ class Autopilot : public RunDriver {
 
  private:
   bool TapScreen(engine::TouchInput& touch, double t);
+  // At the bonus goal: taps when the goal's pointer is over the biggest pile.
+  void TapBonusGoal(Player& player, engine::TouchInput& touch);
   void Steer(Player& player, engine::TouchInput& touch, double t, double dt);
   float Plan(const Player& player);
   void FillGrid(int track, float distance, float runSpeed);

@@ -14,6 +14,7 @@
 #include "game/progress/upgrade_offer.h"
 #include "game/run/level_mode.h"
 #include "game/run/player.h"
+#include "game/run/player_behaviour_bonus.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ class LevelWatch {
     SaveGameManager* save = SaveGameManager::Instance();
     record_ = AutoplayLevel{};
     record_.level = save ? save->Level() : 0;
+    record_.bonus = mode_.wiring.currentLevelType && mode_.wiring.currentLevelType->Value() == LevelType::Bonus;
     record_.upgradesBought = spend.bought;
     record_.cashSpent = static_cast<int32_t>(std::min<int64_t>(spend.cashSpent, std::numeric_limits<int32_t>::max()));
     cashAtStart_ = save ? save->Cash() : 0;
@@ -48,6 +50,8 @@ class LevelWatch {
     LevelBase* level = mode_.Level();
     if (record_.world.empty() && level && level->World()) record_.world = LevelContent::WorldName(level->World());
     Player* player = mode_.GetPlayer();
+    if (const PlayerBehaviourBonus* b = player ? player->GetObject().GetComponent<PlayerBehaviourBonus>() : nullptr)
+      record_.topSpeed = std::max(record_.topSpeed, b->TopSpeed());
     if (!goalSeen_ && player && player->ReachedGoal()) {
       goalSeen_ = true;
       record_.wealthAtGoal = KovraBase::MiscMath::RoundToEvenInt(player->Earnings());
@@ -76,7 +80,7 @@ class LevelWatch {
     record_.revives = mode_.ReviveCount();
     if (state == GameState::GameDone) {
       ended_ = Ended::Won;
-      record_.cause = "goal";
+      record_.cause = !player || player->ReachedGoal() ? "goal" : "speed";
     } else if (state == GameState::Dead) {
       ended_ = Ended::Died;
       record_.cause = player && !player->LastLooseMoneyId().empty() ? player->LastLooseMoneyId() : "Unknown";
@@ -147,9 +151,12 @@ AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot
 }
 
 std::string AutoplayLine(const AutoplayLevel& l) {
-  return fmt::format("level {} ({}): {} ({}), wealth at goal {}, income {}, {:.2f} s, revives {}, upgrades {} for {}",
-                     l.level, l.world.empty() ? "?" : l.world, l.outcome, l.cause, l.wealthAtGoal, l.income,
-                     l.gameSeconds, l.revives, l.upgradesBought, l.cashSpent);
+  const std::string line =
+      fmt::format("level {} ({}): {} ({}), wealth at goal {}, income {}, {:.2f} s, revives {}, upgrades {} for {}", l.level,
+                  l.world.empty() ? "?" : l.world, l.outcome, l.cause, l.wealthAtGoal, l.income, l.gameSeconds, l.revives,
+                  l.upgradesBought, l.cashSpent);
+  if (!l.bonus) return line;
+  return fmt::format("bonus {}, top speed {:.1f}", line, l.topSpeed);
 }
 
 namespace {
@@ -159,13 +166,20 @@ double Hundredths(double seconds) { return KovraBase::MiscMath::RoundToEvenInt(s
 
 std::string AutoplayReportJson(const AutoplayResult& r) {
   nlohmann::ordered_json levels = nlohmann::ordered_json::array();
-  int32_t won = 0, died = 0, stuck = 0, income = 0, revives = 0, upgrades = 0;
+  int32_t won = 0, died = 0, stuck = 0, income = 0, revives = 0, upgrades = 0, bonusLevels = 0;
   int64_t spent = 0;
   double seconds = 0.0;
   for (const AutoplayLevel& l : r.levels) {
-    levels.push_back({{"level", l.level}, {"world", l.world}, {"outcome", l.outcome}, {"cause", l.cause},
-                      {"wealthAtGoal", l.wealthAtGoal}, {"income", l.income}, {"gameSeconds", Hundredths(l.gameSeconds)},
-                      {"revives", l.revives}, {"upgradesBought", l.upgradesBought}, {"cashSpent", l.cashSpent}});
+    nlohmann::ordered_json entry = {{"level", l.level}, {"world", l.world}, {"outcome", l.outcome}, {"cause", l.cause},
+                                    {"wealthAtGoal", l.wealthAtGoal}, {"income", l.income},
+                                    {"gameSeconds", Hundredths(l.gameSeconds)}, {"revives", l.revives},
+                                    {"upgradesBought", l.upgradesBought}, {"cashSpent", l.cashSpent}};
+    if (l.bonus) {
+      entry["type"] = "bonus";
+      entry["topSpeed"] = Hundredths(l.topSpeed);
+    }
+    levels.push_back(std::move(entry));
+    bonusLevels += l.bonus;
     won += l.outcome == "won";
     died += l.outcome == "died";
     stuck += l.outcome == "stuck";
@@ -179,6 +193,7 @@ std::string AutoplayReportJson(const AutoplayResult& r) {
                                    {"won", won},
                                    {"died", died},
                                    {"stuck", stuck},
+                                   {"bonusLevels", bonusLevels},
                                    {"income", income},
                                    {"revives", revives},
                                    {"upgradesBought", upgrades},

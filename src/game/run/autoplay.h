@@ -59,9 +59,13 @@ class AutopilotPilot : public LevelPilot {
 
 struct AutoplayLevel {
   int32_t level = 0;
+  bool bonus = false;   // the bonus level (played at the saved level, which it never advances)
   std::string world;
   std::string outcome;  // "won", "died" or "stuck"
-  std::string cause;    // "goal"; the loss that emptied the stack; "time"
+  // "goal"; "speed" (a bonus slide that stopped short of the goal); the loss that emptied the
+  // stack; "time"
+  std::string cause;
+  float topSpeed = 0.0f;  // a bonus slide's highest speed
   int32_t wealthAtGoal = 0;
   int32_t income = 0;   // cash credited during the level
   double gameSeconds = 0.0;

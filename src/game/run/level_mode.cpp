@@ -43,6 +43,9 @@ void LevelMode::Wiring::WireSharedValues(const engine::AssetSet& values) {
   startMoneyBought = WireValue(values, SharedValue::StartMoneyBought);
   genderChanged = WireValue(values, SharedValue::GenderChanged);
   multipliersCollected = WireValue(values, SharedValue::MultipliersCollected);
+  bonusGoalProgress = WireValue(values, SharedValue::BonusGoalProgress);
+  bonusGoalTapResult = WireValue(values, SharedValue::BonusGoalTapResult);
+  bonusMoneyPileCount = WireValue(values, SharedValue::BonusMoneyPileCount);
 }
 
 SaveGameManager* LevelMode::Save() const { return SaveGameManager::Instance(); }
@@ -168,17 +171,29 @@ PlayerWiring LevelMode::MakePlayerWiring() {
     if (LevelMode* mode = self.Get()) mode->GoalEntered();
   };
   w.designEvent = DesignEvents();
+  w.bonus.progress = wiring.bonusGoalProgress;
+  w.bonus.tapResult = wiring.bonusGoalTapResult;
+  w.bonus.moneyPileCount = wiring.bonusMoneyPileCount;
+  w.bonus.walkCamera = [self] {
+    if (LevelMode* mode = self.Get()) mode->ActivateBonusGoalWalkCam();
+  };
   return w;
 }
 
 // The track objects' values, key rules (the save's) and design events, for level `levelNr`.
-TrackSetUp LevelMode::MakeTrackSetUp(int32_t levelNr) const {
+TrackSetUp LevelMode::MakeTrackSetUp(int32_t levelNr) {
   TrackSetUp t;
   t.variables = wiring.variables;
   t.multipliersCollected = wiring.multipliersCollected;
   t.gameState = wiring.gameState;
   t.level = levelNr;
   t.designEvent = DesignEvents();
+  t.bonusGoalProgress = wiring.bonusGoalProgress;
+  t.bonusGoalTapResult = wiring.bonusGoalTapResult;
+  engine::Ref<LevelMode> self(this);
+  t.bonusGoalCamera = [self] {
+    if (LevelMode* mode = self.Get()) mode->ActivateBonusGoalCam();
+  };
   return t;
 }
 

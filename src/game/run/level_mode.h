@@ -87,6 +87,10 @@ class LevelMode : public KovraBase::GameMode {
     KovraBase::IntValue* startMoneyBought = nullptr;  // for the player
     KovraBase::BoolValue* genderChanged = nullptr;    // for the player
     KovraBase::IntValue* multipliersCollected = nullptr;  // reset at every level set-up
+    // The bonus level's goal sequence and the stack's pour into the income.
+    BonusGoalProgressValue* bonusGoalProgress = nullptr;
+    KovraBase::IntValue* bonusGoalTapResult = nullptr;
+    KovraBase::FloatValue* bonusMoneyPileCount = nullptr;
     // The money on the back at each start; empty: the save's start money (its upgrades).
     std::function<int32_t()> startMoney;
     const engine::CameraRigContent* cameras = nullptr;
@@ -143,7 +147,7 @@ class LevelMode : public KovraBase::GameMode {
   void SetupLevel(LevelType levelType);
   bool SpawnPlayer(LevelType levelType);
   PlayerWiring MakePlayerWiring();
-  TrackSetUp MakeTrackSetUp(int32_t levelNr) const;
+  TrackSetUp MakeTrackSetUp(int32_t levelNr);
   // Design events to the studio's analytics, when the composition root gave one.
   std::function<void(const std::string&)> DesignEvents() const;
   const engine::TemplateRef& PlayerTemplate(LevelType levelType) const;

@@ -209,7 +209,8 @@ void Player::Update() {
     WallRule(move);
     SteerTurn(move);
     f->SetMotionOffset(glm::vec2(wantedPlayerX, 0.0f));
-    UpdateSpeed();
+    if (PlayerBehaviour* b = behaviour_.Get(); !b || !b->DrivesSpeed()) UpdateSpeed();
+    else speedVelocity = 0.0f;
     if (!Invincible()) RedFloorRule();
     if (!inGoal) {
       OutfitRule();

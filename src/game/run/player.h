@@ -70,6 +70,15 @@ struct GoalHooks {
   std::function<int(engine::Object& gate, const glm::vec3& position)> stepAt;
 };
 
+// The bonus level's values and the level mode's walk camera, for the bonus player's behaviour.
+struct BonusPlayerWiring {
+  BonusGoalProgressValue* progress = nullptr;
+  KovraBase::IntValue* tapResult = nullptr;
+  KovraBase::FloatValue* moneyPileCount = nullptr;
+  // The level mode's ActivateBonusGoalWalkCam; empty: no camera switch.
+  std::function<void()> walkCamera;
+};
+
 // What the player reads from the rest of the game; wired by the player's template.
 struct PlayerWiring {
   const Variables* variables = nullptr;
@@ -89,6 +98,7 @@ struct PlayerWiring {
   std::function<void(bool)> crashCamera;
   std::function<void()> goalEntered;
   GoalHooks goal;
+  BonusPlayerWiring bonus;
   // A design event for the studio's analytics ("PlayerDeath:RedFloor"); empty: none is sent.
   std::function<void(const std::string&)> designEvent;
 };
@@ -199,6 +209,8 @@ class Player : public PlayerBase {
 
   Character* GetCharacter() const;
   bool ReachedGoal() const { return inGoal; }
+  // The goal gate the player ran into; null before.
+  engine::Object* GoalGate() const { return goalGate_.Get(); }
   int Level() const;
   int StackHeight() const;
   bool Invincible() const;

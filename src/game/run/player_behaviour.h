@@ -33,6 +33,8 @@ class PlayerBehaviour : public engine::Component {
   virtual void OnUpdate() {}
   // Asked first on every trigger contact; true means handled.
   virtual bool TriggerEntered(engine::Collider& /*collider*/) { return false; }
+  // True while the behaviour sets the run's speed itself (the player then leaves it alone).
+  virtual bool DrivesSpeed() const { return false; }
   virtual void UpgradeOutfit(int outfitIndex, bool instant) = 0;
   virtual void DowngradeOutfit(int outfitIndex, bool instant) = 0;
   // Moves the character to the outfit its stack's wealth calls for, up or down.

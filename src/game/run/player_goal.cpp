@@ -158,7 +158,8 @@ void Player::OnGameDone() {
   if (gameState) gameState->SetAndInvoke(GameState::GameDone);
   Character* c = character_.Get();
   const bool bonus = wiring.currentLevelType && wiring.currentLevelType->Value() == LevelType::Bonus;
-  if (c && !(bonus && inGoal)) c->CelebrateWin();
+  if (c && bonus && inGoal) c->BonusGoalIdle();
+  else if (c) c->CelebrateWin();
   Report(fmt::format("game_done:step {}", GoalStepReached()));
 }
 

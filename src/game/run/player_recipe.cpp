@@ -15,6 +15,7 @@
 #include "game/run/money_pile.h"
 #include "game/run/pickup_feedback.h"
 #include "game/run/player_behaviour.h"
+#include "game/run/player_behaviour_bonus.h"
 #include "game/run/stack_recipes.h"
 #include "game/run/stock_board.h"
 
@@ -82,7 +83,8 @@ engine::Object& GoalMoneyLoss(engine::Object& root) {
   return o;
 }
 
-void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
+// The standard player, or the bonus level's (momentum instead of the standard outfit show).
+void BuildPlayer(engine::Object& root, const PlayerWiring& wiring, bool bonus) {
   root.SetLayer(Layers::Player);
   auto& follower = root.AddComponent<engine::SplineFollower>();
   follower.wrap = engine::FollowWrap::Stop;
@@ -124,12 +126,18 @@ void BuildPlayer(engine::Object& root, const PlayerWiring& wiring) {
     (gain ? feedback.addAnimator : feedback.subtractAnimator) = &a;
   }
 
-  auto& behaviour = root.AddComponent<PlayerBehaviourStandard>();
-  behaviour.upgradeSfx = FindSfx("outfit_up");
-  behaviour.downgradeSfx = FindSfx("outfit_down");
-  behaviour.fxUpgrade = &OutfitSparks(root, "FxUpgrade", true);
-  behaviour.fxDowngrade = &OutfitSparks(root, "FxDowngrade", false);
-  behaviour.titleText = &text;
+  PlayerBehaviour* behaviour = nullptr;
+  if (bonus) {
+    behaviour = &root.AddComponent<PlayerBehaviourBonus>();
+  } else {
+    auto& standard = root.AddComponent<PlayerBehaviourStandard>();
+    standard.titleText = &text;
+    behaviour = &standard;
+  }
+  behaviour->upgradeSfx = FindSfx("outfit_up");
+  behaviour->downgradeSfx = FindSfx("outfit_down");
+  behaviour->fxUpgrade = &OutfitSparks(root, "FxUpgrade", true);
+  behaviour->fxDowngrade = &OutfitSparks(root, "FxDowngrade", false);
 
   auto& player = root.AddComponent<Player>();
   player.wiring = wiring;
@@ -152,5 +160,6 @@ void RegisterPlayerRecipe(PlayerWiring wiring) {
   engine::Templates::Register("FxTrustfund", [](engine::Object& root, const nlohmann::json&) {
     FeetBurst(root, glm::vec4(0.18f, 0.8f, 0.44f, 1), glm::vec4(0.66f, 0.96f, 0.77f, 1), 40);
   });
-  engine::Templates::Register("Player", [wiring](engine::Object& root, const nlohmann::json&) { BuildPlayer(root, wiring); });
+  engine::Templates::Register("Player", [wiring](engine::Object& root, const nlohmann::json&) { BuildPlayer(root, wiring, false); });
+  engine::Templates::Register("PlayerBonus", [wiring](engine::Object& root, const nlohmann::json&) { BuildPlayer(root, wiring, true); });
 }

@@ -16,6 +16,7 @@
 #include "game/level/level.h"
 #include "game/level/level_content.h"
 #include "game/level/segment.h"
+#include "game/run/bonus_goal.h"
 #include "game/run/player_recipe.h"
 #include "game/run/run_cameras.h"
 #include "game/progress/save_game_manager.h"
@@ -33,6 +34,9 @@ RunSession::RunSession(engine::Scene& scene, LevelContent& content, const Variab
       startMoneyBought(RequireValue(values, SharedValue::StartMoneyBought)),
       genderChanged(RequireValue(values, SharedValue::GenderChanged)),
       multipliersCollected(RequireValue(values, SharedValue::MultipliersCollected)),
+      bonusGoalProgress(RequireValue(values, SharedValue::BonusGoalProgress)),
+      bonusGoalTapResult(RequireValue(values, SharedValue::BonusGoalTapResult)),
+      bonusMoneyPileCount(RequireValue(values, SharedValue::BonusMoneyPileCount)),
       scene_(scene),
       content_(content),
       variables_(variables) {}
@@ -56,9 +60,17 @@ void RunSession::OnGameState(const GameState& state) {
   if (cams && state == GameState::Ingame) cams->FollowTheRun(levelType.Value() == LevelType::Bonus);
 }
 
+void RunSession::SwitchCameras(std::string_view off, std::string_view on) {
+  if (RunCameras* cams = cameras_.Get()) {
+    cams->Deactivate(off);
+    cams->Activate(on);
+  }
+}
+
 RunSession::~RunSession() {
   gameState.RemoveListener(this, &RunSession::OnGameState);
   SetTrackWiring({});
+  SetBonusGoalWiring({});
   if (RunCameras* c = cameras_.Get()) scene_.Destroy(&c->GetObject());
   if (Player* p = player_.Get()) scene_.Destroy(&p->GetObject());
   if (LevelBase* l = level_.Get()) scene_.Destroy(&l->GetObject());
@@ -97,6 +109,9 @@ bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
   track.level = setup.level;
   track.designEvent = [this](const std::string& name) { DesignEvent(name); };
   track.keysWithoutSave = &keysCollected;
+  track.bonusGoalProgress = &bonusGoalProgress;
+  track.bonusGoalTapResult = &bonusGoalTapResult;
+  track.bonusGoalCamera = [this] { SwitchCameras(RunCameras::kGameDoneCam, RunCameras::kBonusGoalIdleCam); };
   SetUpLevelTrackObjects(track);
   level_ = BuildLevel(scene_, content_.generator, setup.level, setup.type);
   if (!level_) {
@@ -124,11 +139,18 @@ bool RunSession::Build(const RunSessionSetup& setup, std::string& error) {
   w.shake = setup.shake;
   w.goal = setup.goal;
   w.designEvent = [this](const std::string& name) { DesignEvent(name); };
+  w.bonus.progress = &bonusGoalProgress;
+  w.bonus.tapResult = &bonusGoalTapResult;
+  w.bonus.moneyPileCount = &bonusMoneyPileCount;
+  w.bonus.walkCamera = [this] { SwitchCameras(RunCameras::kBonusGoalIdleCam, RunCameras::kBonusFollowCam); };
   RegisterPlayerRecipe(w);
-  engine::Object* p = variables_.player.playerTemplate.Instantiate(scene_);
+  const bool bonus = level_->IsBonusLevel();
+  levelType.Set(bonus ? LevelType::Bonus : LevelType::Normal);
+  const engine::TemplateRef& fab = bonus ? variables_.bonus.playerTemplate : variables_.player.playerTemplate;
+  engine::Object* p = fab.Instantiate(scene_);
   player_ = p ? p->GetComponent<Player>() : nullptr;
   if (!player_) {
-    error = "the player template \"" + variables_.player.playerTemplate.Recipe() + "\" builds no player";
+    error = "the player template \"" + fab.Recipe() + "\" builds no player";
     return false;
   }
   player_->Init(*segments.front()->Spline());

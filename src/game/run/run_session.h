@@ -113,6 +113,9 @@ class RunSession {
   KovraBase::IntValue& startMoneyBought;
   KovraBase::BoolValue& genderChanged;
   KovraBase::IntValue& multipliersCollected;
+  BonusGoalProgressValue& bonusGoalProgress;
+  KovraBase::IntValue& bonusGoalTapResult;
+  KovraBase::FloatValue& bonusMoneyPileCount;
   // Keys picked up in a run without a save manager (headless runs and pictures).
   int32_t keysCollected = 0;
 
@@ -124,6 +127,8 @@ class RunSession {
   engine::Ref<Player> player_;
   engine::Ref<RunCameras> cameras_;
   void OnGameState(const GameState& state);
+  // The bonus goal's two camera switches, as the level mode makes them.
+  void SwitchCameras(std::string_view off, std::string_view on);
   void OnMultipliersCollected(const int32_t& count);
   void DesignEvent(const std::string& name);
   RunReport* report_ = nullptr;  // while PlayHeadless runs

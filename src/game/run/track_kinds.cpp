@@ -18,6 +18,7 @@
 #include "game/core/variables.h"
 #include "game/level/build_parts.h"
 #include "game/level/track_kind.h"
+#include "game/run/bonus_goal.h"
 
 using nlohmann::json;
 
@@ -165,6 +166,14 @@ void ReadGoalStairs(engine::ContentReader& r, GoalStairsParams& p) {
   Opt(r, "stepDepth", p.stepDepth, engine::Between(0.1, 10.0));
   Opt(r, "width", p.width, kWidth);
   Opt(r, "levelWin", p.levelWin);
+  Opt(r, "triggerDepth", p.triggerDepth, engine::Between(0.1, 10.0));
+}
+void ReadBonusGoal(engine::ContentReader& r, BonusGoalParams& p) {
+  Need(r, "steps", p.steps, engine::Between(kMinGoalSteps, limits::kGoalSteps));
+  Opt(r, "stepHeight", p.stepHeight, engine::Between(0.05, 5.0));
+  Opt(r, "stepDepth", p.stepDepth, engine::Between(0.1, 10.0));
+  Opt(r, "spread", p.spread, engine::Between(0.5, limits::kFloorWidth * 0.5));
+  Opt(r, "triggerDepth", p.triggerDepth, engine::Between(0.1, 10.0));
 }
 
 // --- Builders ------------------------------------------------------------------------------
@@ -441,20 +450,28 @@ void Confetti(engine::Object& o, float width) {
   s.radius = width * 0.4f;
 }
 
+// The first step's front stands this far ahead of the stairs' root.
+constexpr float kFirstStepAhead = 2.0f;
+
+void BuildBonusGoalKind(engine::Object& root, const BonusGoalParams& a) {
+  const float steps = static_cast<float>(std::max(1, a.steps));
+  BuildBonusGoal(root, kFirstStepAhead, a.stepHeight * steps, a.stepDepth * steps, a.spread, a.triggerDepth);
+}
+
 void BuildGoalStairs(engine::Object& root, const GoalStairsParams& a) {
   const int steps = std::max(1, a.steps);
   const float h = a.stepHeight, d = a.stepDepth, w = a.width;
   engine::Object& entry = Child(root, "GoalEntry");
   auto& goal = entry.AddComponent<Goal>();
   goal.enterSfx = "goal_enter";
-  TriggerBox(Child(entry, "Trigger"), Layers::GoalTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
+  TriggerBox(Child(entry, "Trigger"), Layers::GoalTrigger, glm::vec3(0, 1, 0), glm::vec3(w, 2, a.triggerDepth));
   ArchLook(entry, w, Hex("#FFFFFF"), Hex("#27AE60"));
   engine::Object& confetti = Child(entry, "Confetti", glm::vec3(0, 3.5f, 0));
   Confetti(confetti, w);
   confetti.SetActive(false);
   goal.confettiHat = engine::Ref<engine::Object>(&confetti);
   for (int i = 0; i < steps; ++i) {
-    engine::Object& step = Child(root, "Step", glm::vec3(0, h * static_cast<float>(i + 1), 2.0f + d * static_cast<float>(i)));
+    engine::Object& step = Child(root, "Step", glm::vec3(0, h * static_cast<float>(i + 1), kFirstStepAhead + d * static_cast<float>(i)));
     step.SetLayer(Layers::GoalFloorTrigger);
     auto& floor = step.AddComponent<GoalFloor>();
     floor.baseTransform = engine::Ref<engine::Object>(&step);
@@ -467,7 +484,7 @@ void BuildGoalStairs(engine::Object& root, const GoalStairsParams& a) {
     Part(step, engine::Primitive::Box, col, glm::vec3(0, -h * 0.5f * (i + 1), d * 0.5f), glm::vec3(w, h * (i + 1), d));
   }
   if (a.levelWin) {
-    engine::Object& spawn = Child(root, "LevelWinSpawn", glm::vec3(0, h * steps, 2.0f + d * steps + 2.0f));
+    engine::Object& spawn = Child(root, "LevelWinSpawn", glm::vec3(0, h * steps, kFirstStepAhead + d * steps + 2.0f));
     Part(spawn, engine::Primitive::Cylinder, Hex("#F1C40F"), glm::vec3(0, 0.05f, 0), glm::vec3(4.0f, 0.1f, 4.0f), 0.3f);
   }
 }
@@ -554,6 +571,7 @@ void RegisterTrackKinds() {
       Row<WidthParams>("BonusStartGate", ReadWidth, BuildBonusStartGate),
       Row<WidthParams>("StockGate", ReadWidth, BuildStockGate),
       Row<GoalStairsParams>("GoalStairs", ReadGoalStairs, BuildGoalStairs),
+      Row<BonusGoalParams>("BonusGoal", ReadBonusGoal, BuildBonusGoalKind),
   };
   for (const TrackKind& k : rows) track_kinds::Register(k);
   RegisterEffects();

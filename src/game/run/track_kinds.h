@@ -60,6 +60,16 @@ struct GoalStairsParams {
   float stepDepth = 2.0f;
   float width = kTrackWidth;
   bool levelWin = true;
+  // How deep the gate's volume reaches along the track: the bonus slide comes in fast enough
+  // to pass a thin one between two physics steps.
+  float triggerDepth = 0.5f;
+};
+struct BonusGoalParams {  // the bonus level's goal, standing where its GoalStairs stand
+  int32_t steps = kMinGoalSteps;  // the stairs' own numbers, so the middle walk climbs them
+  float stepHeight = 0.6f;
+  float stepDepth = 2.0f;
+  float spread = 2.7f;  // the side piles' distance from the centre line
+  float triggerDepth = 0.5f;  // as the stairs' gate
 };
 
 // Registers every kind (idempotent). Call once at start-up, before level content is loaded.

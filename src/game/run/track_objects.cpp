@@ -15,8 +15,10 @@
 #include "engine/tween/tween.h"
 #include "game/core/layers.h"
 #include "game/core/random.h"
+#include "game/core/variables.h"
 #include "game/core/vibration_manager.h"
 #include "game/progress/save_game_manager.h"
+#include "game/run/bonus_goal.h"
 
 namespace {
 void PlaySfx(const std::string& name) {
@@ -55,6 +57,13 @@ void SetUpLevelTrackObjects(const TrackSetUp& s) {
     t.keyCollected = [keys] { ++*keys; };
   }
   SetTrackWiring(std::move(t));
+  BonusGoalWiring b;
+  b.tuning = s.variables ? &s.variables->bonus : nullptr;
+  b.gameState = s.gameState;
+  b.progress = s.bonusGoalProgress;
+  b.tapResult = s.bonusGoalTapResult;
+  b.goalCamera = s.bonusGoalCamera;
+  SetBonusGoalWiring(std::move(b));
 }
 
 // --- Slot machine, surfboard ---------------------------------------------------------------

@@ -206,6 +206,10 @@ struct TrackSetUp {
   std::function<void(const std::string&)> designEvent;
   // Keys held, counted here when there is no save manager (headless runs and pictures).
   int32_t* keysWithoutSave = nullptr;
+  // The bonus goal's values and the level mode's bonus goal camera (empty: none).
+  BonusGoalProgressValue* bonusGoalProgress = nullptr;
+  KovraBase::IntValue* bonusGoalTapResult = nullptr;
+  std::function<void()> bonusGoalCamera;
 };
 // Every level set-up calls this before it builds the level (the level mode, the run session):
 // the multipliers collected start from nothing, so a level without tokens never multiplies by

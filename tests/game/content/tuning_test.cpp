@@ -227,9 +227,9 @@ TEST(Tuning, TemplateReferencesAreCheckedAgainstTheRecipes) {
   Variables v;
   engine::ContentErrors loadErrors;
   ASSERT_TRUE(LoadVariables(kShippedAssets, v, loadErrors)) << loadErrors.Text();
-  // The shipped bonus runner is still to be built: listed, so a note rather than an error.
-  const std::string missing = "assets/tuning/bonus.json: playerTemplate: template \"" + v.bonus.playerTemplate.Recipe() +
-                              "\" is not built yet";
+  // The bonus runner is built now: without its recipe registered it is an error like any other.
+  const std::string missing = "assets/tuning/bonus.json: playerTemplate: no template recipe named \"" +
+                              v.bonus.playerTemplate.Recipe() + "\" is registered";
   auto lines = [&] {
     engine::ContentErrors errors;
     CheckVariablesTemplates(v, errors);
