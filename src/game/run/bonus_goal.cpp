@@ -123,7 +123,12 @@ void BonusGoalTap::OnDestroy() {
 }
 
 void BonusGoalTap::OnProgress(const BonusGoalProgress& state) {
-  if (state != BonusGoalProgress::TapTime || waiting_) return;
+  if (state != BonusGoalProgress::TapTime) {
+    // Something else moved the goal on: the pointer stops without a result of its own.
+    if (waiting_) StopWaiting();
+    return;
+  }
+  if (waiting_) return;
   waiting_ = true;
   elapsed_ = 0.0f;
   sweep_ = 0.0f;
@@ -161,10 +166,14 @@ int BonusGoalTap::PointerTarget() const {
   return best;
 }
 
-void BonusGoalTap::Tap() {
-  if (!waiting_) return;
+void BonusGoalTap::StopWaiting() {
   waiting_ = false;
   touch_.Disconnect();
+}
+
+void BonusGoalTap::Tap() {
+  if (!waiting_) return;
+  StopWaiting();
   const BonusGoalWiring& w = GoalWiring();
   if (w.tapResult) w.tapResult->SetAndInvoke(PointerTarget());
   if (progress_) progress_->SetAndInvoke(BonusGoalProgress::Walk);

@@ -111,6 +111,7 @@ class BonusGoalTap : public engine::Component {
 
  private:
   void OnFingerDown(const engine::Finger& finger);
+  void StopWaiting();
   BonusGoalProgressValue* progress_ = nullptr;
   engine::Connection touch_;
   bool waiting_ = false;

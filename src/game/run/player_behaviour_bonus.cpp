@@ -152,6 +152,7 @@ void PlayerBehaviourBonus::BonusGoalProgressChanged(const BonusGoalProgress& sta
 
 // The walk target the tap chose (its result modulo the number of targets), from its start.
 void PlayerBehaviourBonus::StartWinWalk() {
+  if (winWalking) return;  // one walk per goal
   Player* p = player_.Get();
   engine::Object* gate = p ? p->GoalGate() : nullptr;
   SegmentGoal* segment = gate ? gate->GetComponentInParent<SegmentGoal>() : nullptr;

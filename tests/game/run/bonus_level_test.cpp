@@ -1,0 +1,293 @@
+// The bonus level through the level mode on a small vault of its own: the slide's momentum from
+// slopes and pickups (a pickup never slows it), the end below speed 8 and at the goal, the goal's
+// overview, tap and walk, and the saved level left as it was.
+#include "game/run/player_behaviour_bonus.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/camera/camera.h"
+#include "engine/spline/spline.h"
+#include "game/core/shared_values.h"
+#include "game/level/segment.h"
+#include "game/progress/save_game_manager.h"
+#include "game/run/bonus_goal.h"
+#include "game/run/character.h"
+#include "game/run/level_mode.h"
+#include "game/run/run_cameras.h"
+#include "run_fixture.h"
+#include "../progress/save_fixture.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+BonusVars Tuning() { return runfixture::GameTuning().bonus; }
+
+TEST(BonusMomentum, APickupAddsItsBoostUpToTheCapAndNeverSlowsTheSlide) {
+  const BonusVars t = Tuning();
+  struct Case {
+    float speed, expected;
+  };
+  const Case cases[] = {
+      {9.0f, 15.25f}, {30.0f, 36.25f}, {38.0f, 40.0f}, {40.0f, 40.0f},
+      // Faster than the cap after a downhill: the pickup leaves the speed as it is.
+      {44.0f, 44.0f}, {120.0f, 120.0f},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(PlayerBehaviourBonus::PickupSpeed(c.speed, t), c.expected) << c.speed;
+}
+
+TEST(BonusMomentum, SlopesMoveTheSpeedFlatStretchesKeepIt) {
+  const BonusVars t = Tuning();
+  const float tilt = std::sin(glm::radians(0.2f));  // laid level, leaning a hair once placed
+  struct Case {
+    const char* what;
+    glm::vec3 forward;
+    float speed, expected;
+  };
+  const Case cases[] = {
+      {"flat", {0, 0, 1}, 20.0f, 20.0f},
+      {"flat, across the world", {0.6f, 0, -0.8f}, 20.0f, 20.0f},
+      {"a hair off level", {0, tilt, 1}, 20.0f, 20.0f},
+      {"a hair off level, down", {0, -tilt, 1}, 20.0f, 20.0f},
+      {"downhill: 0.1 a frame at 60 frames a second", glm::normalize(glm::vec3(0, -1, 3)), 20.0f, 20.1f},
+      {"uphill: a share of the speed a frame", glm::normalize(glm::vec3(0, 1, 3)), 20.0f, 20.0f * (1.0f - 0.3f / 60.0f)},
+      {"straight up", {0, 1, 0}, 10.0f, 10.0f * (1.0f - 0.3f / 60.0f)},
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(PlayerBehaviourBonus::SlopeSpeed(c.speed, c.forward, kDt, t), c.expected, 1e-5f) << c.what;
+  // A second of downhill gains 6 at any frame rate.
+  float at60 = 20.0f, at30 = 20.0f;
+  const glm::vec3 down = glm::normalize(glm::vec3(0, -1, 3));
+  for (int i = 0; i < 60; ++i) at60 = PlayerBehaviourBonus::SlopeSpeed(at60, down, 1.0f / 60.0f, t);
+  for (int i = 0; i < 30; ++i) at30 = PlayerBehaviourBonus::SlopeSpeed(at30, down, 1.0f / 30.0f, t);
+  EXPECT_NEAR(at60, 26.0f, 1e-3f);
+  EXPECT_NEAR(at30, 26.0f, 1e-3f);
+}
+
+TEST(BonusGoalTapTest, ThePointerSweepsAcrossAndBack) {
+  const float cases[][2] = {{0.0f, 0.0f}, {0.3f, 0.5f}, {0.6f, 1.0f}, {0.9f, 0.5f}, {1.2f, 0.0f}, {1.5f, 0.5f}};
+  for (const auto& c : cases) EXPECT_NEAR(BonusGoalTap::SweepAt(c[0], 1.2f), c[1], 1e-5f) << c[0];
+  EXPECT_EQ(BonusGoalTap::SweepAt(1.0f, 0.0f), 0.0f) << "no sweep time: the pointer stays on the first target";
+}
+
+// A screen set that keeps the end of the level waiting, as the end-of-level panel does.
+class WaitingEndScreens : public LevelScreens {
+ public:
+  KovraBase::Event* ShowGameDonePanel() override { return &next; }
+  bool StartEndFlow(bool) override { return true; }
+  KovraBase::Event next;
+};
+
+// The small vault: a start with the bonus gate and six notes on the centre line, then the
+// segments a test lists, then the bonus goal.
+std::string BonusLevel(const std::vector<std::string>& middle) {
+  std::string list = "\"bstart\"";
+  for (const std::string& s : middle) list += ", \"" + s + "\"";
+  return "{\"bonus\": true, \"segments\": [" + list + ", \"bgoal\"]}";
+}
+
+void AddVaultSegments(fixture::Assets& assets) {
+  auto& f = assets.files;
+  f["segments/bstart.json"] = fixture::Straight(
+      "start", R"({"kind": "BonusStartGate", "at": 4}, {"kind": "Money", "at": 9, "x": 0, "line": {"count": 6, "step": 1.5}})", 30.0f);
+  f["segments/down.json"] = R"({"kind": "normal", "path": [[0,0,0],[0,0,4],[0,-8,30],[0,-8,36],[0,-8,40]], "objects": []})";
+  f["segments/flatmoney.json"] = fixture::Straight("normal", R"({"kind": "Money", "at": 6, "x": 0, "line": {"count": 3, "step": 2}})");
+  f["segments/flat.json"] = fixture::Straight("normal", "");
+  f["segments/climb.json"] =
+      R"({"kind": "normal", "path": [[0,0,0],[0,0,5],[0,30,100],[0,60,200],[0,60,210],[0,60,215]], "objects": []})";
+  f["segments/bgoal.json"] = fixture::Straight("goal", R"({"kind": "GoalStairs", "at": 2, "steps": 8, "levelWin": false},
+      {"kind": "BonusGoal", "at": 2, "steps": 8})");
+}
+
+// The main scene in small, as the level mode runs it: a save manager at level 5, the touch
+// service, the camera rig, the level mode entered on its controller.
+struct BonusWorld {
+  explicit BonusWorld(const std::vector<std::string>& middle) {
+    AddVaultSegments(assets);
+    assets.files["levels/bonus.json"] = BonusLevel(middle);
+    engine::ContentErrors errors;
+    EXPECT_TRUE(assets.Load(content, errors)) << errors.Text();
+    physics = std::make_unique<engine::PhysicsWorld>(scene);
+    rig = std::make_unique<engine::CameraRig>(scene);
+    touch = &scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
+    touch->SetScreen({1080.0f, 1920.0f}, 160.0f);
+    active = std::make_unique<ScopedLevelContent>(content);
+    SaveGameManager::Wiring sw;
+    sw.saveDirectory = dir.Path();
+    sw.variables = &runfixture::GameTuning();
+    sw.WireSharedValues(values);
+    save = &scene.CreateObject("SaveGameManager").AddComponent<SaveGameManager>(std::move(sw));
+    save->Data().level = 5;
+    engine::Object& root = scene.CreateObject("Main");
+    mode = &scene.CreateObject("LevelMode", &root).AddComponent<LevelMode>();
+    LevelMode::Wiring& w = mode->wiring;
+    w.variables = &runfixture::GameTuning();
+    w.levelGenerator = &content.generator;
+    w.WireSharedValues(values);
+    w.cameras = &runfixture::RigContent();
+    w.screens = &screens;
+    root.AddComponent<KovraBase::GameModeController>(std::vector<engine::Ref<KovraBase::GameMode>>{mode}).GoTo<LevelMode>();
+  }
+  ~BonusWorld() {
+    rig.reset();
+    physics.reset();
+  }
+
+  // The offer's choice: the bonus level is built, then pressed on once it takes touches.
+  void StartBonusRun() {
+    goToBonus.SetAndInvoke(true);
+    ASSERT_TRUE(mode->Level()->IsBonusLevel());
+    for (int i = 0; i < 30 && !mode->GetPlayer()->InputAllowed(); ++i) scene.Frame(kDt);
+    touch->InjectDown(0, {540.0f, 600.0f});
+    scene.Frame(kDt);
+    ASSERT_EQ(gameState.Value(), GameState::Ingame);
+  }
+  template <class F>
+  bool RunUntil(F done, float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60.0f); ++i) {
+      if (done()) return true;
+      scene.Frame(kDt);
+    }
+    return done();
+  }
+  Player& Runner() const { return *mode->GetPlayer(); }
+  float Speed() const { return Runner().Follower()->followSpeed; }
+  PlayerBehaviourBonus& Behaviour() const { return *Runner().GetObject().GetComponent<PlayerBehaviourBonus>(); }
+  BonusGoal* Goal() const { return scene.FindFirst<BonusGoal>(); }
+
+  fixture::Assets assets;
+  testsupport::StoreTempDir dir;
+  LevelContent content;
+  std::unique_ptr<ScopedLevelContent> active;
+  WaitingEndScreens screens;
+  engine::AssetSet values;
+  const bool valuesAdded = (AddSharedValues(values), true);
+  GameStateValue& gameState = RequireValue(values, SharedValue::GameState);
+  KovraBase::BoolValue& goToBonus = RequireValue(values, SharedValue::GoToBonusLevel);
+  BonusGoalProgressValue& progress = RequireValue(values, SharedValue::BonusGoalProgress);
+  KovraBase::IntValue& tapResult = RequireValue(values, SharedValue::BonusGoalTapResult);
+  engine::Scene scene;
+  std::unique_ptr<engine::PhysicsWorld> physics;
+  std::unique_ptr<engine::CameraRig> rig;
+  engine::TouchInput* touch = nullptr;
+  SaveGameManager* save = nullptr;
+  LevelMode* mode = nullptr;
+};
+
+// Frame by frame: the frame's slope (the path under the runner after its step) or a pickup in
+// it explains every change of speed, and the first frame below 8 is the one that ends the run.
+TEST(BonusRun, SpeedFollowsSlopesAndPickupsAndTheRunEndsTheFrameItDropsBelowEight) {
+  BonusWorld world({"down", "flatmoney", "climb"});
+  world.StartBonusRun();
+  const BonusVars t = Tuning();
+  int pickups = 0, downFrames = 0, upFrames = 0, flatFrames = 0, aboveCapPickups = 0;
+  world.Runner().onEncounter = [&](const Encounter& e) { pickups += e.kind == "money"; };
+  ASSERT_TRUE(world.RunUntil([&] { return world.Behaviour().BonusStarted(); }, 2.0f));
+  bool ended = false;
+  for (int frame = 0; frame < 60 * 60 && !ended; ++frame) {
+    const float before = world.Speed();
+    const int pickupsBefore = pickups;
+    world.scene.Frame(kDt);
+    const float after = world.Speed();
+    const glm::vec3 f = world.Runner().Follower()->Sample().forward;
+    const float slope = glm::degrees(std::atan2(f.y, std::hypot(f.x, f.z)));
+    float expected = before;
+    for (int i = pickupsBefore; i < pickups; ++i) {
+      aboveCapPickups += expected > t.maxSpeed;
+      expected = PlayerBehaviourBonus::PickupSpeed(expected, t);
+    }
+    if (slope < -t.flatSlopeDegrees) expected += t.downhillGain * kDt, ++downFrames;
+    else if (slope > t.flatSlopeDegrees) expected *= 1.0f - t.upDrag * kDt, ++upFrames;
+    else ++flatFrames;
+    ASSERT_NEAR(after, expected, 1e-3f) << "frame " << frame << ", slope " << slope;
+    ended = after < t.endSpeed;
+    EXPECT_EQ(world.gameState.Value(), ended ? GameState::GameDone : GameState::Ingame) << "frame " << frame;
+  }
+  ASSERT_TRUE(ended) << "the long climb stops the slide";
+  EXPECT_FALSE(world.Runner().ReachedGoal());
+  EXPECT_GT(downFrames, 30);
+  EXPECT_GT(upFrames, 60);
+  EXPECT_GT(flatFrames, 30);
+  EXPECT_EQ(aboveCapPickups, 3) << "the notes after the drop come faster than the cap";
+  EXPECT_GT(world.Behaviour().TopSpeed(), t.maxSpeed) << "the drop pushed past the pickups' cap";
+  EXPECT_EQ(world.progress.Value(), BonusGoalProgress::Start) << "no goal sequence short of the goal";
+}
+
+TEST(BonusRun, LeavesTheSavedLevelAsItWasAndTheNextBuildIsThatLevel) {
+  BonusWorld world({"climb"});
+  world.StartBonusRun();
+  ASSERT_TRUE(world.RunUntil([&] { return world.gameState.Value() == GameState::GameDone; }, 30.0f));
+  EXPECT_EQ(world.save->Level(), 5);
+  world.scene.RunFrames(40);  // past the end's half second: the end flow waits on its panel
+  world.screens.next.Invoke();
+  ASSERT_FALSE(world.mode->Level()->IsBonusLevel());
+  EXPECT_EQ(world.mode->Level()->LevelNumber(), 5);
+  EXPECT_EQ(world.save->Level(), 5);
+}
+
+// At the goal: the overview (its own camera, then the goal's idle camera), the tap on the
+// middle pile, the walk up to it on the bonus follow camera, the celebration and End.
+TEST(BonusRun, AtTheGoalTheOverviewTapAndWalkRunInOrder) {
+  BonusWorld world({"flat"});
+  world.StartBonusRun();
+  ASSERT_TRUE(world.RunUntil([&] { return world.gameState.Value() == GameState::GameDone; }, 20.0f));
+  ASSERT_TRUE(world.Runner().ReachedGoal());
+  EXPECT_EQ(world.Runner().GetCharacter()->LastTrigger(), "ready") << "idles at the goal, no celebration yet";
+  world.scene.Frame(kDt);
+  BonusGoal* goal = world.Goal();
+  ASSERT_NE(goal, nullptr);
+  EXPECT_EQ(world.progress.Value(), BonusGoalProgress::Overview);
+  ASSERT_TRUE(world.RunUntil([&] { return world.rig->LiveCamera() == goal->overviewCam->GetComponent<engine::VirtualCamera>(); }, 0.2f));
+  ASSERT_TRUE(world.RunUntil([&] { return world.mode->Cameras()->IsActive(RunCameras::kBonusGoalIdleCam); }, 2.5f));
+  EXPECT_FALSE(world.mode->Cameras()->IsActive(RunCameras::kGameDoneCam));
+  EXPECT_FALSE(goal->overviewCam->ActiveSelf());
+  EXPECT_EQ(world.progress.Value(), BonusGoalProgress::Overview) << "a moment on the goal first";
+  ASSERT_TRUE(world.RunUntil([&] { return world.progress.Value() == BonusGoalProgress::TapTime; }, 0.7f));
+  BonusGoalTap* tap = goal->GetObject().GetComponent<BonusGoalTap>();
+  ASSERT_TRUE(world.RunUntil([&] { return tap->PointerTarget() == tap->BestTarget(); }, 2.0f));
+  world.touch->InjectUp(0, {540.0f, 600.0f});
+  world.touch->InjectDown(0, {540.0f, 600.0f});
+  world.scene.Frame(kDt);
+  EXPECT_EQ(world.tapResult.Value(), 1);
+  EXPECT_EQ(world.progress.Value(), BonusGoalProgress::Walk);
+  EXPECT_EQ(world.Runner().Follower()->Path(), goal->BonusLevelWins()[1]->Spline());
+  EXPECT_TRUE(world.mode->Cameras()->IsActive(RunCameras::kBonusFollowCam));
+  EXPECT_FALSE(world.mode->Cameras()->IsActive(RunCameras::kBonusGoalIdleCam));
+  ASSERT_TRUE(world.RunUntil([&] { return world.progress.Value() == BonusGoalProgress::End; }, 10.0f));
+  EXPECT_EQ(world.Runner().GetCharacter()->LastTrigger(), "celebrate");
+  EXPECT_NEAR(world.Runner().Follower()->Sample().position.y - goal->GetObject().Position().y, 8 * 0.6f, 0.05f)
+      << "the middle path ends on the stairs' top";
+}
+
+// The tap result picks the walk target modulo their number; without a tap the pointer stops
+// by itself, so the goal never waits forever.
+TEST(BonusRun, TheTapResultPicksTheWalkTargetModuloTheirNumber) {
+  BonusWorld world({"flat"});
+  world.StartBonusRun();
+  ASSERT_TRUE(world.RunUntil([&] { return world.progress.Value() == BonusGoalProgress::TapTime; }, 30.0f));
+  // The scene's own tap control writes the result; a result of 5 with three targets is the third.
+  world.tapResult.SetAndInvoke(5);
+  world.progress.SetAndInvoke(BonusGoalProgress::Walk);
+  BonusGoal* goal = world.Goal();
+  EXPECT_EQ(world.Runner().Follower()->Path(), goal->BonusLevelWins()[2]->Spline());
+  EXPECT_FALSE(goal->GetObject().GetComponent<BonusGoalTap>()->WaitingForTap());
+  world.scene.RunFrames(6 * 60);
+  EXPECT_EQ(world.progress.Value(), BonusGoalProgress::End) << "one walk, ended once; the pointer wrote nothing more";
+  EXPECT_EQ(world.tapResult.Value(), 5);
+}
+
+TEST(BonusRun, WithoutATapThePointerStopsByItself) {
+  BonusWorld world({"flat"});
+  world.StartBonusRun();
+  ASSERT_TRUE(world.RunUntil([&] { return world.progress.Value() == BonusGoalProgress::TapTime; }, 30.0f));
+  ASSERT_TRUE(world.RunUntil([&] { return world.progress.Value() == BonusGoalProgress::Walk; }, Tuning().tapTimeout + 0.2f));
+  EXPECT_GE(world.tapResult.Value(), 0);
+  EXPECT_LT(world.tapResult.Value(), 3);
+}
+
+}  // namespace
