@@ -206,8 +206,8 @@ void OverviewCamera(BonusGoal& goal, engine::Object& root, float top, float dept
   vc.fovYDegrees = 55.0f;
   goal.overviewCam = engine::Ref<engine::Object>(&cam);
   // From high behind the runner, round the right side, to the far end looking back at the piles.
-  goal.shotPositions = {{0, top + 6, -10}, {10, top + 4, depth * 0.5f}, {0, top + 8, depth + 10}};
-  goal.shotLookAts = {{0, 1, depth * 0.6f}, {0, top * 0.5f, depth * 0.5f}, {0, top * 0.5f, depth * 0.4f}};
+  goal.shotPositions = {{0, top + 6, -8}, {16, top + 9, depth * 0.4f}, {0, top + 10, depth + 14}};
+  goal.shotLookAts = {{0, top * 0.6f, depth * 0.8f}, {0, top * 0.5f, depth * 0.6f}, {0, top * 0.4f, depth * 0.4f}};
 }
 }  // namespace
 

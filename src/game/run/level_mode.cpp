@@ -394,6 +394,8 @@ void LevelMode::LevelVehicleStarted() {
 void LevelMode::ActivateBonusGoalCam() {
   if (RunCameras* cams = cameras_.Get()) {
     cams->Deactivate(RunCameras::kGameDoneCam);
+    // Placed afresh over the goal (the rig still blends to it), not flown in from where it last was.
+    cams->InvalidatePreviousState(RunCameras::kBonusGoalIdleCam);
     cams->Activate(RunCameras::kBonusGoalIdleCam);
   }
 }

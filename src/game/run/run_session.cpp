@@ -63,6 +63,7 @@ void RunSession::OnGameState(const GameState& state) {
 void RunSession::SwitchCameras(std::string_view off, std::string_view on) {
   if (RunCameras* cams = cameras_.Get()) {
     cams->Deactivate(off);
+    cams->InvalidatePreviousState(on);
     cams->Activate(on);
   }
 }

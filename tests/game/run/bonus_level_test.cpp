@@ -246,6 +246,8 @@ TEST(BonusRun, AtTheGoalTheOverviewTapAndWalkRunInOrder) {
   ASSERT_TRUE(world.RunUntil([&] { return world.mode->Cameras()->IsActive(RunCameras::kBonusGoalIdleCam); }, 2.5f));
   EXPECT_FALSE(world.mode->Cameras()->IsActive(RunCameras::kGameDoneCam));
   EXPECT_FALSE(goal->overviewCam->ActiveSelf());
+  world.scene.Frame(kDt);
+  EXPECT_EQ(world.rig->LiveCamera(), world.mode->Cameras()->Find(RunCameras::kBonusGoalIdleCam));
   EXPECT_EQ(world.progress.Value(), BonusGoalProgress::Overview) << "a moment on the goal first";
   ASSERT_TRUE(world.RunUntil([&] { return world.progress.Value() == BonusGoalProgress::TapTime; }, 0.7f));
   BonusGoalTap* tap = goal->GetObject().GetComponent<BonusGoalTap>();
