@@ -4,6 +4,7 @@
 
 #include "engine/camera/camera.h"
 #include "game/run/pickup_feedback.h"
+#include "bonus_world.h"
 #include "run_fixture.h"
 #include "support/counting_allocator.h"
 
@@ -71,6 +72,33 @@ TEST(RunAllocationTest, FramesWithPickupsCollectedAndCountersShownAllocateNothin
   EXPECT_EQ(testsupport::AllocationCount() - before, 0) << "frames with pickups collected";
   EXPECT_GT(run.encounters.size(), metBefore + 5) << "pickups were collected while counting";
   EXPECT_TRUE(run.player->moneyPickupFeedback->addAnimator->GetObject().ActiveInHierarchy()) << "a counter is showing";
+}
+
+}  // namespace
+
+namespace {
+
+// Steady frames of the slide (down the drop, on the flat and up the climb) allocate nothing.
+// The frame that hands the runner over to the next segment's path is not a steady one: a path
+// taken for the first time sets itself up then.
+TEST(BonusRun, SteadySlideFramesAllocateNothing) {
+  bonusworld::BonusWorld world({"down", "flat", "climb"});
+  world.StartBonusRun();
+  ASSERT_TRUE(world.RunUntil([&] { return world.Behaviour().BonusStarted(); }, 2.0f));
+  world.scene.RunFrames(60);  // the start's notes taken: counters, effects and pools warm
+  long allocations = 0;
+  int steadyFrames = 0;
+  for (int i = 0; i < 240; ++i) {
+    const engine::SplinePath* path = world.Runner().Follower()->Path();
+    const long before = testsupport::AllocationCount();
+    world.scene.Frame(bonusworld::kDt);
+    if (path != world.Runner().Follower()->Path()) continue;
+    allocations += testsupport::AllocationCount() - before;
+    ++steadyFrames;
+  }
+  EXPECT_EQ(allocations, 0) << "over " << steadyFrames << " frames of the slide";
+  EXPECT_GE(steadyFrames, 235);
+  EXPECT_EQ(world.gameState.Value(), GameState::Ingame) << "still sliding while counted";
 }
 
 }  // namespace
