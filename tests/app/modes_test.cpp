@@ -186,4 +186,24 @@ TEST(CommandLine, AutoplayPrintsALinePerLevelWritesTheReportAndTheSaveAndRepeats
   EXPECT_NE(r.err.find("the report could not be written"), std::string::npos) << r.err;
 }
 
+// The bonus level played headless: its own line and report fields; the saved level stays, so the
+// next level played is the one the save holds.
+TEST(CommandLine, AutoplayOfTheBonusLevelReportsItAndLeavesTheSavedLevel) {
+  testsupport::TempDir tmp("bullrun-bonus");
+  ASSERT_TRUE(tmp.ok());
+  const std::string assets = std::string(BR_SOURCE_DIR) + "/assets";
+  const std::filesystem::path report = tmp.path() / "report.json";
+  const RunOutcome r = RunBullrun({"--headless", "--autoplay", "2", "--bonus", "--level", "4", "--save-dir",
+                                   (tmp.path() / "saves").string(), "--report", report.string(), "--assets", assets});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("bonus level 4 (vault): won (goal)", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(", top speed "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nlevel 4 ("), std::string::npos) << "the bonus level does not advance the saved level: " << r.out;
+  const std::string json = Slurp(report);
+  EXPECT_NE(json.find("\"type\": \"bonus\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"topSpeed\": "), std::string::npos) << json;
+  EXPECT_NE(json.find("\"bonusLevels\": 1,"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"savedLevel\": 5,"), std::string::npos) << "only the normal level 4 advanced it: " << json;
+}
+
 }  // namespace

@@ -129,13 +129,13 @@ void LevelMode::SetupLevel(LevelType levelType) {
   firstIn = false;
 }
 
-// The bonus level's own player comes with the bonus level; until its template is built the
-// standard player runs it.
+// The bonus level's own player (the tuning's bonus template); a template that names no recipe
+// (content the check would refuse) leaves the bonus level to the standard player.
 const engine::TemplateRef& LevelMode::PlayerTemplate(LevelType levelType) const {
   const engine::TemplateRef& bonus = wiring.variables->bonus.playerTemplate;
   if (levelType != LevelType::Bonus) return wiring.variables->player.playerTemplate;
   if (bonus.HasRecipe()) return bonus;
-  engine::log::Warning("The bonus level's player '{}' is not built yet; the standard player runs the bonus level",
+  engine::log::Warning("The bonus level's player '{}' has no recipe; the standard player runs the bonus level",
                        bonus.Recipe());
   return wiring.variables->player.playerTemplate;
 }
