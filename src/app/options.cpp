@@ -335,7 +335,8 @@ Usage: bullrun [options]
 
   (no options)              play: the saved level appears, the first press starts the run
   --level L [--bonus]       play from level L (1 to {0}; it becomes the saved level), or
-                            start on the bonus level
+                            start on the bonus level (the window, --headless and its
+                            --autoplay; the saved level stays as it is)
   --screenshot FILE.png     render offscreen (no display needed) and write a PNG
       [--level L] [--seconds S] [--size WxH]   S seconds into a straight run (default 3),
                                                size default 1080x1920
