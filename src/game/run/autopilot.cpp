@@ -1,7 +1,5 @@
 #include "game/run/autopilot.h"
 
-#include "game/run/bonus_goal.h"
-
 #include <algorithm>
 #include <cmath>
 
