@@ -150,6 +150,11 @@ TEST(Tuning, BadTuningGetsOneClearMessage) {
       {"bad colour", "board.json", [](json& j) { j["positive"] = "green"; },
        "assets/tuning/board.json: positive: expected a colour \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b(, a)] with "
        "channels from 0 to 1, got \"green\""},
+      {"a bonus slide that could never go on", "bonus.json", [](json& j) { j["endSpeed"] = 40; },
+       "assets/tuning/bonus.json: endSpeed: is 40, expected less than maxSpeed (40): a pickup must be able to keep "
+       "the slide going"},
+      {"a bonus pointer that never sweeps", "bonus.json", [](json& j) { j["tapSweepSeconds"] = 0; },
+       "assets/tuning/bonus.json: tapSweepSeconds: expected a number above 0, got 0"},
       {"a field in the empty record", "test_variables.json", [](json& j) { j["use"] = true; },
        "assets/tuning/test_variables.json: use: unknown field (misspelt, or not part of this record?)"},
   };
