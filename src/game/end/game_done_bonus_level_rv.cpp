@@ -42,10 +42,14 @@ void GameDoneBonusLevelRv::OnPlayBonusLevelClicked() {
     return;
   }
   goToBonusLevel->SetAndInvoke(true);
+  // The bonus level is built by now; an overlay is not replaced with the end-of-level panel.
+  Hide();
 }
 
 void GameDoneBonusLevelRv::OnNoThanksClicked() {
-  if (!chosen_) done_ = true;
+  if (chosen_) return;
+  done_ = true;
+  Hide();
 }
 
 // A player who is offered more money plays for it.

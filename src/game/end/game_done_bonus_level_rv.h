@@ -2,7 +2,8 @@
 // play button starts the vault's bonus level at once (no video is asked for), the decline button
 // lets the end of the level go on. The end-of-level flow shows it and waits until it is done;
 // choosing the bonus level goes to the level mode through the shared go-to-bonus-level value,
-// and the level build that follows replaces the end-of-level screens.
+// and the level build that follows replaces the end-of-level screens. Either button hides the
+// offer.
 // Layout: game_done_bonus_level_rv.json.
 // May include the engine, end/ and the game layers below it (docs/layers.md).
 // State: one instance for the process; every Show starts the offer afresh.

@@ -66,6 +66,7 @@ TEST_F(BonusOfferTest, PlayAsksTheLevelModeForTheBonusLevelOnceWithoutAVideo) {
   EXPECT_TRUE(goToBonus.Value());
   EXPECT_TRUE(offer->BonusLevelChosen());
   EXPECT_FALSE(offer->Done()) << "the level build replaces the end of the level; the flow does not go on";
+  EXPECT_FALSE(offer->IsShown());
   EXPECT_FALSE(Button(GameDoneBonusLevelRv::kPlayPath)->Click()) << "a second tap builds nothing more";
   offer->OnPlayBonusLevelClicked();
   EXPECT_EQ(bonusLevelsAsked, 1);
@@ -78,12 +79,11 @@ TEST_F(BonusOfferTest, DecliningIsDoneAndAskesForNoBonusLevel) {
   ASSERT_NE(Button(GameDoneBonusLevelRv::kNoThanksPath), nullptr);
   ASSERT_TRUE(Button(GameDoneBonusLevelRv::kNoThanksPath)->Click());
   EXPECT_TRUE(offer->Done());
+  EXPECT_FALSE(offer->IsShown());
   EXPECT_FALSE(offer->BonusLevelChosen());
   EXPECT_EQ(bonusLevelsAsked, 0);
   EXPECT_EQ(offer->PilotChoice(), "");
   // The next showing is a fresh offer.
-  offer->Hide();
-  EXPECT_EQ(offer->PilotChoice(), "") << "hidden: nothing to tap";
   offer->Show();
   EXPECT_FALSE(offer->Done());
   EXPECT_TRUE(Button(GameDoneBonusLevelRv::kPlayPath)->interactable);
