@@ -40,6 +40,7 @@
 #include "game/run/level_mode.h"
 #include "game/run/stock_board.h"
 #include "game/run/track_kinds.h"
+#include "game/run/track_objects.h"
 #include "game/ui/collectible_overlay.h"
 #include "game/ui/hub_screens.h"
 #include "sdk/callback_pump.h"
@@ -136,6 +137,8 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   if (!assets.Has("CameraRigContent")) LoadCameraAssets(assetsDir, assets, errors);
   if (!assets.Has("Characters")) LoadCharacterAssets(assetsDir, assets, errors);
   if (!assets.Has("AlbumContent")) LoadAlbumAsset(assetsDir, assets, errors);
+  // The track's collectibles show the album's models.
+  SetCollectibleAlbum(assets.Find<AlbumContent>("AlbumContent"));
   if (!assets.Has("RivalNames")) LoadRivalNamesAsset(assetsDir, assets, errors);
   if (!assets.Has("RenderScaleSettings")) LoadRenderScaleAsset(assetsDir, assets, errors);
   if (!assets.Has("MetaData")) {
