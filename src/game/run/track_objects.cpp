@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/level/build_parts.h"
 #include "game/progress/album_content.h"
 
 #include <algorithm>
@@ -44,9 +45,12 @@ void Spin::Update() {
 
 namespace {
 const AlbumContent* gCollectibleAlbum = nullptr;
-// The look of the starting pair, for pickups built without an album (pictures, tools).
-const CollectibleLook kPlainMoney{CollectibleShape::Note, {0.180f, 0.800f, 0.443f, 1.0f}, {0.957f, 0.945f, 0.871f, 1.0f}};
-const CollectibleLook kPlainLoss{CollectibleShape::Note, {0.906f, 0.298f, 0.235f, 1.0f}, {0.173f, 0.173f, 0.173f, 1.0f}};
+// The bank notes of the starting pair, for pickups built without an album (pictures, tools).
+const CollectibleLook& PlainLook(bool positive) {
+  static const CollectibleLook money{CollectibleShape::Note, build_parts::Hex("#2ECC71"), build_parts::Hex("#F4F1DE")};
+  static const CollectibleLook loss{CollectibleShape::Note, build_parts::Hex("#E74C3C"), build_parts::Hex("#2C2C2C")};
+  return positive ? money : loss;
+}
 }  // namespace
 
 void SetCollectibleAlbum(const AlbumContent* album) { gCollectibleAlbum = album; }
@@ -67,7 +71,7 @@ void CollectibleModel::SetModel(int32_t index) {
   if (engine::Object* old = look_.Get()) GetScene().Destroy(old);
   const CollectibleLook& look = pairs > 0 ? (positive ? album->pairs[static_cast<size_t>(index)].positive
                                                       : album->pairs[static_cast<size_t>(index)].negative)
-                                          : (positive ? kPlainMoney : kPlainLoss);
+                                          : PlainLook(positive);
   look_ = &BuildCollectibleLook(GetObject(), look, value);
 }
 
