@@ -208,9 +208,10 @@ void AdaptiveRenderScale::ReleasePipeline() {
 RenderScaleLabel& RenderScaleLabel::Create(engine::Object& canvasRoot, const engine::Renderer& renderer) {
   engine::Object& o = canvasRoot.GetScene().CreateObject("RenderScale", &canvasRoot);
   auto& rect = o.AddComponent<engine::ui::RectTransform>();
-  rect.SetAnchors(glm::vec2(0.0f, 1.0f), glm::vec2(0.0f, 1.0f));
-  rect.pivot = glm::vec2(0.0f, 1.0f);
-  rect.offset = glm::vec2(24.0f, -24.0f);
+  // Bottom left: the screens keep their counters and buttons at the top.
+  rect.SetAnchors(glm::vec2(0.0f), glm::vec2(0.0f));
+  rect.pivot = glm::vec2(0.0f);
+  rect.offset = glm::vec2(24.0f, 24.0f);
   rect.size = glm::vec2(460.0f, 70.0f);
   auto& text = o.AddComponent<engine::ui::Text>();
   text.fontSize = 48.0f;

@@ -146,7 +146,8 @@ namespace engine::ui {
 class Text;
 }
 
-// `--show-render-scale`: the scale in force in the screen's top-left corner ("x0.75 (3/4)").
+// `--show-render-scale`: the scale in force in the screen's bottom-left corner, with the scene's
+// size and the step ("x0.75 405x720 (2/4)").
 class RenderScaleLabel : public engine::Component {
  public:
   const engine::Renderer* renderer = nullptr;
