@@ -29,6 +29,10 @@ constexpr float kUnlockPopSeconds = 0.35f;
 constexpr glm::vec4 kLookNormal{0.945f, 0.957f, 0.976f, 1.0f};
 constexpr glm::vec4 kLookSelected{1.0f, 0.835f, 0.31f, 1.0f};
 constexpr glm::vec4 kLookDisabled{0.788f, 0.808f, 0.839f, 1.0f};
+// The random unlock while the cash covers it, and greyed (still tappable: the notice says why)
+// while it does not.
+constexpr glm::vec4 kUnlockAffordable{1.0f, 0.702f, 0.0f, 1.0f};
+constexpr glm::vec4 kUnlockTooDear{0.604f, 0.647f, 0.694f, 1.0f};
 
 // What RegisterAlbumScreens wired; the screens take it when they are made.
 struct AlbumWiring {
@@ -182,6 +186,9 @@ void CollectibleOverlay::UpdateUI() {
   if (getMoneyBtn) getMoneyBtn->SetActive(Hub::IsADReady(kAlbumMoneyVideo));
   ShowCash();
   if (unlockMoneyCount) unlockMoneyCount->SetText(fmt::format("{}", UnlockPrice()));
+  if (auto* unlock = btnRoot ? btnRoot->Find("Button") : nullptr)
+    if (auto* image = unlock->GetComponent<engine::ui::Image>())
+      image->colour = save && save->Cash() >= UnlockPrice() ? kUnlockAffordable : kUnlockTooDear;
   if (!initialized) {
     for (size_t i = 0; i < negButtons.size(); ++i) negButtons[i]->Init(CollectType::Negative, negativeCollectible, static_cast<int32_t>(i));
     for (size_t i = 0; i < posButtons.size(); ++i) posButtons[i]->Init(CollectType::Positive, positiveCollectible, static_cast<int32_t>(i));
@@ -216,7 +223,7 @@ void CollectibleOverlay::OnGetMoneyClick() {
     if (money) money->interactable = true;
     if (!ok) return;
     if (SaveGameManager* save = AlbumSave()) save->MoneyCollected(o->album ? o->album->freeMoneyReward : 0);
-    o->ShowCash();
+    o->UpdateUI();
   });
 }
 
@@ -409,8 +416,9 @@ void RegisterAlbumScreens(KovraBase::UiElementsCollection& screens, const engine
     // One close per opening: the connection goes with the next opening's.
     static engine::Connection closed;
     closed = album->overlayClosed.Connect([onClosed = std::move(onClosed)] {
+      std::function<void()> done = onClosed;  // the handler goes with its connection
       closed.Disconnect();
-      if (onClosed) onClosed();
+      if (done) done();
     });
     return album;
   });

@@ -141,7 +141,14 @@ TEST_F(AlbumTest, ARandomPairCostsThePairsOwnedTimesThePriceAndSwitchesBothKinds
   EXPECT_EQ(a.posButtons[static_cast<size_t>(got)]->CurrentLook(), Look::Selected);
   EXPECT_EQ(Text(a, "Card/Unlock/Button/Price"), "10000");
 
+  const auto unlockColour = [&a] {
+    return a.GetObject().Find("Card/Unlock/Button")->GetComponent<engine::ui::Image>()->colour;
+  };
+  const glm::vec4 affordable = unlockColour();
   Save().Data().cash = 9999;
+  ui->HideOverlay<CollectibleOverlay>();
+  Album();
+  EXPECT_NE(unlockColour(), affordable) << "greyed while the cash falls short";
   EXPECT_EQ(a.PilotChoice(), "Card/Close") << "a player who cannot pay closes the album";
   ASSERT_TRUE(Tap(a, "Card/Unlock/Button"));
   EXPECT_EQ(notices, std::vector<std::string>{"您的存款不足!"});
