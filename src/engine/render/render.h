@@ -140,6 +140,7 @@ class Renderer : public SceneSystem {
   bool blobShadows_ = true;
   RenderTarget sceneTarget_;  // the scaled scene, while the scale is below 1
   uint32_t sceneTargetAllocations_ = 0;
+  glm::ivec2 refusedSceneSize_{0};  // a size the driver would not make
   RenderEnvironment defaultEnvironment_;
   RenderCamera defaultCamera_;
   Font font_;

@@ -850,8 +850,12 @@ unsigned Renderer::SceneFramebuffer() {
   const glm::ivec2 size = SceneSize();
   if (size == targetSize_) return 0;
   if (sceneTarget_.Size() != size) {
+    if (size == refusedSceneSize_) return 0;  // asked once already; not again every frame
     ++sceneTargetAllocations_;
-    if (!sceneTarget_.Create(size.x, size.y)) return 0;
+    if (!sceneTarget_.Create(size.x, size.y)) {
+      refusedSceneSize_ = size;
+      return 0;
+    }
   }
   return sceneTarget_.Framebuffer();
 }
