@@ -144,4 +144,41 @@ void BM_WholeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The whole frame with the 3D scene at a render scale (percent of the picture's size), the
+// stretch over the picture included; wall clock until the picture is done.
+void BM_WholeFrameAtRenderScale(benchmark::State& state) {
+  World& w = Built();
+  if (!w.renderer) return state.SkipWithError("no offscreen GL context");
+  w.renderer->SetRenderScale(static_cast<float>(state.range(0)) / 100.0f);
+  w.renderer->Collect();
+  w.renderer->Submit();  // the scaled target is made here, before timing
+  Finish();
+  const uint32_t made = w.renderer->SceneTargetAllocations();
+  for (auto _ : state) {
+    w.renderer->Collect();
+    w.renderer->Submit();
+    Finish();
+  }
+  state.counters["targets_made_while_timed"] = static_cast<double>(w.renderer->SceneTargetAllocations() - made);
+  w.renderer->SetRenderScale(1.0f);
+}
+BENCHMARK(BM_WholeFrameAtRenderScale)->Arg(100)->Arg(75)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame in which the scale changes (a step of the adaptive render scale): the target of the
+// new size is made once in that frame.
+void BM_RenderScaleSwitchFrame(benchmark::State& state) {
+  World& w = Built();
+  if (!w.renderer) return state.SkipWithError("no offscreen GL context");
+  bool half = false;
+  for (auto _ : state) {
+    half = !half;
+    w.renderer->SetRenderScale(half ? 0.5f : 0.75f);
+    w.renderer->Collect();
+    w.renderer->Submit();
+    Finish();
+  }
+  w.renderer->SetRenderScale(1.0f);
+}
+BENCHMARK(BM_RenderScaleSwitchFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

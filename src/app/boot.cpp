@@ -12,6 +12,7 @@
 #include "engine/physics/physics.h"
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
+#include "game/end/game_done_leaderboard.h"
 #include "game/end/level_win.h"
 #include "game/catalogue/catalogue_loader.h"
 #include "game/channel/simulated_ad_overlay.h"
@@ -31,12 +32,16 @@
 #include "game/main/main.h"
 #include "game/meta/gift_content.h"
 #include "game/meta/gift_screens.h"
+#include "game/progress/album_content.h"
+#include "game/render/adaptive_render_scale.h"
 #include "game/progress/save_game_manager.h"
 #include "game/progress/save_location.h"
 #include "game/run/character_content.h"
 #include "game/run/level_mode.h"
 #include "game/run/stock_board.h"
 #include "game/run/track_kinds.h"
+#include "game/run/track_objects.h"
+#include "game/ui/collectible_overlay.h"
 #include "game/ui/hub_screens.h"
 #include "sdk/callback_pump.h"
 #include "sdk/simulator.h"
@@ -131,6 +136,11 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   if (!assets.Has("AudioSfxGroup")) LoadSfxAssets(assetsDir, assets, errors);
   if (!assets.Has("CameraRigContent")) LoadCameraAssets(assetsDir, assets, errors);
   if (!assets.Has("Characters")) LoadCharacterAssets(assetsDir, assets, errors);
+  if (!assets.Has("AlbumContent")) LoadAlbumAsset(assetsDir, assets, errors);
+  // The track's collectibles show the album's models.
+  SetCollectibleAlbum(assets.Find<AlbumContent>("AlbumContent"));
+  if (!assets.Has("RivalNames")) LoadRivalNamesAsset(assetsDir, assets, errors);
+  if (!assets.Has("RenderScaleSettings")) LoadRenderScaleAsset(assetsDir, assets, errors);
   if (!assets.Has("MetaData")) {
     auto meta = std::make_unique<MetaData>();
     if (LoadMetaData(assetsDir, *meta, errors)) assets.Add("MetaData", std::move(meta));
@@ -178,6 +188,15 @@ void WireLevelMode(LevelMode& mode, engine::AssetSet& assets, const Options& opt
   // Main creates the services in its creation step, just before it enters the mode.
   w.ads = [] { return Main::Instance() ? Main::Instance()->KovraAds() : nullptr; };
   w.analytics = [] { return Main::Instance() ? Main::Instance()->KovraAnalytics() : nullptr; };
+  w.pauseAdaptive = [] {
+    if (AdaptiveRenderScale* a = AdaptiveRenderScale::InstanceIfRegistered()) a->PauseAdaptive();
+  };
+  w.startAdaptive = [] {
+    if (AdaptiveRenderScale* a = AdaptiveRenderScale::InstanceIfRegistered()) {
+      a->UpdateQualityLevel();
+      a->StartAdaptive();
+    }
+  };
 }
 
 }  // namespace
@@ -210,6 +229,8 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   RegisterHubScreens(*game->screens, &assets);
   RegisterGiftScreens(*game->screens, assets.Get<MetaData>("MetaData"), assets.Get<GiftContent>("GiftContent"),
                       WireValue(assets, SharedValue::ChestRoomKeys));
+  RegisterAlbumScreens(*game->screens, &assets);
+  RegisterLeaderboardScreen(*game->screens, assets.Find<RivalNames>("RivalNames"));
   scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game->screens.get());
   game->vesk = &CreateChannelBridge(scene, touch, assetsDir, *assets.Get<GiftContent>("GiftContent"));
 
@@ -221,8 +242,12 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   wiring.variables = assets.Get<Variables>("Variables");
   wiring.metaData = assets.Get<MetaData>("MetaData");
   wiring.WireSharedValues(assets);
+  // The album's pairs are the collectibles' models.
+  if (const auto* album = assets.Find<AlbumContent>("AlbumContent"))
+    wiring.posCollectibleModelCount = wiring.negCollectibleModelCount = album->PairCount();
   game->save = &saveObject.AddComponent<SaveGameManager>(std::move(wiring));
 
+  game->adaptiveRenderScale = &CreateAdaptiveRenderScale(scene, assets);
   game->levelScreens = std::make_unique<GameLevelScreens>();
   // The game starts on the level asked for: it becomes the saved level.
   if (options.level) game->save->Data().level = *options.level;

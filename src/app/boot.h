@@ -22,6 +22,7 @@ struct LayerCollisionMatrix;
 namespace KovraBase {
 class UiElementsCollection;
 }
+class AdaptiveRenderScale;
 class LevelMode;
 class LevelScreens;
 class Main;
@@ -44,6 +45,7 @@ struct Game {
   SaveGameManager* save = nullptr;
   LevelMode* levelMode = nullptr;
   VeskManager* vesk = nullptr;  // the channel bridge
+  AdaptiveRenderScale* adaptiveRenderScale = nullptr;
 };
 
 // The assets folder the options lead to: --assets, else BR_ASSETS_DIR, else the folders near

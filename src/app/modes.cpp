@@ -39,6 +39,10 @@
 #include "game/run/autopilot.h"
 #include "game/run/track_kinds.h"
 #include "game/meta/gift_screens.h"
+#include "game/end/game_done_leaderboard.h"
+#include "game/progress/album_content.h"
+#include "game/render/adaptive_render_scale.h"
+#include "game/ui/collectible_overlay.h"
 #include "game/ui/hub_screens.h"
 #include "game/ui/hub_services.h"
 
@@ -65,6 +69,11 @@ int CheckContent(const engine::AssetsDirResult& where) {
   DeclareHubElements();
   DeclareGiftElements();
   DeclareBonusLevelOfferElements();
+  RegisterAlbumContentCheck();
+  RegisterLeaderboardContentCheck();
+  RegisterRenderScaleContentCheck();
+  DeclareAlbumElements(nullptr);
+  DeclareLeaderboardElements();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   RegisterAutopilotContentCheck();
@@ -240,6 +249,20 @@ int OffscreenScript(const Options& o, const std::filesystem::path& assetsDir, sd
   return status == 0 && game->save && game->save->LastSaveFailed() ? 1 : status;
 }
 
+// The window's renderer follows the adaptive render scale (the display's refresh sets its
+// targets), or holds the scale --render-scale asks for; --show-render-scale puts it on screen.
+void WireRenderScale(Game& game, RendererPipeline& pipeline, engine::Renderer& renderer, engine::Window& window,
+                     const Options& o) {
+  if (o.renderScale) renderer.SetRenderScale(*o.renderScale);
+  if (AdaptiveRenderScale* adaptive = game.adaptiveRenderScale) {
+    adaptive->refreshRate = [&window] { return window.RefreshRate(); };
+    adaptive->setTargetFrameRate = [&window](int32_t fps) { window.SetTargetFrameRate(fps); };
+    if (!o.renderScale) adaptive->activePipeline = [&pipeline]() -> RenderPipeline* { return &pipeline; };
+  }
+  KovraBase::UiManager* ui = KovraBase::UiManager::InstanceIfRegistered();
+  if (o.showRenderScale && ui && ui->Canvas()) RenderScaleLabel::Create(ui->Canvas()->GetObject(), renderer);
+}
+
 // Renders the coming frame into an offscreen target of the window's size and writes it.
 class WindowShot {
  public:
@@ -289,6 +312,8 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
   if (game->vesk) game->vesk->quitApplication = [&quitAsked] { quitAsked = true; };
   std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(*game->scene, assetsDir);
   if (!renderer) return 1;
+  RendererPipeline pipeline(*renderer);
+  WireRenderScale(*game, pipeline, *renderer, *window, o);
   if (o.bonus) game->levelMode->StartLevel(LevelType::Bonus);
   window->SetTitle("Bull Run");
   std::unique_ptr<InputTrace> trace;
@@ -334,6 +359,7 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
   if (!window->Closed()) game->scene->NotifyApplicationQuit();
   Hub::SetWorldToScreen(nullptr);
   if (runner && status == 0) status = ScriptEnd(*runner, scriptName, *game->scene);
+  if (game->adaptiveRenderScale) game->adaptiveRenderScale->ReleasePipeline();
   renderer.reset();  // GL objects go while the context is current
   return status == 0 && game->save && game->save->LastSaveFailed() ? 1 : status;
 }
@@ -354,6 +380,7 @@ int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::Ass
     v.height = 1920;
   }
   v.renderer.assetsDir = assetsDir.string();
+  v.renderScale = o.renderScale.value_or(1.0f);
   v.startMoney = o.startMoney;
   if (o.steer) v.steer = *o.steer;
   return RunLevelViewer(v, assets);

@@ -57,7 +57,7 @@ class Parser {
       Fail("--panel shows a screen over the level: use it with the window or --screenshot");
       return std::nullopt;
     }
-    if (!CombinationsFit()) return std::nullopt;
+    if (!CombinationsFit() || !CheckRenderScale()) return std::nullopt;
     return o_;
   }
 
@@ -86,6 +86,8 @@ class Parser {
     if (a == "--script") return Script();
     if (a == "--trace") return o_.trace = true;
     if (a == "--offscreen") return o_.offscreen = true;
+    if (a == "--render-scale") return FloatIn("a render scale", "a render scale from 0.25 to 1", 0.25, 1, false, o_.renderScale);
+    if (a == "--show-render-scale") return o_.showRenderScale = true;
     for (const ModeFlag& m : kModeFlags)
       if (a == m.flag) return ModeOption(m);
     return Fail(fmt::format("unknown option '{}' (see bullrun --help)", a));
@@ -239,6 +241,15 @@ class Parser {
     return true;
   }
 
+  // The scale is the renderer's: a picture or the window.
+  bool CheckRenderScale() {
+    if (o_.renderScale && o_.mode != Mode::Window && o_.mode != Mode::Screenshot)
+      return Fail("--render-scale sets how the 3D scene is drawn: use it with the window or --screenshot");
+    if (o_.showRenderScale && o_.mode != Mode::Window)
+      return Fail("--show-render-scale shows the scale in the window; leave out the other modes");
+    return true;
+  }
+
   bool Seconds() {
     return FloatIn("a number of seconds", "a number of seconds from 0 to 3600", 0, 3600, false, o_.seconds);
   }
@@ -370,6 +381,10 @@ Usage: bullrun [options]
                             screenshots drawn offscreen (size default 1080x1920)
   --trace                   print a line per finger event and game state change with the
                             player's lateral offset (window or headless)
+  --render-scale S          draw the 3D scene at S (0.25 to 1) of the screen's size and stretch
+                            it over the picture, the UI at full size (window or --screenshot;
+                            without it the window adapts the scale to the frame rate)
+  --show-render-scale       show the render scale in force in the window's corner
   --describe-level L [--bonus]  print the built level L (1 to {0}) as text
   --check-content           validate all content files and exit 0 (good) or 1 (bad)
   --print-save              print the loaded save record as JSON and where it came from

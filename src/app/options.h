@@ -41,6 +41,8 @@ struct Options {
   std::optional<std::string> script;        // --script FILE: steps played in the window or headless
   bool offscreen = false;                   // --offscreen: the script's pictures drawn without a window
   bool trace = false;                       // --trace: a line per finger event and game state change
+  std::optional<float> renderScale;         // --render-scale S: the 3D scene's scale held (window, screenshot)
+  bool showRenderScale = false;             // --show-render-scale: the scale in force on screen (window)
 };
 
 // Parses argv. On a bad command line returns nullopt and fills `error` with one clear sentence.

@@ -41,6 +41,10 @@ class Window {
   // display's refresh (60 when unknown).
   void SwapBuffers();
   void SetTitle(const std::string& title);
+  // The refresh rate of the window's display in Hz; 0 when it does not say.
+  int RefreshRate() const;
+  // Frames come at most `fps` a second with vsync off (the game picks its own pace).
+  void SetTargetFrameRate(int fps);
 
   glm::ivec2 DrawableSize() const;  // pixels
   glm::ivec2 WindowSize() const;    // window units (mouse coordinates)

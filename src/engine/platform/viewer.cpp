@@ -108,6 +108,7 @@ bool Build(Session& s, const ViewerOptions& o, const ViewerBuilder& build, Rende
     std::fprintf(stderr, "bullrun: the renderer could not start (its shaders failed; see the log above)\n");
     return false;
   }
+  s.renderer->SetRenderScale(o.renderScale);
   if (target) {
     s.renderer->SetTarget(target);
     s.renderer->SetDrawing(false);

@@ -23,6 +23,7 @@ struct ViewerOptions {
   glm::ivec2 size{540, 960};
   float glideSpeed = 14.0f;  // world units per second along the track
   RendererOptions renderer;  // font and character set
+  float renderScale = 1.0f;  // the 3D scene's share of the picture's size (Renderer::SetRenderScale)
   // The window steps every frame by this much game time (a replay, made at a fixed step);
   // without it by the real time since the last frame.
   std::optional<float> fixedStep;

@@ -122,6 +122,14 @@ float Window::Dpi() const {
 
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(impl_->window, title.c_str()); }
 
+int Window::RefreshRate() const { return static_cast<int>(RefreshRateOf(impl_->window)); }
+
+void Window::SetTargetFrameRate(int fps) {
+  if (fps <= 0) return;
+  SDL_GL_SetSwapInterval(0);
+  impl_->pacer = FramePacer(static_cast<double>(fps));
+}
+
 void Window::SwapBuffers() {
   SDL_GL_SwapWindow(impl_->window);
   // The swap interval is only a request (Xvfb ignores it): frames that come back early sleep.

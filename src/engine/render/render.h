@@ -83,6 +83,21 @@ class Renderer : public SceneSystem {
   void SetTarget(RenderTarget* target);
   glm::ivec2 TargetSize() const { return targetSize_; }
 
+  // The 3D scene is drawn at this fraction of the target's size into a target of its own and
+  // stretched over the picture (linear filtering); the canvas is drawn after it at the full
+  // size, so the UI stays sharp. 1 draws straight into the target. Clamped to
+  // [kMinRenderScale, 1]; a value that is not finite counts as 1.
+  static constexpr float kMinRenderScale = 0.25f;
+  void SetRenderScale(float scale);
+  float RenderScale() const { return renderScale_; }
+  // The size the 3D scene is drawn at now.
+  glm::ivec2 SceneSize() const;
+  // Blob shadows drawn (the low quality level goes without).
+  void SetBlobShadows(bool on) { blobShadows_ = on; }
+  bool BlobShadows() const { return blobShadows_; }
+  // How often the scaled scene's target was (re)made: once per new size, never per frame.
+  uint32_t SceneTargetAllocations() const { return sceneTargetAllocations_; }
+
   // Used when the scene has no active RenderSettings.
   RenderEnvironment& DefaultEnvironment() { return defaultEnvironment_; }
   RenderCamera& DefaultCamera() { return defaultCamera_; }
@@ -114,12 +129,18 @@ class Renderer : public SceneSystem {
 
  private:
   struct Impl;
+  unsigned SceneFramebuffer();
   Scene& scene_;
   std::unique_ptr<Impl> impl_;
   bool ok_ = false;
   bool drawing_ = true;
   RenderTarget* target_ = nullptr;
   glm::ivec2 targetSize_{540, 960};
+  float renderScale_ = 1.0f;
+  bool blobShadows_ = true;
+  RenderTarget sceneTarget_;  // the scaled scene, while the scale is below 1
+  uint32_t sceneTargetAllocations_ = 0;
+  glm::ivec2 refusedSceneSize_{0};  // a size the driver would not make
   RenderEnvironment defaultEnvironment_;
   RenderCamera defaultCamera_;
   Font font_;

@@ -290,12 +290,13 @@ struct Renderer::Impl {
   void UseMeshProgram(const glm::mat4& viewProj);
   void DrawBatch(size_t k, GLint hasTex);
   size_t DrawOpaque(const glm::mat4& viewProj);
-  void DrawShadows(const glm::mat4& viewProj);
+  void DrawShadows(const glm::mat4& viewProj, bool on);
   void DrawTransparent(size_t first);
   void SyncFont(const Font& font);
   void DrawText3D(const glm::mat4& viewProj);
   void DrawLines();
   void DrawCanvas(const Canvas& canvas);
+  void StretchScene(GLuint from, glm::ivec2 fromSize, GLuint to, glm::ivec2 toSize) const;
 
   void PurgeCustom() {
     for (auto it = custom.begin(); it != custom.end();) {
@@ -430,6 +431,15 @@ void Renderer::SetTargetSize(glm::ivec2 px) {
   if (px.x <= 0 || px.y <= 0) return;
   targetSize_ = px;
   canvas_.SetTargetSize(glm::vec2(px));
+}
+
+void Renderer::SetRenderScale(float scale) {
+  renderScale_ = std::isfinite(scale) ? std::clamp(scale, kMinRenderScale, 1.0f) : 1.0f;
+}
+
+glm::ivec2 Renderer::SceneSize() const {
+  if (renderScale_ >= 1.0f) return targetSize_;
+  return glm::max(glm::ivec2(glm::round(glm::vec2(targetSize_) * renderScale_)), glm::ivec2(1));
 }
 
 void Renderer::SetTarget(RenderTarget* target) {
@@ -734,11 +744,11 @@ size_t Renderer::Impl::DrawOpaque(const glm::mat4& viewProj) {
 
 // Blob shadows lie on the opaque ground, under the transparent things. Leaves blending on and
 // depth writes off for what follows.
-void Renderer::Impl::DrawShadows(const glm::mat4& viewProj) {
+void Renderer::Impl::DrawShadows(const glm::mat4& viewProj, bool on) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glDepthMask(GL_FALSE);
-  if (shadows.empty()) return;
+  if (!on || shadows.empty()) return;
   shadow.Use();
   glUniformMatrix4fv(shadow.Uniform("uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
   glBindVertexArray(shadowVao);
@@ -799,6 +809,15 @@ void Renderer::Impl::DrawLines() {
   }
 }
 
+// The scaled scene over the whole picture, filtered; the canvas then draws on top at full size.
+void Renderer::Impl::StretchScene(GLuint from, glm::ivec2 fromSize, GLuint to, glm::ivec2 toSize) const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+  glBlitFramebuffer(0, 0, fromSize.x, fromSize.y, 0, 0, toSize.x, toSize.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, to);
+  glViewport(0, 0, toSize.x, toSize.y);
+}
+
 void Renderer::Impl::DrawCanvas(const Canvas& canvas) {
   const auto& verts = canvas.Vertices();
   if (verts.empty()) return;
@@ -825,20 +844,39 @@ void Renderer::Impl::DrawCanvas(const Canvas& canvas) {
   glDisable(GL_SCISSOR_TEST);
 }
 
+// The scaled scene's target, made again only when its size changes. 0 when drawing straight
+// into the picture (the scale is 1, or the driver refused the size).
+unsigned Renderer::SceneFramebuffer() {
+  const glm::ivec2 size = SceneSize();
+  if (size == targetSize_) return 0;
+  if (sceneTarget_.Size() != size) {
+    if (size == refusedSceneSize_) return 0;  // asked once already; not again every frame
+    ++sceneTargetAllocations_;
+    if (!sceneTarget_.Create(size.x, size.y)) {
+      refusedSceneSize_ = size;
+      return 0;
+    }
+  }
+  return sceneTarget_.Framebuffer();
+}
+
 void Renderer::Submit() {
   Impl& I = *impl_;
   if (!ok_) {
     canvas_.Clear();  // UI code keeps drawing into it every frame
     return;
   }
-  I.ClearTarget(target_ ? target_->Framebuffer() : 0, targetSize_);
+  const GLuint picture = target_ ? target_->Framebuffer() : 0;
+  const GLuint scaled = SceneFramebuffer();
+  I.ClearTarget(scaled ? scaled : picture, scaled ? sceneTarget_.Size() : targetSize_);
   I.DrawSky(viewProj_);
   const size_t firstTransparent = I.DrawOpaque(viewProj_);
-  I.DrawShadows(viewProj_);
+  I.DrawShadows(viewProj_, blobShadows_);
   I.DrawTransparent(firstTransparent);
   I.DrawLines();
   I.SyncFont(font_);
   I.DrawText3D(viewProj_);
+  if (scaled) I.StretchScene(scaled, sceneTarget_.Size(), picture, targetSize_);
 
   if (uiCallback_) uiCallback_(canvas_);
   I.SyncFont(font_);  // the canvas may have laid out new glyphs

@@ -20,6 +20,7 @@
 #include "game/core/values.h"
 #include "game/level/stocks.h"
 
+struct AlbumContent;
 struct Variables;
 class Segment;
 
@@ -36,6 +37,11 @@ struct TrackWiring {
   // The save's key rules: whether a key may be collected now, and one more key held.
   std::function<bool()> canCollectKeys;
   std::function<void()> keyCollected;
+  // The album's chosen models (the save's current-collectible values) and its pairs; null:
+  // every collectible shows the plain bank note.
+  KovraBase::IntValue* positiveCollectible = nullptr;
+  KovraBase::IntValue* negativeCollectible = nullptr;
+  const AlbumContent* album = nullptr;
 };
 void SetTrackWiring(TrackWiring wiring);
 const TrackWiring& CurrentTrackWiring();

@@ -177,6 +177,7 @@ int RunLevelViewer(const LevelViewerOptions& o, engine::AssetSet& assets) {
   vo.seconds = o.seconds;
   vo.size = {o.width, o.height};
   vo.renderer = o.renderer;
+  vo.renderScale = o.renderScale;
   if (o.replay) vo.fixedStep = o.replay->frameTime;
   if (o.record) vo.fixedStep = o.record->replay.frameTime;
   return engine::RunSceneViewer(vo, [&](engine::Scene& scene, engine::Renderer& renderer, engine::ViewerSetup& setup,

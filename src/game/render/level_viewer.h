@@ -34,6 +34,7 @@ struct LevelViewerOptions {
   int width = 540, height = 960;
   std::string panel;  // a screen layout drawn over the level (its sample texts); empty: none
   engine::RendererOptions renderer;  // font and character set (the assets folder's)
+  float renderScale = 1.0f;          // the 3D scene's share of the picture (--render-scale)
   std::optional<int32_t> startMoney;  // instead of a new player's
   std::string steer = "0:0";          // the picture's steering pattern
   // The window shows this recorded run (its level, start and inputs, at its fixed step)

@@ -25,6 +25,7 @@ namespace {
 constexpr float kGameOverDelay = 1.2f;
 constexpr float kEndInterstitialDelay = 0.5f;
 constexpr int32_t kFirstLevelWithInterstitial = 2;
+constexpr int kAdaptiveStartFrames = 3;
 
 }  // namespace
 
@@ -96,7 +97,7 @@ void LevelMode::BuildCameras() {
 // --- Level build -----------------------------------------------------------------------------
 
 void LevelMode::StartLevel(LevelType levelType) {
-  // The adaptive render scale pauses here once it exists.
+  if (wiring.pauseAdaptive) wiring.pauseAdaptive();
   if (LevelBase* old = level_.Get()) GetScene().Destroy(&old->GetObject());
   level_ = nullptr;
   player_ = nullptr;
@@ -124,7 +125,7 @@ void LevelMode::SetupLevel(LevelType levelType) {
   UpdateFollowTarget();
   if (save) save->OnLevelCreated(wiring.currentLevelType->Value());
   Screens().ShowMainPanel();
-  // The adaptive render scale's start (three frames in) joins here once it exists.
+  AdaptiveStartRoutine();
   if (!firstIn && !bonus) Screens().CheckUpgradeOffer();
   firstIn = false;
 }
@@ -264,6 +265,16 @@ void LevelMode::OnFirstIngame() {
   KovraBase::KovraAnalytics* analytics = wiring.analytics ? wiring.analytics() : nullptr;
   if (analytics && save) analytics->TrackDesignEvent(std::string("Character:PlayLevel:") + save->GetCharacterName(), 0.0f);
   if (RunCameras* cams = cameras_.Get()) cams->FollowTheRun(type == LevelType::Bonus);
+}
+
+// The build's frames are no measure of the run's: the scale starts three frames in.
+void LevelMode::AdaptiveStartRoutine() {
+  if (!wiring.startAdaptive) return;
+  StopRoutine(adaptiveStart_);
+  adaptiveStart_ = StartRoutine([](LevelMode* self) -> engine::Routine {
+    for (int i = 0; i < kAdaptiveStartFrames; ++i) co_await engine::NextFrame{};
+    if (self->wiring.startAdaptive) self->wiring.startAdaptive();
+  }(this));
 }
 
 void LevelMode::GameOverRoutine() {

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/routine/routine.h"
 #include "engine/scene/entity.h"
 #include "game/core/game_mode.h"
 #include "game/core/values.h"
@@ -91,6 +92,10 @@ class LevelMode : public KovraBase::GameMode {
     BonusGoalProgressValue* bonusGoalProgress = nullptr;
     KovraBase::IntValue* bonusGoalTapResult = nullptr;
     KovraBase::FloatValue* bonusMoneyPileCount = nullptr;
+    // The adaptive render scale: paused while a level is built; three frames after the build
+    // it judges the last run (its quality level) and starts measuring again. Empty: nothing.
+    std::function<void()> pauseAdaptive;
+    std::function<void()> startAdaptive;
     // The money on the back at each start; empty: the save's start money (its upgrades).
     std::function<int32_t()> startMoney;
     const engine::CameraRigContent* cameras = nullptr;
@@ -154,11 +159,13 @@ class LevelMode : public KovraBase::GameMode {
   void BuildCameras();
   void OnFirstIngame();
   void GameOverRoutine();
+  void AdaptiveStartRoutine();
   void EndInterstitialRoutine();
   SaveGameManager* Save() const;
   LevelScreens& Screens() const;
 
   engine::Ref<LevelBase> level_;
+  engine::RoutineHandle adaptiveStart_;
   engine::Ref<Player> player_;
   engine::Ref<RunCameras> cameras_;
   int32_t reviveCount = 0;

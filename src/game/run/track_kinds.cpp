@@ -19,6 +19,7 @@
 #include "game/level/build_parts.h"
 #include "game/level/track_kind.h"
 #include "game/run/bonus_goal.h"
+#include "game/progress/album_content.h"
 
 using nlohmann::json;
 
@@ -178,13 +179,53 @@ void ReadBonusGoal(engine::ContentReader& r, BonusGoalParams& p) {
 
 // --- Builders ------------------------------------------------------------------------------
 
-void BanknoteLook(engine::Object& root, const glm::vec4& note, const glm::vec4& band, int value) {
+// A bigger value is a thicker bundle, a bigger coin.
+float BundleHeight(int32_t value) { return value > 1 ? 0.12f + 0.04f * static_cast<float>(std::min(value, 8)) : 0.1f; }
+
+void NoteParts(engine::Object& look, const CollectibleLook& l, int32_t value) {
+  const float h = BundleHeight(value);
+  Part(look, engine::Primitive::Box, l.colour, glm::vec3(0), glm::vec3(0.9f, h, 0.45f), 0.25f);
+  Part(look, engine::Primitive::Box, l.band, glm::vec3(0), glm::vec3(0.18f, h + 0.02f, 0.47f), 0.25f);
+}
+
+void CoinParts(engine::Object& look, const CollectibleLook& l, int32_t value) {
+  const float d = 0.55f + 0.05f * static_cast<float>(std::min(value, 6));
+  // Standing on its edge, facing the runner as it turns.
+  engine::Object& coin = Child(look, "Coin");
+  coin.SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)));
+  Part(coin, engine::Primitive::Cylinder, l.colour, glm::vec3(0), glm::vec3(d, 0.1f, d), 0.3f);
+  Part(coin, engine::Primitive::Cylinder, l.band, glm::vec3(0), glm::vec3(d * 0.6f, 0.12f, d * 0.6f), 0.3f);
+}
+
+void BarParts(engine::Object& look, const CollectibleLook& l, int32_t value) {
+  const float h = 0.18f + 0.03f * static_cast<float>(std::min(value, 6));
+  Part(look, engine::Primitive::Box, l.colour, glm::vec3(0), glm::vec3(0.8f, h, 0.38f), 0.3f);
+  Part(look, engine::Primitive::Box, l.band, glm::vec3(0, h * 0.5f, 0), glm::vec3(0.6f, 0.04f, 0.26f), 0.3f);
+}
+
+void GemParts(engine::Object& look, const CollectibleLook& l, int32_t) {
+  Part(look, engine::Primitive::Cone, l.colour, glm::vec3(0, -0.15f, 0), glm::vec3(0.6f, 0.45f, 0.6f), 0.35f)
+      .offset = glm::vec3(0, -0.15f, 0);
+  engine::Object& top = Child(look, "Top", glm::vec3(0, 0.12f, 0));
+  Part(top, engine::Primitive::Cylinder, l.band, glm::vec3(0), glm::vec3(0.6f, 0.1f, 0.6f), 0.35f);
+}
+
+void BombParts(engine::Object& look, const CollectibleLook& l, int32_t) {
+  Part(look, engine::Primitive::Sphere, l.colour, glm::vec3(0), glm::vec3(0.6f), 0.1f);
+  Part(look, engine::Primitive::Cylinder, l.band, glm::vec3(0, 0.36f, 0), glm::vec3(0.08f, 0.18f, 0.08f), 0.8f);
+}
+
+engine::Object& CollectibleLookParts(engine::Object& root, const CollectibleLook& l, int32_t value) {
   engine::Object& look = Child(root, "Look", glm::vec3(0, 0.6f, 0));
   look.AddComponent<Spin>();
-  // A bigger value is a thicker bundle.
-  const float h = value > 1 ? 0.12f + 0.04f * std::min(value, 8) : 0.1f;
-  Part(look, engine::Primitive::Box, note, glm::vec3(0), glm::vec3(0.9f, h, 0.45f), 0.25f);
-  Part(look, engine::Primitive::Box, band, glm::vec3(0), glm::vec3(0.18f, h + 0.02f, 0.47f), 0.25f);
+  switch (l.shape) {
+    case CollectibleShape::Coin: CoinParts(look, l, value); break;
+    case CollectibleShape::Bar: BarParts(look, l, value); break;
+    case CollectibleShape::Gem: GemParts(look, l, value); break;
+    case CollectibleShape::Bomb: BombParts(look, l, value); break;
+    case CollectibleShape::Note: NoteParts(look, l, value); break;
+  }
+  return look;
 }
 
 void BuildMoney(engine::Object& root, const PickupParams& a) {
@@ -192,7 +233,9 @@ void BuildMoney(engine::Object& root, const PickupParams& a) {
   p.value = a.value;
   p.pickupSfx = "money_pickup";
   TriggerSphere(root, Layers::MoneyTrigger, glm::vec3(0, 0.6f, 0), 0.6f);
-  BanknoteLook(root, Hex("#2ECC71"), Hex("#F4F1DE"), p.value);
+  auto& model = root.AddComponent<CollectibleModel>();
+  model.positive = true;
+  model.value = p.value;
 }
 
 void BuildNegative(engine::Object& root, const PickupParams& a) {
@@ -200,7 +243,7 @@ void BuildNegative(engine::Object& root, const PickupParams& a) {
   p.value = a.value;
   p.pickupSfx = "negative_pickup";
   TriggerSphere(root, Layers::NegativeTrigger, glm::vec3(0, 0.6f, 0), 0.6f);
-  BanknoteLook(root, Hex("#E74C3C"), Hex("#2C2C2C"), 1);
+  root.AddComponent<CollectibleModel>().positive = false;
 }
 
 void BuildKey(engine::Object& root, const NoParams&) {
@@ -575,4 +618,8 @@ void RegisterTrackKinds() {
   };
   for (const TrackKind& k : rows) track_kinds::Register(k);
   RegisterEffects();
+}
+
+engine::Object& BuildCollectibleLook(engine::Object& root, const CollectibleLook& look, int32_t value) {
+  return CollectibleLookParts(root, look, value);
 }

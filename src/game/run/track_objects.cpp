@@ -1,6 +1,11 @@
 #include "game/run/track_objects.h"
 
 #include <algorithm>
+
+#include "game/level/build_parts.h"
+#include "game/progress/album_content.h"
+
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/audio.h"
@@ -38,6 +43,40 @@ void Spin::Update() {
   o.SetLocalRotation(glm::angleAxis(step, glm::vec3(0, 1, 0)) * o.LocalRotation());
 }
 
+// --- Collectible models ------------------------------------------------------------------------
+
+namespace {
+const AlbumContent* gCollectibleAlbum = nullptr;
+// The bank notes of the starting pair, for pickups built without an album (pictures, tools).
+const CollectibleLook& PlainLook(bool positive) {
+  static const CollectibleLook money{CollectibleShape::Note, build_parts::Hex("#2ECC71"), build_parts::Hex("#F4F1DE")};
+  static const CollectibleLook loss{CollectibleShape::Note, build_parts::Hex("#E74C3C"), build_parts::Hex("#2C2C2C")};
+  return positive ? money : loss;
+}
+}  // namespace
+
+void SetCollectibleAlbum(const AlbumContent* album) { gCollectibleAlbum = album; }
+
+void CollectibleModel::Start() {
+  const TrackWiring& w = CurrentTrackWiring();
+  KovraBase::IntValue* chosen = positive ? w.positiveCollectible : w.negativeCollectible;
+  if (chosen) changed_ = chosen->Connect([this](const int32_t& i) { SetModel(i); });
+  SetModel(chosen ? chosen->Value() : 0);
+}
+
+void CollectibleModel::SetModel(int32_t index) {
+  const AlbumContent* album = CurrentTrackWiring().album ? CurrentTrackWiring().album : gCollectibleAlbum;
+  const int32_t pairs = album ? album->PairCount() : 0;
+  index = pairs > 0 ? std::clamp(index, 0, pairs - 1) : 0;
+  if (index == shown_ && look_) return;
+  shown_ = index;
+  if (engine::Object* old = look_.Get()) GetScene().Destroy(old);
+  const CollectibleLook& look = pairs > 0 ? (positive ? album->pairs[static_cast<size_t>(index)].positive
+                                                      : album->pairs[static_cast<size_t>(index)].negative)
+                                          : PlainLook(positive);
+  look_ = &BuildCollectibleLook(GetObject(), look, value);
+}
+
 void ResetLevelCounters(KovraBase::IntValue& multipliersCollected) { multipliersCollected.Set(0); }
 
 void SetUpLevelTrackObjects(const TrackSetUp& s) {
@@ -52,10 +91,13 @@ void SetUpLevelTrackObjects(const TrackSetUp& s) {
   if (SaveGameManager* save = SaveGameManager::InstanceIfRegistered()) {
     t.canCollectKeys = [save] { return save->CanCollectChestRoomKeys(); };
     t.keyCollected = [save] { save->ChestRoomKeyCollected(); };
+    t.positiveCollectible = &save->CurrentPositiveCollectible();
+    t.negativeCollectible = &save->CurrentNegativeCollectible();
   } else if (int32_t* keys = s.keysWithoutSave) {
     t.canCollectKeys = [keys, level] { return SaveGameManager::CanCollectChestRoomKeys(*keys, level); };
     t.keyCollected = [keys] { ++*keys; };
   }
+  t.album = gCollectibleAlbum;
   SetTrackWiring(std::move(t));
   BonusGoalWiring b;
   b.tuning = s.variables ? &s.variables->bonus : nullptr;

@@ -20,6 +20,9 @@
 #include "engine/scene/entity.h"
 #include "game/level/track_objects.h"
 
+struct AlbumContent;
+struct CollectibleLook;
+
 namespace engine {
 class Collider;
 struct Collision;
@@ -38,6 +41,29 @@ class Spin : public engine::Component {
   float degreesPerSecond = 120.0f;
   void Update() override;
 };
+
+// The model a money or negative pickup shows: the album's chosen pair's, built when the level
+// starts and again whenever the player chooses another model of its kind.
+class CollectibleModel : public engine::Component {
+ public:
+  bool positive = true;
+  int32_t value = 1;  // a bigger value is a bigger bundle
+  // Shows model `index` of the album (clamped to its pairs); without an album the bank note.
+  void SetModel(int32_t index);
+  int32_t ShownIndex() const { return shown_; }
+
+ protected:
+  void Start() override;
+
+ private:
+  int32_t shown_ = -1;
+  engine::Ref<engine::Object> look_;
+  engine::Connection changed_;
+};
+// Builds the look of `look` under `root` (as its "Look" child); defined with the track kinds.
+engine::Object& BuildCollectibleLook(engine::Object& root, const CollectibleLook& look, int32_t value);
+// The album's pairs the collectibles show; set once at start-up (null: the bank note).
+void SetCollectibleAlbum(const AlbumContent* album);
 
 class MoneyPickup : public Collectible {};
 class NegativePickup : public Collectible {};

@@ -400,3 +400,42 @@ TEST(LevelModeTest, EveryLevelSetUpCountsMultipliersFromNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LevelModeTest, TheRenderScalePausesForEachBuildAndStartsThreeFramesAfterIt) {
+  fixture::Assets assets;
+  LevelModeWorld world(assets);
+  std::vector<std::string> heard;
+  const auto at = [&world] { return std::to_string(world.scene.GetClock().frameCount); };
+  engine::Object& root = world.scene.CreateObject("Main");
+  LevelMode& mode = world.scene.CreateObject("LevelMode", &root).AddComponent<LevelMode>();
+  world.mode = &mode;
+  LevelMode::Wiring& w = mode.wiring;
+  w.variables = &runfixture::GameTuning();
+  w.levelGenerator = &world.content.generator;
+  w.WireSharedValues(world.values);
+  w.screens = &world.screens;
+  w.pauseAdaptive = [&] { heard.push_back("pause@" + at()); };
+  w.startAdaptive = [&] { heard.push_back("start@" + at()); };
+  root.AddComponent<KovraBase::GameModeController>(std::vector<engine::Ref<KovraBase::GameMode>>{&mode})
+      .GoTo<LevelMode>();
+  const uint64_t built = world.scene.GetClock().frameCount;
+  world.scene.RunFrames(2);
+  EXPECT_EQ(heard, std::vector<std::string>{"pause@" + std::to_string(built)}) << "the build's frames are not measured";
+  world.scene.RunFrames(3);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(heard[1], "start@" + std::to_string(built + 3));
+
+  // Two builds close together start it once, three frames after the second.
+  heard.clear();
+  mode.StartLevel(LevelType::Normal);
+  world.scene.RunFrames(1);
+  mode.StartLevel(LevelType::Normal);
+  const uint64_t second = world.scene.GetClock().frameCount;
+  world.scene.RunFrames(6);
+  EXPECT_EQ(heard, (std::vector<std::string>{"pause@" + std::to_string(second - 1), "pause@" + std::to_string(second),
+                                             "start@" + std::to_string(second + 3)}));
+}
+
+}  // namespace
