@@ -168,10 +168,20 @@ int Headless(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkC
 
 // The renderer of the game's scene with the screens drawn over the level; null after a line
 // on stderr when its shaders fail.
-std::unique_ptr<engine::Renderer> MakeGameRenderer(engine::Scene& scene, const std::filesystem::path& assetsDir) {
+// The hub's world-to-screen binding points into the renderer, so it goes with it: a later run in
+// the same process (the command-line tests run several) never calls into a freed renderer.
+struct GameRendererDeleter {
+  void operator()(engine::Renderer* renderer) const {
+    Hub::SetWorldToScreen(nullptr);
+    delete renderer;
+  }
+};
+using GameRenderer = std::unique_ptr<engine::Renderer, GameRendererDeleter>;
+
+GameRenderer MakeGameRenderer(engine::Scene& scene, const std::filesystem::path& assetsDir) {
   engine::RendererOptions ro;
   ro.assetsDir = assetsDir.string();
-  auto renderer = std::make_unique<engine::Renderer>(scene, ro);
+  GameRenderer renderer(new engine::Renderer(scene, ro));
   if (!renderer->Ok()) {
     std::fprintf(stderr, "bullrun: the renderer could not start (its shaders failed; see the log above)\n");
     return nullptr;
@@ -214,7 +224,7 @@ int OffscreenScript(const Options& o, const std::filesystem::path& assetsDir, sd
   std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
   if (!game) return 1;
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
-  std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(*game->scene, assetsDir);
+  GameRenderer renderer = MakeGameRenderer(*game->scene, assetsDir);
   if (!renderer) return 1;
   renderer->SetTarget(&target);
   renderer->SetDrawing(false);
@@ -310,7 +320,7 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
   // The quit dialog's confirm button ends the game as closing the window does.
   bool quitAsked = false;
   if (game->vesk) game->vesk->quitApplication = [&quitAsked] { quitAsked = true; };
-  std::unique_ptr<engine::Renderer> renderer = MakeGameRenderer(*game->scene, assetsDir);
+  GameRenderer renderer = MakeGameRenderer(*game->scene, assetsDir);
   if (!renderer) return 1;
   RendererPipeline pipeline(*renderer);
   WireRenderScale(*game, pipeline, *renderer, *window, o);
@@ -357,7 +367,6 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
   // A script that ends, a failed picture or the quit dialog close the game as the window's
   // close would: the save is written on quit.
   if (!window->Closed()) game->scene->NotifyApplicationQuit();
-  Hub::SetWorldToScreen(nullptr);
   if (runner && status == 0) status = ScriptEnd(*runner, scriptName, *game->scene);
   if (game->adaptiveRenderScale) game->adaptiveRenderScale->ReleasePipeline();
   renderer.reset();  // GL objects go while the context is current
