@@ -23,6 +23,7 @@
 #include "game/core/variables.h"
 #include "game/end/end_content.h"
 #include "game/end/game_done_bonus_level_rv.h"
+#include "game/end/game_over_panel.h"
 #include "game/end/goal_climb.h"
 #include "game/end/level_win.h"
 #include "game/level/describe_level.h"
@@ -74,6 +75,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterRenderScaleContentCheck();
   DeclareAlbumElements(nullptr);
   DeclareLeaderboardElements();
+  DeclareGameOverElements();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   RegisterAutopilotContentCheck();
