@@ -198,7 +198,6 @@ void CrashOverlay::Show() {
 }
 
 void CrashFlash::OnEnable() {
-  ++starts_;
   fade_.Kill();
   auto* image = GetObject().GetComponent<engine::ui::Image>();
   if (!image) return;

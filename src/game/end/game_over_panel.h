@@ -112,13 +112,10 @@ class CrashFlash : public engine::Component {
  public:
   void OnEnable() override;
   void OnDisable() override;
-  // Times it has started (tests see the restart).
-  int Starts() const { return starts_; }
 
  private:
   engine::Tween fade_;
   float peak_ = -1.0f;
-  int starts_ = 0;
 };
 
 // Declares the elements the two screens look up (for --check-content).
