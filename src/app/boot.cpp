@@ -233,6 +233,7 @@ std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::pa
   RegisterLeaderboardScreen(*game->screens, assets.Find<RivalNames>("RivalNames"));
   scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game->screens.get());
   game->vesk = &CreateChannelBridge(scene, touch, assetsDir, *assets.Get<GiftContent>("GiftContent"));
+  WireAdSlots(*KovraBase::UiManager::Instance(), *game->vesk);
 
   // The preferences (the online gifts' count among them) live beside the save of this run.
   SetSaveDirectory(options.saveDir.value_or(""));

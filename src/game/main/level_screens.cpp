@@ -20,6 +20,7 @@ void AddGameScreens(KovraBase::UiElementsCollection& screens) {
   screens.Add<IngamePanel>(IngamePanel::kLayout);
   screens.Add<TutorialOverlay>(TutorialOverlay::kLayout);
   screens.Add<SimulatedAdOverlay>(SimulatedAdOverlay::kLayout);
+  screens.Add<AdStandInOverlay>(AdStandInOverlay::kLayout);
   screens.Add<InvestOverlay>(InvestOverlay::kLayout);
   AddBonusLevelOffer(screens);
   screens.Add<GameOverPanel>(GameOverPanel::kLayout);
