@@ -123,8 +123,18 @@ TEST_F(GameOver, DyingTwiceOffersARevivePlayedThroughTheVideoBothTimes) {
     EXPECT_FALSE(Visible(*panel, "GameOver")) << "the bare game-over part stays hidden";
     EXPECT_FALSE(Visible(*panel, "Revive/Card/Continue")) << "declining comes later when a revive is offered";
     EXPECT_EQ(panel->PilotChoice(), "Revive/Card/ReviveButton");
+    engine::Object& heart = *panel->GetObject().Find("Revive/Card/Heart");
+    auto* animator = heart.GetComponent<ReviveHeartAnimator>();
+    ASSERT_NE(animator, nullptr);
+    int heartDone = 0;
+    engine::Connection c = animator->heartAnimDone.Connect([&heartDone] { ++heartDone; });
+    EXPECT_EQ(heartDone, 0) << "the heart is still popping in";
     Frames(2.05f);
     EXPECT_TRUE(Visible(*panel, "Revive/Card/Continue")) << "2 s after the panel";
+    EXPECT_EQ(heartDone, 1) << "its animation ended once";
+    const float beat = heart.GetComponent<engine::ui::RectTransform>()->scale.x;
+    EXPECT_GE(beat, 1.0f);
+    EXPECT_LE(beat, 1.09f) << "then it beats gently";
 
     panel->OnReviveClicked();
     EXPECT_FALSE(ReviveButton(*panel).interactable) << "disabled while the video plays";
