@@ -201,77 +201,115 @@ void WireLevelMode(LevelMode& mode, engine::AssetSet& assets, const Options& opt
 
 }  // namespace
 
-std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
+MainSceneBuild::MainSceneBuild(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets)
+    : options_(options), assetsDir_(assetsDir), assets_(assets), game_(std::make_unique<Game>()) {
   BR_ASSERT(assets.Has("LevelContent") && assets.Has("LayerCollisionMatrix") && assets.Has("CameraRigContent") &&
                 assets.Has("GiftContent"),
-            "Load the content with LoadGameContent before booting the game");
-  auto game = std::make_unique<Game>();
-  game->assetsDir = assetsDir;
+            "Load the content with LoadGameContent before building the main scene");
+  game_->assetsDir = assetsDir;
+}
 
-  game->scene = std::make_unique<engine::Scene>();
-  engine::Scene& scene = *game->scene;
-  game->physics = std::make_unique<engine::PhysicsWorld>(scene);
-  game->physics->SetLayerCollisionMatrix(*assets.Get<engine::LayerCollisionMatrix>("LayerCollisionMatrix"));
-  game->animation = std::make_unique<engine::AnimationSystem>(scene);
+MainSceneBuild::~MainSceneBuild() = default;
 
-  // The scene-wide services come first: Main's creation step relies on them. The SDK's
-  // completion callbacks are pumped at the start of every frame's input phase.
+float MainSceneBuild::Progress() const { return kBuilt * static_cast<float>(done_) / static_cast<float>(kSteps); }
+
+bool MainSceneBuild::Step() {
+  switch (done_) {
+    case 0: BuildWorld(); break;
+    case 1: BuildServices(); break;
+    case 2: BuildScreensAndBridge(); break;
+    case 3: BuildSave(); break;
+    default: return false;
+  }
+  ++done_;
+  return done_ < kSteps;
+}
+
+// The scene with its physics and animation.
+void MainSceneBuild::BuildWorld() {
+  game_->scene = std::make_unique<engine::Scene>();
+  engine::Scene& scene = *game_->scene;
+  game_->physics = std::make_unique<engine::PhysicsWorld>(scene);
+  game_->physics->SetLayerCollisionMatrix(*assets_.Get<engine::LayerCollisionMatrix>("LayerCollisionMatrix"));
+  game_->animation = std::make_unique<engine::AnimationSystem>(scene);
+}
+
+// The scene-wide services come first: Main's creation step relies on them. The SDK's
+// completion callbacks are pumped at the start of every frame's input phase.
+void MainSceneBuild::BuildServices() {
+  engine::Scene& scene = *game_->scene;
   scene.CreateObject("SdkCallbacks").AddComponent<sdk::CallbackPump>();
-  game->cameraRig = std::make_unique<engine::CameraRig>(scene);
-  game->cameraRig->SetBlends(assets.Get<engine::CameraRigContent>("CameraRigContent")->blends);
-  CreateCameraShakeManager(scene, *assets.Get<engine::CameraRigContent>("CameraRigContent"));
-  engine::Object& input = scene.CreateObject("TouchInput");
-  engine::TouchInput& touch = input.AddComponent<engine::TouchInput>();
-  // The interface canvas and its panel manager; the screens' templates are listed in
-  // game->screens as their panels come.
-  game->screens = std::make_unique<KovraBase::UiElementsCollection>();
-  AddGameScreens(*game->screens);
-  RegisterHubScreens(*game->screens, &assets);
-  RegisterGiftScreens(*game->screens, assets.Get<MetaData>("MetaData"), assets.Get<GiftContent>("GiftContent"),
-                      WireValue(assets, SharedValue::ChestRoomKeys));
-  RegisterAlbumScreens(*game->screens, &assets);
-  RegisterLeaderboardScreen(*game->screens, assets.Find<RivalNames>("RivalNames"));
-  scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game->screens.get());
-  game->vesk = &CreateChannelBridge(scene, touch, assetsDir, *assets.Get<GiftContent>("GiftContent"));
+  game_->cameraRig = std::make_unique<engine::CameraRig>(scene);
+  game_->cameraRig->SetBlends(assets_.Get<engine::CameraRigContent>("CameraRigContent")->blends);
+  CreateCameraShakeManager(scene, *assets_.Get<engine::CameraRigContent>("CameraRigContent"));
+  touch_ = &scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
+}
 
+// The interface canvas and its panel manager (the screens' templates are listed in
+// game->screens as their panels come), then the channel bridge with its ad slots.
+void MainSceneBuild::BuildScreensAndBridge() {
+  engine::Scene& scene = *game_->scene;
+  game_->screens = std::make_unique<KovraBase::UiElementsCollection>();
+  AddGameScreens(*game_->screens);
+  RegisterHubScreens(*game_->screens, &assets_);
+  RegisterGiftScreens(*game_->screens, assets_.Get<MetaData>("MetaData"), assets_.Get<GiftContent>("GiftContent"),
+                      WireValue(assets_, SharedValue::ChestRoomKeys));
+  RegisterAlbumScreens(*game_->screens, &assets_);
+  RegisterLeaderboardScreen(*game_->screens, assets_.Find<RivalNames>("RivalNames"));
+  KovraBase::UiManager& ui = scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game_->screens.get());
+  game_->vesk = &CreateChannelBridge(scene, *touch_, assetsDir_, *assets_.Get<GiftContent>("GiftContent"));
+  WireAdSlots(ui, *game_->vesk);
+}
+
+void MainSceneBuild::BuildSave() {
   // The preferences (the online gifts' count among them) live beside the save of this run.
-  SetSaveDirectory(options.saveDir.value_or(""));
-  engine::Object& saveObject = scene.CreateObject("SaveGameManager");
+  SetSaveDirectory(options_.saveDir.value_or(""));
+  engine::Object& saveObject = game_->scene->CreateObject("SaveGameManager");
   SaveGameManager::Wiring wiring;
-  wiring.saveDirectory = options.saveDir.value_or("");
-  wiring.variables = assets.Get<Variables>("Variables");
-  wiring.metaData = assets.Get<MetaData>("MetaData");
-  wiring.WireSharedValues(assets);
+  wiring.saveDirectory = options_.saveDir.value_or("");
+  wiring.variables = assets_.Get<Variables>("Variables");
+  wiring.metaData = assets_.Get<MetaData>("MetaData");
+  wiring.WireSharedValues(assets_);
   // The album's pairs are the collectibles' models.
-  if (const auto* album = assets.Find<AlbumContent>("AlbumContent"))
+  if (const auto* album = assets_.Find<AlbumContent>("AlbumContent"))
     wiring.posCollectibleModelCount = wiring.negCollectibleModelCount = album->PairCount();
-  game->save = &saveObject.AddComponent<SaveGameManager>(std::move(wiring));
-
-  game->adaptiveRenderScale = &CreateAdaptiveRenderScale(scene, assets);
-  game->levelScreens = std::make_unique<GameLevelScreens>();
+  game_->save = &saveObject.AddComponent<SaveGameManager>(std::move(wiring));
+  game_->adaptiveRenderScale = &CreateAdaptiveRenderScale(*game_->scene, assets_);
+  game_->levelScreens = std::make_unique<GameLevelScreens>();
   // The game starts on the level asked for: it becomes the saved level.
-  if (options.level) game->save->Data().level = *options.level;
+  if (options_.level) game_->save->Data().level = *options_.level;
+}
 
+std::unique_ptr<Game> MainSceneBuild::Activate() {
+  while (Step()) {
+  }
+  BR_ASSERT(game_, "Activate a main scene build once; it hands its game over");
+  Game& game = *game_;
+  engine::Scene& scene = *game.scene;
   // Main and the controller share the root object; the level mode, the one game mode, is a
   // child. Everything is wired before Main is created, so its creation step sees it all.
   engine::Recipe mainRecipe = [&](engine::Object& root, const nlohmann::json&) {
     LevelMode& mode = scene.CreateObject("LevelMode", &root).AddComponent<LevelMode>();
-    WireLevelMode(mode, assets, options);
-    mode.wiring.screens = game->levelScreens.get();
-    game->levelMode = &mode;
+    WireLevelMode(mode, assets_, options_);
+    mode.wiring.screens = game.levelScreens.get();
+    game.levelMode = &mode;
     root.AddComponent<KovraBase::GameModeController>(std::vector<engine::Ref<KovraBase::GameMode>>{&mode});
     Main& m = root.AddComponent<Main>();
-    m.touchInput = &touch;
-    m.variables = assets.Get<Variables>("Variables");
-    m.testVariables = assets.Get<TestVariables>("TestVariables");
-    m.metaData = assets.Get<MetaData>("MetaData");
-    m.sfxs = assets.Get<AudioSfxGroup>("AudioSfxGroup");
-    m.worlds = &assets.Get<LevelContent>("LevelContent")->worlds;
-    game->main = &m;
+    m.touchInput = touch_;
+    m.variables = assets_.Get<Variables>("Variables");
+    m.testVariables = assets_.Get<TestVariables>("TestVariables");
+    m.metaData = assets_.Get<MetaData>("MetaData");
+    m.sfxs = assets_.Get<AudioSfxGroup>("AudioSfxGroup");
+    m.worlds = &assets_.Get<LevelContent>("LevelContent")->worlds;
+    game.main = &m;
   };
   static const nlohmann::json noArgs = nlohmann::json::object();
   scene.Instantiate("Main", mainRecipe, nullptr, glm::vec3(0.0f), glm::quat(1, 0, 0, 0), noArgs);
-  return game;
+  return std::move(game_);
+}
+
+std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
+  return MainSceneBuild(options, assetsDir, assets).Activate();
 }
 
 }  // namespace app

@@ -15,6 +15,7 @@
 
 namespace engine {
 class AnimationSystem;
+class TouchInput;
 class CameraRig;
 class PhysicsWorld;
 struct LayerCollisionMatrix;
@@ -73,5 +74,41 @@ void RegisterTemplateContentCheck();
 // level first: the game starts there).
 std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir,
                                engine::AssetSet& assets);
+
+// The same build in steps, so that a loading scene can show it coming (the window's start):
+// the scene with physics and animation; the scene-wide services and touch; the screens, the
+// channel bridge and its ad slots; the save manager. Activation is Main's creation, which
+// enters the level mode and builds the level. The options, folder and assets must outlive it.
+class MainSceneBuild {
+ public:
+  static constexpr int kSteps = 4;
+  // What Progress reports once every step is done and activation waits.
+  static constexpr float kBuilt = 0.9f;
+
+  MainSceneBuild(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets);
+  ~MainSceneBuild();
+  MainSceneBuild(const MainSceneBuild&) = delete;
+  MainSceneBuild& operator=(const MainSceneBuild&) = delete;
+
+  // Does the next step; false once none is left.
+  bool Step();
+  // 0 to kBuilt by the steps done.
+  float Progress() const;
+  // Does what is left and creates Main; hands the game over (call once).
+  std::unique_ptr<Game> Activate();
+
+ private:
+  void BuildWorld();
+  void BuildServices();
+  void BuildScreensAndBridge();
+  void BuildSave();
+
+  const Options& options_;
+  std::filesystem::path assetsDir_;
+  engine::AssetSet& assets_;
+  std::unique_ptr<Game> game_;
+  engine::TouchInput* touch_ = nullptr;
+  int done_ = 0;
+};
 
 }  // namespace app

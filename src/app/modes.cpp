@@ -5,6 +5,7 @@
 
 #include "app/boot.h"
 #include "app/channel_start.h"
+#include "app/loading_start.h"
 #include "app/play_modes.h"
 #include "engine/content/content.h"
 #include "engine/input/touch_input.h"
@@ -23,6 +24,7 @@
 #include "game/core/variables.h"
 #include "game/end/end_content.h"
 #include "game/end/game_done_bonus_level_rv.h"
+#include "game/end/game_over_panel.h"
 #include "game/end/goal_climb.h"
 #include "game/end/level_win.h"
 #include "game/level/describe_level.h"
@@ -74,6 +76,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterRenderScaleContentCheck();
   DeclareAlbumElements(nullptr);
   DeclareLeaderboardElements();
+  DeclareGameOverElements();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   RegisterAutopilotContentCheck();
@@ -308,13 +311,18 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
     wo.width = o.size->first;
     wo.height = o.size->second;
   }
+  if (!script) wo.title = kLoadingWindowTitle;
   std::unique_ptr<engine::Window> window = engine::Window::Create(wo, error);
   if (!window) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   StartChannelSdk(o, std::move(sdkConfig));
-  std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
+  // The loading scene comes first; a script plays the game, so it starts on the main scene.
+  bool closed = false;
+  std::unique_ptr<Game> game = script ? BootGame(o, assetsDir, engine::AssetSet::Main())
+                                      : LoadInWindow(*window, o, assetsDir, engine::AssetSet::Main(), closed);
+  if (closed) return 0;
   if (!game) return 1;
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
   // The quit dialog's confirm button ends the game as closing the window does.

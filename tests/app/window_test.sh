@@ -44,7 +44,8 @@ fail() {
 pid=$!
 wid=
 for _ in $(seq 1 100); do
-  wid=$(xdotool search --name "Bull Run" 2> /dev/null | head -n 1)
+  # The loading scene's window says "Bull Run - 加载中"; the game's is "Bull Run".
+  wid=$(xdotool search --name "^Bull Run\$" 2> /dev/null | head -n 1)
   [ -n "$wid" ] && break
   kill -0 $pid 2> /dev/null || fail "bullrun ended before its window appeared"
   sleep 0.2

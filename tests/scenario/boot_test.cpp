@@ -2,12 +2,14 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/content/asset_set.h"
 #include "game/core/shared_values.h"
 #include "game/main/main.h"
 #include "game/progress/save_game_manager.h"
+#include "game/run/level_mode.h"
 #include "harness.h"
 #include "sdk/callback_queue.h"
 
@@ -117,4 +119,33 @@ TEST(Boot, TheSaveManagerReadsAndWritesTheSharedCollectibleAndKeyValues) {
   EXPECT_EQ(shared(SharedValue::ChestRoomKeys)->Value(), 2) << "loading fills the shared key counter";
   EXPECT_EQ(shared(SharedValue::CurrentPositiveCollectible)->Value(), 1);
   EXPECT_EQ(game->save->Data().chestRoomKeys, 2);
+}
+
+// The window's start builds the main scene a step a frame beside the loading scene: the
+// progress climbs to 0.9 and waits there; nothing plays until activation creates Main.
+TEST(Boot, TheMainSceneIsBuiltInStepsAndHeldUntilActivated) {
+  scenario::TempDir dir;
+  app::Options o;
+  o.mode = app::Mode::Headless;
+  o.saveDir = dir.path().string();
+  const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+  engine::ContentErrors errors;
+  ASSERT_TRUE(app::LoadGameContent(assetsDir, engine::AssetSet::Main(), errors)) << errors.Text();
+  app::MainSceneBuild build(o, assetsDir, engine::AssetSet::Main());
+  std::vector<float> seen{build.Progress()};
+  while (build.Step()) seen.push_back(build.Progress());
+  seen.push_back(build.Progress());
+  EXPECT_EQ(seen.front(), 0.0f);
+  EXPECT_FLOAT_EQ(seen.back(), app::MainSceneBuild::kBuilt) << "built and held";
+  EXPECT_EQ(seen.size(), static_cast<size_t>(app::MainSceneBuild::kSteps) + 1);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+  EXPECT_FALSE(build.Step()) << "nothing is left but the activation";
+  EXPECT_EQ(Main::InstanceIfRegistered(), nullptr) << "held: Main is not created before activation";
+
+  std::unique_ptr<app::Game> game = build.Activate();
+  ASSERT_TRUE(game && game->main && game->levelMode);
+  EXPECT_EQ(Main::Instance(), game->main);
+  game->scene->RunFrames(5);
+  EXPECT_NE(game->levelMode->GetPlayer(), nullptr) << "the activation built the level";
+  game->scene->NotifyApplicationQuit();
 }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
+#include <utility>
 
 #include "engine/log/log.h"
 
@@ -114,6 +116,43 @@ bool Font::HasGlyph(uint32_t cp) const {
   return stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp)) != 0;
 }
 
+// The distance fields of the code points that have none yet. The first bake of the game's
+// character set is most of a cold start, so a long list is shared among a few threads; each
+// glyph is a pure function of the font (stb_truetype only reads it), and all are joined here.
+void Font::ComputeMissingSdfs(const std::vector<int>& cps) {
+  std::vector<std::pair<int, Impl::Sdf*>> todo;
+  for (int cp : cps) {
+    Impl::Sdf& g = impl_->sdf[static_cast<uint32_t>(cp)];
+    if (g.pixels.empty() && g.advance == 0.0f) todo.emplace_back(cp, &g);
+  }
+  const stbtt_fontinfo& info = impl_->info;
+  const float scale = impl_->scale;
+  auto compute = [&todo, &info, scale](size_t first, size_t step) {
+    for (size_t i = first; i < todo.size(); i += step) {
+      const int cp = todo[i].first;
+      Impl::Sdf& g = *todo[i].second;
+      int adv = 0, lsb = 0;
+      stbtt_GetCodepointHMetrics(&info, cp, &adv, &lsb);
+      g.advance = adv * scale;
+      if (unsigned char* bits =
+              stbtt_GetCodepointSDF(&info, scale, cp, kSdfPadding, kSdfOnEdge, kSdfPerPixel, &g.w, &g.h, &g.xoff, &g.yoff)) {
+        g.pixels.assign(bits, bits + static_cast<size_t>(g.w) * g.h);
+        stbtt_FreeSDF(bits, nullptr);
+      } else {
+        g.w = g.h = 0;  // blank glyphs (space) have no bitmap
+      }
+    }
+  };
+  constexpr size_t kGlyphsPerThread = 64;
+  constexpr size_t kMaxThreads = 8;
+  const size_t hardware = std::max<size_t>(1, std::thread::hardware_concurrency());
+  const size_t threads = std::min({kMaxThreads, hardware, todo.size() / kGlyphsPerThread + 1});
+  std::vector<std::thread> helpers;
+  for (size_t k = 1; k < threads; ++k) helpers.emplace_back(compute, k, threads);
+  compute(0, threads);
+  for (std::thread& h : helpers) h.join();
+}
+
 void Font::Bake(const std::vector<uint32_t>& codepoints, float pixelHeight) {
   if (!Loaded()) return;
   std::set<uint32_t> set(codepoints.begin(), codepoints.end());
@@ -132,21 +171,10 @@ void Font::Bake(const std::vector<uint32_t>& codepoints, float pixelHeight) {
 
   if (impl_->sdfSize != pixelHeight) impl_->sdf.clear();
   impl_->sdfSize = pixelHeight;
+  ComputeMissingSdfs(cps);
   std::vector<stbrp_rect> rects(cps.size());
   for (size_t i = 0; i < cps.size(); ++i) {
-    Impl::Sdf& g = impl_->sdf[static_cast<uint32_t>(cps[i])];
-    if (g.pixels.empty() && g.advance == 0.0f) {
-      int adv = 0, lsb = 0;
-      stbtt_GetCodepointHMetrics(&impl_->info, cps[i], &adv, &lsb);
-      g.advance = adv * impl_->scale;
-      if (unsigned char* bits = stbtt_GetCodepointSDF(&impl_->info, impl_->scale, cps[i], kSdfPadding, kSdfOnEdge,
-                                                      kSdfPerPixel, &g.w, &g.h, &g.xoff, &g.yoff)) {
-        g.pixels.assign(bits, bits + static_cast<size_t>(g.w) * g.h);
-        stbtt_FreeSDF(bits, nullptr);
-      } else {
-        g.w = g.h = 0;  // blank glyphs (space) have no bitmap
-      }
-    }
+    const Impl::Sdf& g = impl_->sdf[static_cast<uint32_t>(cps[i])];
     rects[i].id = static_cast<int>(i);
     rects[i].w = g.w + 1;  // a texel of gap so filtering never reads the neighbour
     rects[i].h = g.h + 1;

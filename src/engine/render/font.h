@@ -71,6 +71,7 @@ class Font {
   };
   struct Impl;
   const Glyph* Find(uint32_t cp) const;
+  void ComputeMissingSdfs(const std::vector<int>& codepoints);
 
   std::unique_ptr<Impl> impl_;
   std::unordered_map<uint32_t, Glyph> glyphs_;

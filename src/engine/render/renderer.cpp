@@ -182,6 +182,8 @@ struct Batch {
   BatchKey key{};
   std::vector<Instance> instances;
   float depth = 0.0f;  // transparent ones: farthest first
+  uint64_t frame = 0;  // the frame that last used it
+  size_t rank = 0;     // its place among this frame's batches, before ordering
 };
 
 // A range of the frame's line vertices drawn with one texture.
@@ -213,10 +215,12 @@ struct Renderer::Impl {
   GLuint uiVao = 0, uiVbo = 0;
   GLuint lineVao = 0, lineVbo = 0;
 
-  // This frame.
+  // Every batch key met so far keeps its slot, so a steady frame finds its batches without
+  // allocating; `active` lists the slots this frame uses, in the order they were first used.
   std::unordered_map<BatchKey, size_t, BatchKeyHash> batchIndex;
   std::vector<Batch> batches;
-  size_t batchCount = 0;
+  std::vector<size_t> active;
+  uint64_t frameStamp = 0;
   std::vector<size_t> order;
   std::vector<size_t> firsts;  // each ordered batch's first instance in `packed`
   std::vector<Instance> packed;
@@ -243,14 +247,18 @@ struct Renderer::Impl {
   }
 
   Batch& BatchFor(const BatchKey& key) {
-    auto [it, inserted] = batchIndex.try_emplace(key, batchCount);
+    auto [it, inserted] = batchIndex.try_emplace(key, batches.size());
     if (inserted) {
-      if (batchCount == batches.size()) batches.emplace_back();
-      batches[batchCount].key = key;
-      batches[batchCount].instances.clear();
-      ++batchCount;
+      batches.emplace_back();
+      batches.back().key = key;
     }
-    return batches[it->second];
+    Batch& b = batches[it->second];
+    if (b.frame != frameStamp) {
+      b.frame = frameStamp;
+      b.instances.clear();
+      active.push_back(it->second);
+    }
+    return b;
   }
 
   const GpuMesh* MeshFor(const MeshRenderer& r) {
@@ -505,8 +513,8 @@ std::optional<ShadowInstance> ShadowUnder(const glm::mat4& model, const GpuMesh&
 }  // namespace
 
 void Renderer::Impl::BeginFrame() {
-  batchIndex.clear();
-  batchCount = 0;
+  ++frameStamp;
+  active.clear();
   shadows.clear();
   textVerts.clear();
   lineVerts.clear();
@@ -605,8 +613,9 @@ void Renderer::Impl::CollectLine(const Line& line, const glm::mat4& viewProj, gl
 // Opaque batches first, then transparent ones far to near (and far to near inside each).
 void Renderer::Impl::OrderBatches() {
   order.clear();
-  for (size_t i = 0; i < batchCount; ++i) {
+  for (size_t i : active) {
     Batch& b = batches[i];
+    b.rank = order.size();
     if (b.key.transparent) {
       auto depthOf = [&](const Instance& in) { return glm::dot(glm::vec3(in.model[3]) - cam.position, camForward); };
       std::sort(b.instances.begin(), b.instances.end(),
@@ -615,10 +624,12 @@ void Renderer::Impl::OrderBatches() {
     }
     order.push_back(i);
   }
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+  // Stable by rank, without the buffer a stable sort would allocate every frame.
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     const Batch &x = batches[a], &y = batches[b];
     if (x.key.transparent != y.key.transparent) return !x.key.transparent;
-    return x.key.transparent && x.depth > y.depth;
+    if (x.key.transparent && x.depth != y.depth) return x.depth > y.depth;
+    return x.rank < y.rank;
   });
 }
 
@@ -646,7 +657,7 @@ void Renderer::Collect() {
     });
   }
   I.OrderBatches();
-  stats_.batches = static_cast<uint32_t>(I.batchCount);
+  stats_.batches = static_cast<uint32_t>(I.active.size());
   stats_.shadows = static_cast<uint32_t>(I.shadows.size());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -161,9 +162,22 @@ engine::Image RasterizeIcons(const std::vector<IconDef>& icons, int cell, std::v
   atlas.Resize(perRow * cell, perRow * cell, {255, 255, 255, 0});
   sprites.clear();
   const float size = static_cast<float>(perRow * cell);
+  auto originOf = [perRow, cell](size_t i) {
+    return glm::ivec2{static_cast<int>(i) % perRow * cell, static_cast<int>(i) / perRow * cell};
+  };
+  // Rasterizing is a good part of a cold start: each icon owns its cell of the atlas, so a few
+  // threads share the icons and are joined before the atlas is used.
+  auto rasterize = [&](size_t first, size_t step) {
+    for (size_t i = first; i < icons.size(); i += step) RasterizeOne(icons[i], atlas, originOf(i), cell);
+  };
+  constexpr size_t kMaxIconThreads = 8;
+  const size_t threads = std::min({kMaxIconThreads, std::max<size_t>(1, std::thread::hardware_concurrency()), icons.size()});
+  std::vector<std::thread> helpers;
+  for (size_t k = 1; k < threads; ++k) helpers.emplace_back(rasterize, k, threads);
+  rasterize(0, std::max<size_t>(threads, 1));
+  for (std::thread& h : helpers) h.join();
   for (size_t i = 0; i < icons.size(); ++i) {
-    const glm::ivec2 origin{static_cast<int>(i) % perRow * cell, static_cast<int>(i) / perRow * cell};
-    RasterizeOne(icons[i], atlas, origin, cell);
+    const glm::ivec2 origin = originOf(i);
     Sprite s;
     s.texture = kIconTexture;
     // Half a pixel inside the cell, so filtering never reads the neighbour.

@@ -29,8 +29,44 @@ class SimulatedAdOverlay : public KovraBase::BasePanel {
   int shownSeconds_ = -1;
 };
 
-// Shows the overlay whenever the SDK plays a full-screen ad.
+// The desktop's picture of the banner and the native ads: the bridge's slots (the main
+// screen's push item, the "load_msg" slot of result and dialog screens, the banner's
+// placeholder) live here, and while the SDK shows an ad in one of them a labelled stand-in
+// rectangle is drawn where the SDK was told to draw it. Above every screen but the full-screen
+// ad; it takes no touch, so nothing under it is blocked.
+class AdStandInOverlay : public KovraBase::BasePanel {
+ public:
+  static constexpr const char* kLayout = "ad_stand_ins";
+
+  void Awake() override;
+  void Update() override;
+
+  // The slots the bridge is wired to (null when the layout lacks one).
+  engine::Object* PushItemSlot() const { return pushItem_; }
+  engine::Object* LoadMsgSlot() const { return loadMsg_; }
+  engine::Object* BannerPlaceholder() const { return bannerPlaceholder_; }
+
+ private:
+  engine::Object* pushItem_ = nullptr;
+  engine::Object* loadMsg_ = nullptr;
+  engine::Object* bannerPlaceholder_ = nullptr;
+  engine::Object* bannerAd_ = nullptr;
+  engine::Object* loadMsgAd_ = nullptr;
+  engine::Object* miniVideoAd_ = nullptr;
+};
+
+// Shows the overlay whenever the SDK plays a full-screen ad, and keeps the ad stand-ins above
+// every screen and below the full-screen ad.
 class SimulatedAdPresenter : public engine::Component {
  public:
   void Update() override;
 };
+
+class VeskManager;
+namespace KovraBase {
+class UiManager;
+}
+// Makes the stand-in overlay and wires the bridge's slots to it (pushItem, load_msg, Banner,
+// and slotRect: a slot's laid-out rectangle). Call once the panel manager and the bridge exist,
+// before any screen is shown.
+void WireAdSlots(KovraBase::UiManager& ui, VeskManager& vesk);

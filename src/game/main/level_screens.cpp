@@ -20,9 +20,21 @@ void AddGameScreens(KovraBase::UiElementsCollection& screens) {
   screens.Add<IngamePanel>(IngamePanel::kLayout);
   screens.Add<TutorialOverlay>(TutorialOverlay::kLayout);
   screens.Add<SimulatedAdOverlay>(SimulatedAdOverlay::kLayout);
+  screens.Add<AdStandInOverlay>(AdStandInOverlay::kLayout);
   screens.Add<InvestOverlay>(InvestOverlay::kLayout);
   AddBonusLevelOffer(screens);
+  screens.Add<GameOverPanel>(GameOverPanel::kLayout);
+  screens.Add<CrashOverlay>(CrashOverlay::kLayout);
 }
+
+namespace {
+LevelMode* LevelScreensCurrentMode() {
+  Main* main = Main::InstanceIfRegistered();
+  KovraBase::GameModeController* modes = main ? main->GameController() : nullptr;
+  LevelMode* mode = nullptr;
+  return modes && modes->TryGetCurrentGameMode(mode) ? mode : nullptr;
+}
+}  // namespace
 
 void GameLevelScreens::CacheOverlays() {
   UiManager* ui = UiManager::Instance();
@@ -38,10 +50,7 @@ void GameLevelScreens::ShowMainPanel() {
   MainPanel* hub = ui ? ui->ShowPanel<MainPanel>() : nullptr;
   if (!hub) return;
   // The home button shows when the level has an island.
-  Main* main = Main::InstanceIfRegistered();
-  KovraBase::GameModeController* modes = main ? main->GameController() : nullptr;
-  LevelMode* mode = nullptr;
-  if (modes && modes->TryGetCurrentGameMode(mode)) hub->OnIslandSpawned(mode->Level() && mode->Level()->GetIsland());
+  if (LevelMode* mode = LevelScreensCurrentMode()) hub->OnIslandSpawned(mode->Level() && mode->Level()->GetIsland());
 }
 
 void GameLevelScreens::CheckUpgradeOffer() {
@@ -69,6 +78,7 @@ void GameLevelScreens::ShowExecutiveOverlay() {
 KovraBase::Event* GameLevelScreens::ShowGameOverPanel() {
   UiManager* ui = UiManager::Instance();
   GameOverPanel* panel = ui ? ui->ShowPanel<GameOverPanel>() : nullptr;
+  if (panel && !panel->currentLevelMode) panel->currentLevelMode = LevelScreensCurrentMode;
   engine::ui::Button* retry = panel ? panel->retryButton.Get() : nullptr;
   return retry ? &retry->onClick : nullptr;
 }

@@ -25,6 +25,8 @@ constexpr const char* kThingNames[kThings] = {"money",    "multiplier", "moneyBa
                                               "surfboard", "tax",        "stockGate"};
 // Samples of a walking enemy's own path when its reach is measured.
 constexpr int kWalkSamples = 16;
+// Taps on screens use their own finger, as the input script's do; finger 0 steers.
+constexpr int kScreenTapFinger = 1;
 constexpr float kFallbackFrameTime = 1.0f / 60.0f;
 // Slices of long boxes: about a unit long, and never so many that a huge box costs much.
 constexpr float kSliceLength = 1.0f;
@@ -264,7 +266,9 @@ void Autopilot::Drive(Player& player, engine::TouchInput& touch, double t) {
   if (TapScreen(touch, t)) return;
   switch (player.State()) {
     case GameState::Start:
-      if (player.InputAllowed()) finger_.Press(touch);
+      // A press that the screens took (an ad over the hub) started nothing: lift and press again.
+      if (finger_.IsDown()) finger_.Release(touch);
+      else if (player.InputAllowed()) finger_.Press(touch);
       return;
     case GameState::Ingame:
       if (!finger_.IsDown()) finger_.Press(touch);
@@ -294,6 +298,8 @@ void Autopilot::TapBonusGoal(Player& player, engine::TouchInput& touch) {
 
 void Autopilot::Begin(engine::TouchInput& touch) {
   finger_.Release(touch);
+  if (tapDown_) touch.InjectUp(kScreenTapFinger, tapAt_);
+  tapDown_ = false;
   plans_.clear();
   lastT_ = 0.0;
   nextWander_ = 0.0;
@@ -301,6 +307,12 @@ void Autopilot::Begin(engine::TouchInput& touch) {
 }
 
 bool Autopilot::TapScreen(engine::TouchInput& touch, double t) {
+  if (tapDown_) {
+    // The press went in last frame; lift it where it went down, as a finger would.
+    touch.InjectUp(kScreenTapFinger, tapAt_);
+    tapDown_ = false;
+    return true;
+  }
   const std::optional<glm::vec2> at = screenTap ? screenTap() : std::nullopt;
   if (!at) return false;
   if (finger_.IsDown()) {
@@ -309,8 +321,9 @@ bool Autopilot::TapScreen(engine::TouchInput& touch, double t) {
   }
   if (t - lastTap_ < tuning_.tapInterval) return true;
   lastTap_ = t;
-  touch.InjectDown(0, *at);
-  touch.InjectUp(0, *at);
+  tapAt_ = *at;
+  tapDown_ = true;
+  touch.InjectDown(kScreenTapFinger, tapAt_);
   return true;
 }
 

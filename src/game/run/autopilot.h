@@ -120,8 +120,8 @@ class TrackMap {
 
 class Autopilot : public RunDriver {
  public:
-  // Where the screen on show wants a tap (its next or continue button), or nothing while no
-  // screen waits for one. The level mode sets this when its screens exist.
+  // Where the screen on show wants a tap (its next or continue button), in screen pixels, or
+  // nothing while no screen waits for one. The autoplay sets it (screen_tapper.h).
   using ScreenTapFinder = std::function<std::optional<glm::vec2>()>;
 
   Autopilot(const AutopilotTuning& tuning, float skill, int32_t seed);
@@ -165,5 +165,8 @@ class Autopilot : public RunDriver {
   float planned_ = 0.0f;
   float wander_ = 0.0f, wanderTarget_ = 0.0f;
   double nextWander_ = 0.0, lastTap_ = -1e9, lastT_ = 0.0;
+  // A tap is finger 1 down for one frame, then up where it went down.
+  bool tapDown_ = false;
+  glm::vec2 tapAt_{0.0f};
   std::vector<std::pair<const GatePart*, bool>> gateChoices_;  // a gate's left half, chose left
 };

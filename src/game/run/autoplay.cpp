@@ -15,6 +15,7 @@
 #include "game/run/level_mode.h"
 #include "game/run/player.h"
 #include "game/run/player_behaviour_bonus.h"
+#include "game/run/screen_tapper.h"
 
 namespace {
 
@@ -117,6 +118,10 @@ AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot
   engine::TouchInput* touch = engine::TouchInput::Find(scene);
   if (!touch || count <= 0) return result;
   LevelWatch watch(mode);
+  pilot.SetScreenTap([touch]() -> std::optional<glm::vec2> {
+    const std::optional<PilotTap> tap = FindPilotTap(*touch);
+    return tap ? std::optional<glm::vec2>(tap->at) : std::nullopt;
+  });
   int32_t builds = mode.LevelBuilds();
   auto begin = [&] {
     watch.Begin(scene.GetClock().time, ShopAtTheHub(mode));
@@ -143,6 +148,7 @@ AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot
     begin();
     levelStart = scene.GetClock().time;
   }
+  pilot.SetScreenTap(nullptr);
   if (SaveGameManager* save = SaveGameManager::Instance()) {
     result.finalLevel = save->Level();
     result.finalCash = save->Cash();

@@ -31,6 +31,8 @@ class LevelPilot {
   virtual void Begin(engine::TouchInput& touch) = 0;
   // Once per frame while the level runs; `t` is the game time since the level was built.
   virtual void Drive(Player& player, engine::TouchInput& touch, double t) = 0;
+  // Where the screens want a tap; a pilot that plays the screens taps there. The base ignores it.
+  virtual void SetScreenTap(Autopilot::ScreenTapFinder) {}
 };
 
 // Steers by a pattern of run_script.h ("none", "sine", "t:x,...").
@@ -51,6 +53,7 @@ class AutopilotPilot : public LevelPilot {
       : tuning_(std::move(tuning)), pilot_(tuning_, skill, seed) {}
   void Begin(engine::TouchInput& touch) override { pilot_.Begin(touch); }
   void Drive(Player& player, engine::TouchInput& touch, double t) override { pilot_.Drive(player, touch, t); }
+  void SetScreenTap(Autopilot::ScreenTapFinder find) override { pilot_.screenTap = std::move(find); }
 
  private:
   AutopilotTuning tuning_;
@@ -85,7 +88,8 @@ struct AutoplayResult {
 inline constexpr double kStuckSeconds = 600.0;
 
 // Plays `count` levels from the level the mode has built. `onLevel` sees each level as it
-// ends. The scene runs frames of `dt` game seconds.
+// ends. The scene runs frames of `dt` game seconds. The pilot is given the screens' taps
+// (screen_tapper.h): the autopilot plays through game over and the end of a level like a player.
 AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot, int count,
                         const std::function<void(const AutoplayLevel&)>& onLevel, float dt = 1.0f / 60.0f);
 

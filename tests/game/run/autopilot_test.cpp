@@ -162,6 +162,12 @@ TEST(AutopilotTest, TapsAScreenThatWaitsForOneInsteadOfSteering) {
     EXPECT_NE(in.phase, engine::TouchPhase::Move);
   }
   EXPECT_GE(run.inputs[2].frame - run.inputs[0].frame, 30u) << "taps half a second apart";
+  // A tap is the script's: its own finger down for one frame, then up where it went down.
+  EXPECT_EQ(run.inputs[0].phase, engine::TouchPhase::Down);
+  EXPECT_EQ(run.inputs[1].phase, engine::TouchPhase::Up);
+  EXPECT_EQ(run.inputs[0].id, 1);
+  EXPECT_EQ(run.inputs[1].id, 1);
+  EXPECT_EQ(run.inputs[1].frame, run.inputs[0].frame + 1);
 }
 
 TEST(ReplayTest, ARecordedRunPlaysBackToTheSameHash) {
