@@ -32,6 +32,7 @@
 #include "game/main/main.h"
 #include "game/meta/gift_content.h"
 #include "game/meta/gift_screens.h"
+#include "game/meta/meta_screens.h"
 #include "game/progress/album_content.h"
 #include "game/render/adaptive_render_scale.h"
 #include "game/progress/save_game_manager.h"
@@ -149,6 +150,7 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
     auto gifts = std::make_unique<GiftContent>();
     if (LoadGiftContent(assetsDir, *gifts, errors)) assets.Add("GiftContent", std::move(gifts));
   }
+  LoadMetaAssets(assetsDir, assets, errors);
   RegisterTrackKinds();
   // Every investment stop built from here on gets its board, whoever builds the level.
   if (const auto* vars = assets.Get<Variables>("Variables"))
@@ -256,6 +258,12 @@ void MainSceneBuild::BuildScreensAndBridge() {
                       WireValue(assets_, SharedValue::ChestRoomKeys));
   RegisterAlbumScreens(*game_->screens, &assets_);
   RegisterLeaderboardScreen(*game_->screens, assets_.Find<RivalNames>("RivalNames"));
+  RegisterMetaScreens(*game_->screens, assets_, [] {
+    Main* main = Main::InstanceIfRegistered();
+    KovraBase::GameModeController* modes = main ? main->GameController() : nullptr;
+    LevelMode* mode = nullptr;
+    return modes && modes->TryGetCurrentGameMode(mode) ? mode : nullptr;
+  });
   KovraBase::UiManager& ui = scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game_->screens.get());
   game_->vesk = &CreateChannelBridge(scene, *touch_, assetsDir_, *assets_.Get<GiftContent>("GiftContent"));
   WireAdSlots(ui, *game_->vesk);

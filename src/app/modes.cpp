@@ -42,6 +42,8 @@
 #include "game/run/track_kinds.h"
 #include "game/meta/gift_screens.h"
 #include "game/end/game_done_leaderboard.h"
+#include "game/meta/island.h"
+#include "game/meta/meta_screens.h"
 #include "game/progress/album_content.h"
 #include "game/render/adaptive_render_scale.h"
 #include "game/ui/collectible_overlay.h"
@@ -63,6 +65,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterTrackKinds();
   RegisterLevelRecipes();
   RegisterLevelWinRecipes();
+  RegisterIslandRecipes();
   RegisterPlayerRecipe(PlayerWiring{});
   RegisterBoardRecipes(BoardWiring{});
   RegisterTemplateContentCheck();
@@ -77,6 +80,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   DeclareAlbumElements(nullptr);
   DeclareLeaderboardElements();
   DeclareGameOverElements();
+  RegisterMetaContentChecks();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   RegisterAutopilotContentCheck();

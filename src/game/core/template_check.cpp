@@ -12,8 +12,6 @@ namespace {
 constexpr std::string_view kNotBuiltYet[] = {
     // Effects.
     "FxMoneyLoseGoalStep",
-    // The island and its items' icons.
-    "Island", "IslandItemIcon",
 };
 
 bool Listed(std::string_view recipe) {

@@ -250,11 +250,24 @@ void LevelWin::PlaceIsland() {
   const glm::vec3 end = spline->EvaluatePosition(1.0);
   const engine::TemplateRef* island = variables ? &variables->level.island : nullptr;
   engine::Object* o = nullptr;
-  if (island && island->HasRecipe()) o = island->Instantiate(GetScene(), &GetObject(), end, GetObject().Rotation());
+  if (island && island->HasRecipe()) {
+    o = island->Instantiate(GetScene(), &GetObject(), end, GetObject().Rotation());
+    if (o) PutSpawnOffsetAtPathEnd(*o);
+  }
   if (!o) o = engine::Templates::Has("WinLandingPad")
                   ? engine::TemplateRef("WinLandingPad").Instantiate(GetScene(), &GetObject(), end, GetObject().Rotation())
                   : nullptr;
   if (o) Island = engine::Ref<engine::Object>(o);
+}
+
+// The island's "SpawnOffset" point turns it (rotation = the set's x the point's local one) and
+// moves it by the point's local position times the island's scale, in the set's space.
+void LevelWin::PutSpawnOffsetAtPathEnd(engine::Object& island) {
+  const engine::Object* offset = island.FindDeep("SpawnOffset");
+  if (!offset) return;
+  island.SetRotation(GetObject().Rotation() * offset->LocalRotation());
+  const glm::vec3 shift = offset->LocalPosition() * island.LocalScale();
+  island.SetPosition(island.Position() + GetObject().Rotation() * shift);
 }
 
 engine::Object* LevelWin::LandingSpot() const {

@@ -189,6 +189,7 @@ class LevelWin : public engine::Component {
 
  private:
   void PlaceIsland();
+  void PutSpawnOffsetAtPathEnd(engine::Object& island);
   void CreateUpTo(float t);
   void ShowUpTo(float t);
   engine::Tween distributeTween_;

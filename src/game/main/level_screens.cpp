@@ -7,6 +7,7 @@
 #include "game/level/level.h"
 #include "game/main/main.h"
 #include "game/meta/chest_room.h"
+#include "game/meta/world_overlay.h"
 #include "game/run/stock_board.h"
 #include "game/ui/idle_earnings_panel.h"
 #include "game/ui/ingame_panel.h"
@@ -15,6 +16,23 @@
 #include "game/ui/outfit_popups.h"
 
 using KovraBase::UiManager;
+
+namespace {
+// The level-progress strip stands above the hub (not on bonus levels) and goes with it.
+void ShowWorldStrip(bool on) {
+  UiManager* ui = UiManager::Instance();
+  if (!ui) return;
+  LevelMode* mode = nullptr;
+  Main* main = Main::InstanceIfRegistered();
+  if (KovraBase::GameModeController* modes = main ? main->GameController() : nullptr) modes->TryGetCurrentGameMode(mode);
+  const bool bonus = mode && mode->Level() && mode->Level()->IsBonusLevel();
+  if (!on || bonus) {
+    ui->HideOverlay<WorldOverlay>();
+    return;
+  }
+  if (WorldOverlay* strip = ui->ShowOverlay<WorldOverlay>()) strip->SetProgressIndicatorActive(true);
+}
+}  // namespace
 
 void AddGameScreens(KovraBase::UiElementsCollection& screens) {
   screens.Add<IngamePanel>(IngamePanel::kLayout);
@@ -49,6 +67,7 @@ void GameLevelScreens::ShowMainPanel() {
   UiManager* ui = UiManager::Instance();
   MainPanel* hub = ui ? ui->ShowPanel<MainPanel>() : nullptr;
   if (!hub) return;
+  ShowWorldStrip(true);
   // The home button shows when the level has an island.
   if (LevelMode* mode = LevelScreensCurrentMode()) hub->OnIslandSpawned(mode->Level() && mode->Level()->GetIsland());
 }
@@ -60,10 +79,12 @@ void GameLevelScreens::CheckUpgradeOffer() {
 }
 
 void GameLevelScreens::ShowIdleEarningsPanel() {
+  ShowWorldStrip(false);
   if (UiManager* ui = UiManager::Instance()) ui->ShowPanel<IdleEarningsPanel>();
 }
 
 void GameLevelScreens::ShowIngamePanel() {
+  ShowWorldStrip(false);
   if (UiManager* ui = UiManager::Instance()) ui->ShowPanel<IngamePanel>();
 }
 
@@ -76,6 +97,7 @@ void GameLevelScreens::ShowExecutiveOverlay() {
 }
 
 KovraBase::Event* GameLevelScreens::ShowGameOverPanel() {
+  ShowWorldStrip(false);
   UiManager* ui = UiManager::Instance();
   GameOverPanel* panel = ui ? ui->ShowPanel<GameOverPanel>() : nullptr;
   if (panel && !panel->currentLevelMode) panel->currentLevelMode = LevelScreensCurrentMode;
@@ -84,6 +106,7 @@ KovraBase::Event* GameLevelScreens::ShowGameOverPanel() {
 }
 
 KovraBase::Event* GameLevelScreens::ShowGameDonePanel() {
+  ShowWorldStrip(false);
   UiManager* ui = UiManager::Instance();
   GameDonePanel* panel = ui ? ui->ShowPanel<GameDonePanel>() : nullptr;
   return panel ? &panel->OnNextClicked : nullptr;

@@ -1,4 +1,5 @@
 #include "game/run/track_kinds.h"
+#include "game/run/gold_digger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -311,12 +312,6 @@ void BuildTaxGate(engine::Object& root, const TaxGateParams& a) {
   TriggerBox(Child(root, "TaxTrigger"), Layers::TaxTrigger, glm::vec3(0, 1, 0.6f), glm::vec3(w, 2, 0.4f));
 }
 
-void GoldDiggerLook(engine::Object& o) {
-  Part(o, engine::Primitive::Capsule, Hex("#D63031"), glm::vec3(0, 0.9f, 0), glm::vec3(0.7f, 1.8f, 0.7f));
-  Part(o, engine::Primitive::Sphere, Hex("#FAD7A0"), glm::vec3(0, 1.95f, 0), glm::vec3(0.5f));
-  Part(o, engine::Primitive::Box, Hex("#FFD700"), glm::vec3(0, 1.1f, 0.36f), glm::vec3(0.4f, 0.3f, 0.05f), 0.4f);
-}
-
 void BuildEnemy(engine::Object& root, const EnemyParams& a) {
   const BaseAnimation base = a.animation;
   engine::Object* body = &root;
@@ -356,7 +351,7 @@ void BuildEnemy(engine::Object& root, const EnemyParams& a) {
   c.center = glm::vec3(0, 1, 0);
   c.radius = 0.5f;
   c.height = 2.0f;
-  GoldDiggerLook(*body);
+  BuildGoldDiggerLook(*body);
 }
 
 void BuildSlotMachine(engine::Object& root, const SlotMachineParams& a) {

@@ -1,4 +1,5 @@
 #include "game/run/track_objects.h"
+#include "game/run/gold_digger.h"
 
 #include <algorithm>
 
@@ -250,6 +251,11 @@ void Enemy::Awake() {
   if (!goldDigger) goldDigger = engine::Ref<engine::Object>(&GetObject());
 }
 
+GoldDigger* Enemy::Model() const {
+  engine::Object* g = goldDigger.Get();
+  return g ? g->GetComponent<GoldDigger>() : nullptr;
+}
+
 void Enemy::Start() {
   StartRoutine([](Enemy* self) -> engine::Routine {
     co_await engine::NextFrame{};
@@ -258,6 +264,7 @@ void Enemy::Start() {
     // Enemies on one path start at different points of their walk.
     if (w->Path()) w->SetPercent(self->normalizedAnimatonOffset);
     w->following = true;
+    if (GoldDigger* g = self->Model()) g->PlayWalk(self->speed);
   }(this));
 }
 
@@ -266,7 +273,7 @@ void Enemy::Update() {
   if (colliders_.empty() || !colliders_.front() || !colliders_.front()->Enabled()) return;
   if (!engine::Physics::CheckSphere(GetScene(), GetObject().Position(), kWaveDistance, 1u << Layers::Player)) return;
   activated = true;  // it waves once as the player comes near
-  if (engine::Object* g = goldDigger.Get()) Spring(*g, 1.15f);
+  if (GoldDigger* g = Model()) g->PlayWave();
 }
 
 void Enemy::Triggered(const glm::vec3& wantedLookDir) {
@@ -274,6 +281,7 @@ void Enemy::Triggered(const glm::vec3& wantedLookDir) {
   for (engine::Ref<engine::Collider>& c : colliders_)
     if (engine::Collider* col = c.Get()) col->SetEnabled(false);
   if (engine::SplineFollower* w = walker_.Get()) w->following = false;
+  if (GoldDigger* model = Model()) model->PlayEncounter();
   engine::Object* g = goldDigger.Get();
   glm::vec3 flat(wantedLookDir.x, 0.0f, wantedLookDir.z);
   if (!g || glm::length(flat) < 1e-5f) return;

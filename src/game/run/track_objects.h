@@ -36,6 +36,8 @@ inline constexpr float kDefaultJumpDistance = 6.0f;   // path distance of a jump
 inline constexpr int32_t kDefaultObstacleValue = -1;  // a surfboard costs one note
 
 // Turns its object slowly about the up axis, so pickups catch the eye on the track.
+class GoldDigger;
+
 class Spin : public engine::Component {
  public:
   float degreesPerSecond = 120.0f;
@@ -169,6 +171,8 @@ class Enemy : public engine::Component {
   void Update() override;
   // The player met it: colliders off, it stops and turns to face `wantedLookDir`.
   void Triggered(const glm::vec3& wantedLookDir);
+  // Its gold-digger model on `goldDigger` (null for a bare enemy).
+  GoldDigger* Model() const;
 
  private:
   std::vector<engine::Ref<engine::Collider>> colliders_;

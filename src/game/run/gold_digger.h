@@ -1,0 +1,53 @@
+// The gold digger, the enemy's visible model: two variants of primitives (the socialite with her
+// handbag, the prospector with his pickaxe), one shown per level as the level catalogue chose
+// (LevelGenerator::GoldDiggerModelIndex), with a walk, a wave and the grab of an encounter played
+// as simple procedural poses of its limbs.
+// May include the engine, run/ and the game layers below it (docs/layers.md).
+// State: lives with its enemy (one level).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/component.h"
+#include "engine/scene/entity.h"
+
+// One variant's moving parts (each a pivot object turned about its local x).
+struct GoldDiggerRig {
+  engine::Ref<engine::Object> root;
+  engine::Ref<engine::Object> armL, armR, legL, legR, body;
+};
+
+class GoldDigger : public engine::Component {
+ public:
+  static constexpr float kWaveSeconds = 1.2f;
+  static constexpr float kEncounterSeconds = 0.8f;
+
+  std::vector<GoldDiggerRig> models;
+  std::string encounterSfx = "gold_digger";
+  // The model index of the level (set from the level's catalogue on the first frame; tests set it).
+  int modelIndex = -1;
+
+  void SetModel();
+  void PlayWalk(float speed);
+  void PlayWave();
+  void PlayEncounter();
+  int ActiveModel() const { return active_; }
+  const std::string& LastTrigger() const { return trigger_; }
+  float AnimatorSpeed() const { return speed_; }
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+ private:
+  void Pose(float t);
+  int active_ = 0;
+  std::string trigger_;
+  float speed_ = 1.0f;
+  float time_ = 0.0f;      // seconds into the current move
+  float walkPhase_ = 0.0f;
+};
+
+// Builds both variants under `o` and the GoldDigger that switches them.
+GoldDigger& BuildGoldDiggerLook(engine::Object& o);
