@@ -61,7 +61,11 @@ TEST(CheckContent, ReportsEveryUnresolvedTemplateAndEachProblemOnce) {
   const Case cases[] = {
       {"as shipped", "", "", "", 0, "content OK", 1},
       {"the bonus runner is built", "", "", "", 0, "\"PlayerBonus\"", 0},
-      {"each name is noted once", "", "", "", 0, "template \"IslandItemIcon\" is not built yet", 1},
+      {"each name is noted once", "", "", "", 0, "template \"FxMoneyLoseGoalStep\" is not built yet", 1},
+      {"an island item without a place", "island/island.json", "{\"item\": \"hammock\", \"at\": [-8, 0, -12], \"yaw\": 20},", "", 1,
+       "assets/catalogue/items.json: buyableItems[6].internalId: the item \"hammock\" has no place on the island", 1},
+      {"an island place naming no item", "island/island.json", "\"item\": \"castle\"", "\"item\": \"casle\"", 1,
+       "assets/island/island.json: places[19].item: no catalogue item has the id \"casle\"", 1},
       {"an effect nobody builds", "tuning/player.json", "\"FxRevive\"", "\"FxRevve\"", 1,
        "assets/tuning/player.json: fxRevive: no template recipe named \"FxRevve\" is registered", 1},
       {"an icon nobody builds", "catalogue/items.json", "\"template\": \"IslandItemIcon\"", "\"template\": \"IslandIcon\"", 1,

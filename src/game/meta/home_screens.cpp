@@ -94,6 +94,7 @@ const MetaWiring& CurrentMetaWiring() { return WiringSlot(); }
 
 Island* CurrentIsland() {
   const MetaWiring& w = CurrentMetaWiring();
+  if (w.island) return w.island();
   LevelMode* mode = w.levelMode ? w.levelMode() : nullptr;
   LevelBase* level = mode ? mode->Level() : nullptr;
   engine::Object* o = level ? level->GetIsland() : nullptr;
@@ -428,7 +429,7 @@ void MetaOverlay::OnDisable() {
 void MetaOverlay::Show() {
   BasePanel::Show();
   const MetaWiring& w = CurrentMetaWiring();
-  levelModeFound_ = w.levelMode && w.levelMode();
+  levelModeFound_ = w.island || (w.levelMode && w.levelMode());
   if (!levelModeFound_) {
     engine::log::Error("Failed to get level mode");
     return;

@@ -40,6 +40,9 @@ class UiMoney;
 // the catalogue, and the timings of the screens (assets/island/island.json "homeScreens").
 struct MetaWiring {
   std::function<LevelMode*()> levelMode;
+  // Where the island comes from instead of the level mode's level (tools and tests); unset: the
+  // current level's.
+  std::function<Island*()> island;
   MetaData* metaData = nullptr;
   int32_t getMoneyAmount = 1000;     // cash of the home sheet's video
   float noThanksDelay = 2.0f;        // seconds before the buy-item screen offers "no thanks"
