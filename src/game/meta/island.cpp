@@ -53,8 +53,22 @@ void Island::Awake() {
 }
 
 void Island::Start() {
+  SettleOnTheSea();
   announced_ = true;
   onIslandSpawned.Invoke(true);
+}
+
+void Island::SettleOnTheSea() {
+  engine::Object* water = sea.Get();
+  if (!water) return;
+  glm::vec3 at = water->Position();
+  const float drop = at.y - seaWorldY;
+  at.y = seaWorldY;
+  water->SetPosition(at);
+  if (engine::Object* r = rock.Get(); r && drop > 0.0f) {
+    const glm::vec3 s = r->LocalScale();
+    r->SetLocalScale(glm::vec3(s.x, drop, s.z));
+  }
 }
 
 void Island::OnDestroy() {

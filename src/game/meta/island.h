@@ -48,6 +48,11 @@ class Island : public engine::Component {
   engine::Ref<engine::Object> playerSpawn;  // the landed character's spot (named "PlayerSpawn")
   engine::Ref<engine::VirtualCamera> islandCam;
   engine::Ref<IslandOrbit> orbit;
+  // The open sea lies at one height in the world whatever the goal's height, so it never covers
+  // the track; the rock under the island reaches down to it.
+  engine::Ref<engine::Object> sea;
+  engine::Ref<engine::Object> rock;
+  float seaWorldY = 0.0f;
   engine::Event<bool> FocusChanged;
 
   engine::Object* SpawnOffset() const { return spawnOffset.Get(); }
@@ -67,6 +72,7 @@ class Island : public engine::Component {
 
  private:
   void TurnTo(const BuyableItemInstance& instance);
+  void SettleOnTheSea();
   std::vector<engine::Ref<BuyableItemInstance>> items_;
   bool focused_ = false;
   bool announced_ = false;

@@ -92,6 +92,9 @@ bool LoadIslandContent(const std::filesystem::path& assetsDir, IslandContent& ou
     out.seaColour = r.Colour("color");
     out.seaDiameter = r.Float("diameter", engine::Between(10.0, 5000.0));
     out.seaY = r.Float("y");
+    out.seaWorldY = r.Float("worldY");
+    out.rockColour = r.Colour("rockColor");
+    out.rockDiameter = r.Float("rockDiameter", engine::Between(1.0, 500.0));
   });
   reader.Items("scenery", 1, [&](engine::ContentReader& r, size_t) { out.scenery.push_back(ReadPrimitivePart(r)); });
   if (reader.Has("decor"))

@@ -36,7 +36,10 @@ struct IslandContent {
   float cameraFov = 48.0f;
   glm::vec4 seaColour{0.18f, 0.53f, 0.76f, 1.0f};
   float seaDiameter = 600.0f;
-  float seaY = -1.4f;
+  float seaY = -1.4f;       // island space: where the beach meets the water
+  float seaWorldY = -1.5f;  // the world's sea level, under the whole track
+  glm::vec4 rockColour{0.55f, 0.5f, 0.45f, 1.0f};
+  float rockDiameter = 50.0f;
   std::vector<PrimitivePart> scenery;
   std::vector<Placement> decor;
   std::vector<Placement> places;

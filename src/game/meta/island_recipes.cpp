@@ -187,8 +187,16 @@ void BuildIsland(engine::Object& root, const nlohmann::json&) {
   Place(spawn, content->playerSpawn);
   island.playerSpawn = engine::Ref<engine::Object>(&spawn);
   engine::Object& scenery = Child(root, "Scenery");
-  Part(scenery, engine::Primitive::Cylinder, content->seaColour, glm::vec3(0, content->seaY - 0.1f, 0),
+  engine::Object& sea = Child(scenery, "Sea", glm::vec3(0, content->seaY, 0));
+  Part(sea, engine::Primitive::Cylinder, content->seaColour, glm::vec3(0, -0.1f, 0),
        glm::vec3(content->seaDiameter, 0.2f, content->seaDiameter));
+  // The rock under the beach, one unit tall here; the island stretches it down to the sea.
+  engine::Object& rock = Child(scenery, "Rock", glm::vec3(0, content->seaY, 0));
+  Part(rock, engine::Primitive::Cylinder, content->rockColour, glm::vec3(0, -0.5f, 0),
+       glm::vec3(content->rockDiameter, 1.0f, content->rockDiameter));
+  island.sea = engine::Ref<engine::Object>(&sea);
+  island.rock = engine::Ref<engine::Object>(&rock);
+  island.seaWorldY = content->seaWorldY;
   BuildModel(scenery, content->scenery);
   for (const IslandContent::Placement& d : content->decor) {
     engine::Object& o = Child(scenery, ("Decor_" + d.what).c_str());

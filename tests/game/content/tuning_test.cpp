@@ -264,7 +264,7 @@ TEST(Tuning, NotBuiltYetListOnlyShrinks) {
     const char* expectedNote;   // "" when none
   };
   const Case cases[] = {
-      {"IslandItemIcon", false, "", "f.json: p: template \"IslandItemIcon\" is not built yet"},
+      {"FxMoneyLoseGoalStep", false, "", "f.json: p: template \"FxMoneyLoseGoalStep\" is not built yet"},
       {"NoSuchThing", false, "f.json: p: no template recipe named \"NoSuchThing\" is registered", ""},
       {"TuningTestBuiltNow", true, "", ""},
   };
@@ -278,12 +278,12 @@ TEST(Tuning, NotBuiltYetListOnlyShrinks) {
     EXPECT_EQ(IsNotBuiltYet(c.recipe), std::string(c.expectedNote).size() > 0);
   }
   // A listed template whose recipe has landed is an error until it leaves the list.
-  engine::Templates::Register("IslandItemIcon", [](engine::Object&, const json&) {});
+  engine::Templates::Register("FxMoneyLoseGoalStep", [](engine::Object&, const json&) {});
   engine::ContentErrors errors;
-  CheckTemplateRef(engine::TemplateRef("IslandItemIcon"), "f.json", "p", errors);
-  EXPECT_NE(errors.Text().find("f.json: p: \"IslandItemIcon\" is built now: remove it from the not-built-yet list"), std::string::npos)
+  CheckTemplateRef(engine::TemplateRef("FxMoneyLoseGoalStep"), "f.json", "p", errors);
+  EXPECT_NE(errors.Text().find("f.json: p: \"FxMoneyLoseGoalStep\" is built now: remove it from the not-built-yet list"), std::string::npos)
       << errors.Text();
-  EXPECT_FALSE(IsNotBuiltYet("IslandItemIcon"));
+  EXPECT_FALSE(IsNotBuiltYet("FxMoneyLoseGoalStep"));
 }
 
 }  // namespace
