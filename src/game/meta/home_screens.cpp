@@ -338,15 +338,19 @@ void BuyableItemRvButton::OnItemUnlocked(BuyableItem& item) {
 void BuyableItemRvButton::Follow(glm::vec2 canvasSize, const glm::mat4& viewProjection) {
   const BuyableItemInstance* i = item_.Get();
   const engine::Object* marker = i ? i->rvButton.Get() : nullptr;
-  glm::vec2 ndc(0.0f);
+  onScreen_ = false;
+  glm::vec2 at(0.0f);
   if (marker && marker->ActiveInHierarchy()) {
     const glm::vec4 clip = viewProjection * glm::vec4(marker->Position(), 1.0f);
-    if (clip.w > 0.0f) ndc = glm::vec2(clip) / clip.w;
-    onScreen_ = clip.w > 0.0f && std::abs(ndc.x) < 1.0f && std::abs(ndc.y) < 1.0f;
-  } else {
-    onScreen_ = false;
+    at = clip.w > 0.0f ? (glm::vec2(clip) / clip.w + 1.0f) * 0.5f * canvasSize : glm::vec2(-1.0f);
+    onScreen_ = clip.w > 0.0f;
   }
-  if (auto* r = GetObject().GetComponent<engine::ui::RectTransform>()) r->offset = (ndc + 1.0f) * 0.5f * canvasSize;
+  // The buttons keep to their area (the layout's ItemButtons: clear of the bars above and below).
+  const engine::Object* area = GetObject().Parent();
+  const auto* areaRect = area ? area->GetComponent<engine::ui::RectTransform>() : nullptr;
+  const engine::UiRect box = areaRect && !areaRect->Rect().Empty() ? areaRect->Rect() : engine::UiRect{glm::vec2(0.0f), canvasSize};
+  onScreen_ = onScreen_ && at.x >= box.min.x && at.x <= box.max.x && at.y >= box.min.y && at.y <= box.max.y;
+  if (auto* r = GetObject().GetComponent<engine::ui::RectTransform>()) r->offset = at - box.min;
   Refresh();
 }
 

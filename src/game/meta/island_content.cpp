@@ -86,6 +86,7 @@ bool LoadIslandContent(const std::filesystem::path& assetsDir, IslandContent& ou
   reader.Child("camera", [&](engine::ContentReader& r) {
     out.cameraPivot = r.Vec3("pivot");
     out.cameraOffset = r.Vec3("offset");
+    if (r.Has("lookOffset")) out.cameraLookOffset = r.Vec3("lookOffset");
     out.cameraFov = r.Float("fov", engine::Between(10.0, 120.0));
   });
   reader.Child("sea", [&](engine::ContentReader& r) {

@@ -33,6 +33,7 @@ struct IslandContent {
   Placement playerSpawn;
   glm::vec3 cameraPivot{0.0f};
   glm::vec3 cameraOffset{0.0f, 30.0f, -40.0f};
+  glm::vec3 cameraLookOffset{0.0f};
   float cameraFov = 48.0f;
   glm::vec4 seaColour{0.18f, 0.53f, 0.76f, 1.0f};
   float seaDiameter = 600.0f;

@@ -164,7 +164,8 @@ void HomeCamera(engine::Object& root, Island& island, const IslandContent& conte
   auto& cam = camObject.AddComponent<engine::VirtualCamera>();
   cam.SetFollow(&arm);
   cam.followOffset = content.cameraOffset;
-  cam.SetLookAt(&pivot);
+  cam.SetLookAt(&arm);
+  cam.lookAtOffset = content.cameraLookOffset;
   cam.fovYDegrees = content.cameraFov;
   cam.impulseGain = 0.0f;
   auto& orbit = camObject.AddComponent<IslandOrbit>();

@@ -108,6 +108,12 @@ GoldDigger& BuildGoldDiggerLook(engine::Object& o) {
 
 void GoldDigger::Awake() { SetModel(); }
 
+void GoldDigger::FaceBack() {
+  facesBack = true;
+  for (GoldDiggerRig& r : models)
+    if (engine::Object* root = r.root.Get()) root->SetLocalRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+}
+
 void GoldDigger::Start() {
   if (modelIndex < 0)
     if (const LevelBase* level = GetObject().GetComponentInParent<LevelBase>(); level && level->levelGenerator)

@@ -27,8 +27,12 @@ class GoldDigger : public engine::Component {
   std::string encounterSfx = "gold_digger";
   // The model index of the level (set from the level's catalogue on the first frame; tests set it).
   int modelIndex = -1;
+  // The model turned to face back along its object's forward: an idle gold digger stands facing
+  // the oncoming player (a walking one faces where it walks).
+  bool facesBack = false;
 
   void SetModel();
+  void FaceBack();
   void PlayWalk(float speed);
   void PlayWave();
   void PlayEncounter();

@@ -351,7 +351,8 @@ void BuildEnemy(engine::Object& root, const EnemyParams& a) {
   c.center = glm::vec3(0, 1, 0);
   c.radius = 0.5f;
   c.height = 2.0f;
-  BuildGoldDiggerLook(*body);
+  GoldDigger& model = BuildGoldDiggerLook(*body);
+  if (base == BaseAnimation::Idle) model.FaceBack();
 }
 
 void BuildSlotMachine(engine::Object& root, const SlotMachineParams& a) {

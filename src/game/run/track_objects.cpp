@@ -281,9 +281,11 @@ void Enemy::Triggered(const glm::vec3& wantedLookDir) {
   for (engine::Ref<engine::Collider>& c : colliders_)
     if (engine::Collider* col = c.Get()) col->SetEnabled(false);
   if (engine::SplineFollower* w = walker_.Get()) w->following = false;
-  if (GoldDigger* model = Model()) model->PlayEncounter();
+  GoldDigger* model = Model();
+  if (model) model->PlayEncounter();
   engine::Object* g = goldDigger.Get();
   glm::vec3 flat(wantedLookDir.x, 0.0f, wantedLookDir.z);
+  if (model && model->facesBack) flat = -flat;  // its face is on the object's back
   if (!g || glm::length(flat) < 1e-5f) return;
   GetScene().Tweens().RotateTo(*g, engine::LookRotation(glm::normalize(flat)), 0.5f).SetEase(engine::Ease::OutElastic);
 }

@@ -38,4 +38,13 @@ TEST(GoldDiggerTest, WalkWaveAndEncounterSetTheirTriggerAndSpeed) {
   EXPECT_GT(g.models[0].body->LocalPosition().y, 0.0f) << "it hops as it grabs";
 }
 
+TEST(GoldDiggerTest, AnIdleOneFacesTheOncomingPlayer) {
+  engine::Scene scene;
+  GoldDigger& g = BuildGoldDiggerLook(scene.CreateObject("Enemy"));
+  EXPECT_FALSE(g.facesBack);
+  g.FaceBack();
+  EXPECT_TRUE(g.facesBack);
+  for (const GoldDiggerRig& r : g.models) EXPECT_NEAR(r.root->Forward().z, -1.0f, 1e-5f) << "its face looks back down the track";
+}
+
 }  // namespace
