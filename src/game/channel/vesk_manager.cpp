@@ -123,6 +123,10 @@ void VeskManager::ShowAD(std::string_view placement) {
   sdk::ADManager::OpenAd(placement, [](int) { engine::log::Info("插屏回调"); });
 }
 
+bool VeskManager::IsAdBeOpenInLevel(std::string_view placement, int32_t level) {
+  return sdk::ADManager::IsAdBeOpenInLevel(placement, level);
+}
+
 void VeskManager::ShowBanner() {
   if (showBanner) return;
   // On a device the SDK draws the real banner; the placeholder is for the authoring tools only.

@@ -77,6 +77,8 @@ class VeskManager : public engine::Component, public IChannelStats {
   void ShowRewardVideo(std::string_view placement, std::function<void(bool)> onComplete);
   bool IsADReady(std::string_view placement, bool videoAd);
   void ShowAD(std::string_view placement);
+  // The channel's per-level rule for an advertising placement (from the channel's configuration).
+  static bool IsAdBeOpenInLevel(std::string_view placement, int32_t level);
   void ShowBanner();
   void HideBanner();
   void ShowNativeAd();

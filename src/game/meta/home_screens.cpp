@@ -20,7 +20,6 @@
 #include "game/run/level_mode.h"
 #include "game/ui/hub_services.h"
 #include "game/ui/main_panel.h"
-#include "sdk/ad_manager.h"
 #include "game/channel/vesk_manager.h"
 
 namespace {
@@ -563,24 +562,24 @@ void BuyItemScreen::OnItemBought(BuyableItem& item) {
   continueTimer_ = GetScene().Tweens().DelayedCall(*this, CurrentMetaWiring().continueDelay, [this] { SetShown(continueBtn, true); });
 }
 
-void BuyItemScreen::ShowInterstitial() const {
+// "level_win" between levels, unless the channel is oppo; after continue also only when no item
+// was taken by video (a video is enough advertising for one level).
+void BuyItemScreen::ShowInterstitial(bool unlessVideoWatched) const {
   if (Hub::ChannelName() == "oppo") return;
   const SaveGameManager* save = Save();
-  if (!sdk::ADManager::IsAdBeOpenInLevel(kInterstitial, save ? save->CurrentLevel() : 1)) return;
+  if (!VeskManager::IsAdBeOpenInLevel(kInterstitial, save ? save->CurrentLevel() : 1)) return;
   VeskManager* vesk = VeskManager::Instance();
-  if (vesk && vesk->ShowFinalChapin) vesk->ShowAD(kInterstitial);
+  if (vesk && (!unlessVideoWatched || vesk->ShowFinalChapin)) vesk->ShowAD(kInterstitial);
 }
 
 void BuyItemScreen::Close() {
   Hide();
-  ShowInterstitial();
+  ShowInterstitial(true);
 }
 
 void BuyItemScreen::OnNoThanksClicked() {
   Hide();
-  // No item was taken by video here, so the interstitial's own rule alone decides.
-  SetFinalChapin(true);
-  ShowInterstitial();
+  ShowInterstitial(false);
 }
 
 bool BuyItemScreen::NoThanksShown() const { return Shown(noThanks); }

@@ -262,7 +262,7 @@ class BuyItemScreen : public KovraBase::BasePanel {
   void Awake() override;
 
  private:
-  void ShowInterstitial() const;
+  void ShowInterstitial(bool unlessVideoWatched) const;
   BuyableItemCard* firstCard = nullptr;
   BuyableItemCard* secondCard = nullptr;
   engine::ui::Button* noThanks = nullptr;
