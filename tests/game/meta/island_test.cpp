@@ -7,6 +7,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/camera/virtual_camera.h"
+#include "game/core/variables.h"
+#include "game/end/level_win.h"
 #include "game/meta/island_fixture.h"
 
 namespace {
@@ -137,6 +139,30 @@ TEST_F(IslandTest, AnInstanceWithoutAnItemWarnsAndNeverShowsAMarker) {
   root.GetComponent<Island>()->Focus(true);
   EXPECT_FALSE(inst->RvButtonShown());
   EXPECT_TRUE(inst->GetObject().ActiveSelf()) << "it stays as authored";
+}
+
+TEST_F(IslandTest, TheRideLandsOnTheIslandPlacedByItsSpawnOffsetAtThePathsEnd) {
+  StartWith({}, 0);
+  RegisterLevelWinRecipes();
+  Variables vars;
+  vars.level.island = engine::TemplateRef("Island");
+  const glm::quat turn = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  const glm::vec3 at(10, 5, 0);
+  engine::Object* set = engine::TemplateRef("LevelWinHelicopter", nlohmann::json{{"path", {{0, 0, 0}, {0, 0, 50}}}})
+                            .Instantiate(world.scene, nullptr, at, turn);
+  ASSERT_NE(set, nullptr);
+  LevelWin& win = *set->GetComponent<LevelWin>();
+  win.variables = &vars;
+  Frames(1);
+  ASSERT_NE(win.Island.Get(), nullptr);
+  const glm::vec3 end = at + turn * glm::vec3(0, 0, 50);
+  const glm::vec3 expected = end + turn * island.spawnOffset;
+  EXPECT_LT(glm::distance(win.Island->Position(), expected), 1e-3f);
+  EXPECT_GT(glm::dot(win.Island->Forward(), turn * glm::vec3(0, 0, 1)), 0.9999f) << "the island faces along the flight";
+  const engine::Object* spot = win.LandingSpot();
+  ASSERT_NE(spot, nullptr);
+  EXPECT_EQ(spot->Name(), "PlayerSpawn");
+  EXPECT_LT(glm::distance(spot->Position(), expected + turn * island.playerSpawn.at), 1e-3f);
 }
 
 TEST(IslandContentTest, TheShippedIslandPlacesEveryItemAndNamesOnlyKnownModels) {
