@@ -58,24 +58,42 @@ struct FlatShape {
   glm::vec4 colour;
 };
 
-FlatShape Flatten(const PrimitivePart& p) {
-  // The part's box turned by its rotation, seen from the front (looking along +z).
-  const glm::quat q = glm::quat(glm::radians(p.rot));
-  const glm::mat3 m = glm::mat3_cast(q);
+// The part's box turned by its rotation, as world-axis half extents.
+glm::vec3 TurnedHalfExtents(const PrimitivePart& p) {
+  const glm::mat3 m = glm::mat3_cast(glm::quat(glm::radians(p.rot)));
   const glm::vec3 h = p.size * 0.5f;
   glm::vec3 extent(0.0f);
   for (int axis = 0; axis < 3; ++axis)
     for (int i = 0; i < 3; ++i) extent[i] += std::fabs(m[axis][i]) * h[axis];
+  return extent;
+}
+
+// Seen from the front (looking along +z), or from above (bow up the badge) for a model longer
+// than wide (boats, the pier, the jet), so each badge shows the model's telling outline.
+FlatShape Flatten(const PrimitivePart& p, bool fromAbove) {
+  const glm::vec3 e = TurnedHalfExtents(p);
   const bool round = p.shape == engine::Primitive::Sphere || p.shape == engine::Primitive::Capsule;
-  return {glm::vec2(p.at.x, p.at.y), glm::vec2(extent.x, extent.y) * 2.0f, p.at.z, round, p.color};
+  if (fromAbove) return {glm::vec2(p.at.x, p.at.z), glm::vec2(e.x, e.z) * 2.0f, -(p.at.y + e.y), round, p.color};
+  return {glm::vec2(p.at.x, p.at.y), glm::vec2(e.x, e.y) * 2.0f, p.at.z, round, p.color};
+}
+
+bool LongerThanWide(const std::vector<PrimitivePart>& parts) {
+  glm::vec3 lo(1e9f), hi(-1e9f);
+  for (const PrimitivePart& p : parts) {
+    const glm::vec3 e = TurnedHalfExtents(p);
+    lo = glm::min(lo, p.at - e);
+    hi = glm::max(hi, p.at + e);
+  }
+  return hi.z - lo.z > 1.3f * (hi.x - lo.x);
 }
 
 void BuildBadge(engine::Object& root, const std::vector<PrimitivePart>& parts) {
   auto& rect = root.AddComponent<engine::ui::RectTransform>();
   rect.SetAnchors(glm::vec2(0.0f), glm::vec2(1.0f));
   rect.size = glm::vec2(0.0f);
+  const bool fromAbove = LongerThanWide(parts);
   std::vector<FlatShape> shapes;
-  for (const PrimitivePart& p : parts) shapes.push_back(Flatten(p));
+  for (const PrimitivePart& p : parts) shapes.push_back(Flatten(p, fromAbove));
   glm::vec2 lo(1e9f), hi(-1e9f);
   for (const FlatShape& s : shapes) {
     lo = glm::min(lo, s.centre - s.size * 0.5f);
