@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "engine/camera/camera_rig.h"
 #include "engine/ui/elements.h"
 #include "game/core/random.h"
 #include "game/meta/world_overlay.h"
@@ -245,6 +246,36 @@ TEST_F(HomeTest, BuyingOnTheSheetTurnsToTheItemAndTheVideoPaysAThousand) {
   EXPECT_FALSE(home.BuildHome()->GetObject().ActiveSelf()) << "the sheet closes on the new item";
   EXPECT_EQ(isle->InstanceOf(*item)->GetObject().LocalScale().y, 0.0f) << "the island turned to it and it pops up";
   EXPECT_TRUE(home.CloseButtonShown());
+}
+
+TEST_F(HomeTest, VideoButtonsStandOverTheItemsNotOwnedAndATapUnlocksOneForFree) {
+  engine::CameraRig rig(world.scene);  // the home view's camera places the buttons
+  MetaOverlay& home = OpenHome(0);
+  world.catalogue.UnlockItem(Item("fountain"));
+  Frames(3);
+  BuyableItemRvButton* tapped = nullptr;
+  int shown = 0;
+  for (BuyableItemRvButton* b : home.ItemButtons()) {
+    const bool owned = b->Item()->Item()->IsBought();
+    if (owned) {
+      EXPECT_FALSE(b->GetObject().ActiveSelf()) << b->Item()->Item()->InternalID();
+    }
+    if (!b->GetObject().ActiveSelf()) continue;
+    ++shown;
+    const glm::vec2 at = b->GetObject().GetComponent<engine::ui::RectTransform>()->offset;
+    EXPECT_TRUE(at.x >= 0.0f && at.y >= 0.0f) << "inside its area";
+    if (!tapped) tapped = b;
+  }
+  EXPECT_GT(shown, 5) << "most markers are in view";
+  ASSERT_NE(tapped, nullptr);
+  const BuyableItem* item = tapped->Item()->Item();
+  ASSERT_TRUE(tapped->GetObject().GetComponent<engine::ui::Button>()->Click());
+  ASSERT_EQ(videos.asked.back(), "island_item_qelt");
+  videos.Finish(true);
+  EXPECT_TRUE(item->IsBought());
+  Frames(1);
+  EXPECT_FALSE(tapped->GetObject().ActiveSelf());
+  EXPECT_EQ(world.manager->Cash(), 0);
 }
 
 TEST(WorldOverlayTest, TheStripsStateNumbersAndMarkerFollowTheLevel) {
