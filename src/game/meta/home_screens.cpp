@@ -124,9 +124,8 @@ OfferedPair ChooseOfferedPair(const MetaData& metaData, int32_t amongDearest) {
   pair.first = FindFirstItem(p);
   if (p.size() == 1) return pair;
   p.erase(std::find(p.begin(), p.end(), pair.first));
+  // The cheapest goes to the cash card, so the video card's item is never the cheaper one.
   pair.second = FindSecondItem(std::move(p), amongDearest);
-  // The cheaper one is bought with cash (the first is never dearer; kept for clarity).
-  if (pair.second->Price() < pair.first->Price()) std::swap(pair.first, pair.second);
   return pair;
 }
 

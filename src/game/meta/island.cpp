@@ -90,7 +90,7 @@ void Island::Focus(bool focus, const BuyableItem& focusItem) {
   IslandOrbit* o = orbit.Get();
   if (!o) return;
   o->rigEnabled = true;
-  if (const BuyableItemInstance* instance = InstanceOf(focusItem)) TurnTo(*instance);
+  if (BuyableItemInstance* instance = InstanceOf(focusItem)) TurnTo(*instance);
   o->rigEnabled = false;
 }
 
@@ -100,7 +100,7 @@ BuyableItemInstance* Island::InstanceOf(const BuyableItem& item) const {
   return nullptr;
 }
 
-void Island::TurnTo(const BuyableItemInstance& instance) {
+void Island::TurnTo(BuyableItemInstance& instance) {
   IslandOrbit& o = *orbit.Get();
   const engine::Object* pivot = o.pivot.Get();
   if (pivot) {
@@ -110,7 +110,7 @@ void Island::TurnTo(const BuyableItemInstance& instance) {
   }
   // A cut: the next rig update places the camera on its new pose without damping.
   if (engine::VirtualCamera* cam = islandCam.Get()) cam->InvalidatePreviousState();
-  const_cast<BuyableItemInstance&>(instance).Celebrate();
+  instance.Celebrate();
 }
 
 // --- Placed items --------------------------------------------------------------------------
@@ -202,7 +202,7 @@ void BuyableItemInstance::Celebrate() {
 void BuyableItemInstance::OnRVRewarded() {
   MetaData* catalogue = item ? item->Catalogue() : nullptr;
   if (!catalogue || item->IsBought()) return;
-  catalogue->UnlockItem(*const_cast<BuyableItem*>(item));
+  catalogue->UnlockItem(*item);
 }
 
 void BuyableItemInstance::OnTapped() {

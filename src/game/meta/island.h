@@ -71,7 +71,7 @@ class Island : public engine::Component {
   void OnDestroy() override;
 
  private:
-  void TurnTo(const BuyableItemInstance& instance);
+  void TurnTo(BuyableItemInstance& instance);
   void SettleOnTheSea();
   std::vector<engine::Ref<BuyableItemInstance>> items_;
   bool focused_ = false;
@@ -84,7 +84,7 @@ class BuyableItemInstance : public engine::Component {
   static constexpr float kCelebrateDelay = 0.4f;
   static constexpr float kCelebrateGrow = 0.6f;
 
-  const BuyableItem* item = nullptr;  // authored (the place's catalogue item)
+  BuyableItem* item = nullptr;  // authored (the place's catalogue item)
   engine::Ref<engine::Object> cameraGuide;  // optional; the instance's own position otherwise
   engine::Ref<engine::Object> celebrate;    // optional effect shown on celebration
   engine::Ref<engine::Object> rvButton;     // the video marker, shown while not owned

@@ -161,7 +161,7 @@ void PlaceItem(engine::Object& items, const IslandContent& content, const Island
   engine::Object& o = Child(items, ("Item_" + place.what).c_str());
   Place(o, place);
   auto& instance = o.AddComponent<BuyableItemInstance>();
-  const BuyableItem* item = catalogue ? catalogue->GetBuyableItemByID(place.what) : nullptr;
+  BuyableItem* item = catalogue ? catalogue->GetBuyableItemByID(place.what) : nullptr;
   instance.item = item;
   float top = 1.0f;
   if (item && item->Icon().HasRecipe()) {
