@@ -520,8 +520,8 @@ void BuyItemScreen::Awake() {
   Wire(noThanks, wires_, [this] { OnNoThanksClicked(); });
 }
 
-void BuyItemScreen::Show() {
-  BasePanel::Show();
+// The end flow may show the screen by switching it on: the set-up runs on enabling.
+void BuyItemScreen::OnEnable() {
   ChooseItems();
   SetShown(noThanks, false);
   SetShown(continueBtn, false);
@@ -535,11 +535,10 @@ void BuyItemScreen::Show() {
   SetFinalChapin(true);
 }
 
-void BuyItemScreen::Hide() {
+void BuyItemScreen::OnDisable() {
   noThanksTimer_.Kill();
   continueTimer_.Kill();
   cardWires_.clear();
-  BasePanel::Hide();
 }
 
 void BuyItemScreen::ChooseItems() { FillCards(firstCard, secondCard); }

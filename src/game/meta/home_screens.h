@@ -240,8 +240,6 @@ class BuyItemScreen : public KovraBase::BasePanel {
 
   // Offered after levels 2 to 5 and every even level from 6 on, while an item is locked.
   static bool CanBeShown();
-  void Show() override;
-  void Hide() override;
   void ChooseItems();
   void OnItemBought(BuyableItem& item);
   void Close();
@@ -260,6 +258,8 @@ class BuyItemScreen : public KovraBase::BasePanel {
 
  protected:
   void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
   void ShowInterstitial(bool unlessVideoWatched) const;

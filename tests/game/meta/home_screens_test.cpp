@@ -121,6 +121,12 @@ TEST_F(BuyItemScreenTest, BuyingForCashPaysOnceSavesAndTurnsTheIslandToTheItem) 
   ButtonAt(s, "Continue")->Click();
   EXPECT_FALSE(s.StillActive());
   EXPECT_EQ(world.manager->Cash(), 50);
+  // Switched on again (as the end flow may do), it offers afresh.
+  s.GetObject().SetActive(true);
+  ASSERT_TRUE(s.FirstCard()->GetObject().ActiveSelf());
+  EXPECT_EQ(s.FirstCard()->Item()->InternalID(), "beach_umbrella");
+  EXPECT_FALSE(s.NoThanksShown());
+  EXPECT_FALSE(s.ContinueShown());
 }
 
 TEST_F(BuyItemScreenTest, WithoutTheCashTheCashCardBecomesAVideoCardAndThePilotSaysNoThanksLater) {
