@@ -13,6 +13,8 @@
 #include "engine/log/log.h"
 #include "engine/ui/ui.h"
 #include "game/end/game_done_leaderboard.h"
+#include "game/end/end_flow_tuning.h"
+#include "game/end/game_done_panel.h"
 #include "game/end/level_win.h"
 #include "game/catalogue/catalogue_loader.h"
 #include "game/channel/simulated_ad_overlay.h"
@@ -142,6 +144,7 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   SetCollectibleAlbum(assets.Find<AlbumContent>("AlbumContent"));
   if (!assets.Has("RivalNames")) LoadRivalNamesAsset(assetsDir, assets, errors);
   if (!assets.Has("RenderScaleSettings")) LoadRenderScaleAsset(assetsDir, assets, errors);
+  if (!assets.Has("EndFlowTuning")) LoadEndFlowAssets(assetsDir, assets, errors);
   if (!assets.Has("MetaData")) {
     auto meta = std::make_unique<MetaData>();
     if (LoadMetaData(assetsDir, *meta, errors)) assets.Add("MetaData", std::move(meta));
@@ -264,6 +267,9 @@ void MainSceneBuild::BuildScreensAndBridge() {
     LevelMode* mode = nullptr;
     return modes && modes->TryGetCurrentGameMode(mode) ? mode : nullptr;
   });
+  GameDonePanel::Wire({WireValue(assets_, SharedValue::MultipliersCollected), WireValue(assets_, SharedValue::Wealth),
+                       WireValue(assets_, SharedValue::CurrentLevelType), WireValue(assets_, SharedValue::BonusMoneyPileCount),
+                       assets_.Get<MetaData>("MetaData")});
   KovraBase::UiManager& ui = scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game_->screens.get());
   game_->vesk = &CreateChannelBridge(scene, *touch_, assetsDir_, *assets_.Get<GiftContent>("GiftContent"));
   WireAdSlots(ui, *game_->vesk);

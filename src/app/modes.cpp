@@ -25,6 +25,8 @@
 #include "game/end/end_content.h"
 #include "game/end/game_done_bonus_level_rv.h"
 #include "game/end/game_over_panel.h"
+#include "game/end/end_flow_tuning.h"
+#include "game/end/game_done_panel.h"
 #include "game/end/goal_climb.h"
 #include "game/end/level_win.h"
 #include "game/level/describe_level.h"
@@ -71,6 +73,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   RegisterTemplateContentCheck();
   RegisterRunContentChecks();
   RegisterEndContentChecks();
+  RegisterEndFlowContentCheck();
   DeclareHubElements();
   DeclareGiftElements();
   DeclareBonusLevelOfferElements();
@@ -81,6 +84,7 @@ int CheckContent(const engine::AssetsDirResult& where) {
   DeclareLeaderboardElements();
   DeclareGameOverElements();
   RegisterMetaContentChecks();
+  GameDonePanel::DeclareElements();
   engine::ui::RegisterUiContentChecks();
   RegisterSdkContentCheck();
   RegisterAutopilotContentCheck();

@@ -86,6 +86,18 @@ void Canvas::FillRoundedRect(const UiRect& r, float radius, const glm::vec4& col
   Quad(r, {0, 0}, {1, 1}, color, glm::vec4(half, radius, 1.0f), r.Center(), 0.0f, "");
 }
 
+void Canvas::FillTriangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, const glm::vec4& color) {
+  if (color.a <= 0.0f) return;
+  const UiRect clip = CurrentClip();
+  const glm::vec2 lo = glm::min(a, glm::min(b, c)), hi = glm::max(a, glm::max(b, c));
+  if (hi.x <= clip.min.x || lo.x >= clip.max.x || hi.y <= clip.min.y || lo.y >= clip.max.y) return;
+  Batch& batch = BatchFor("");
+  // No corner radius and no radial fill: the shader keeps every covered pixel.
+  const glm::vec4 shape(0.0f, 0.0f, 0.0f, 1.0f);
+  for (glm::vec2 p : {a, b, c}) vertices_.push_back({p, glm::vec2(0.0f), color, glm::vec2(0.0f), shape, 0.0f});
+  batch.count += 3;
+}
+
 void Canvas::DrawImage(const UiRect& r, const std::string& texture, const glm::vec4& tint, FillMethod fill,
                        float amount, float radius) {
   // Image rows are stored top first, so the bottom edge samples v = 1.

@@ -55,6 +55,8 @@ class Canvas {
 
   void FillRect(const UiRect& r, const glm::vec4& color);
   void FillRoundedRect(const UiRect& r, float radius, const glm::vec4& color);
+  // A flat triangle (any winding): the pieces of shapes that turn, such as a wheel's sectors.
+  void FillTriangle(glm::vec2 a, glm::vec2 b, glm::vec2 c, const glm::vec4& color);
   // `texture` names an image known to the renderer; an empty name draws the tint only.
   void DrawImage(const UiRect& r, const std::string& texture, const glm::vec4& tint = glm::vec4(1.0f),
                  FillMethod fill = FillMethod::Horizontal, float amount = 1.0f, float radius = 0.0f);

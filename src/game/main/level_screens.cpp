@@ -43,6 +43,8 @@ void AddGameScreens(KovraBase::UiElementsCollection& screens) {
   AddBonusLevelOffer(screens);
   screens.Add<GameOverPanel>(GameOverPanel::kLayout);
   screens.Add<CrashOverlay>(CrashOverlay::kLayout);
+  screens.Add<GameDonePanel>(GameDonePanel::kLayout);
+  GameDonePanel::DeclareElements();
 }
 
 namespace {
@@ -118,5 +120,10 @@ bool GameLevelScreens::GameDonePanelIsCurrent() {
   return ui && ui->TryGetCurrentPanel(panel);
 }
 
-// The end flow comes with the game-done panel; until then there is none to start.
-bool GameLevelScreens::StartEndFlow(bool) { return false; }
+bool GameLevelScreens::StartEndFlow(bool reachedGoal) {
+  UiManager* ui = UiManager::Instance();
+  GameDonePanel* panel = nullptr;
+  if (!ui || !ui->TryGetCurrentPanel(panel)) return false;
+  panel->StartEndFlow(reachedGoal);
+  return true;
+}

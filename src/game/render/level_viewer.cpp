@@ -2,6 +2,7 @@
 #include "game/level/track_objects.h"
 #include "game/run/run_cameras.h"
 #include "game/end/goal_climb.h"
+#include "game/end/game_done_panel.h"
 #include "game/render/level_viewer.h"
 
 #include <cstdio>
@@ -129,7 +130,20 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
   return true;
 }
 
-// The screen over the level: its layout as the content has it, on a UI root of its own.
+// Screens whose states can be pictured (--panel LAYOUT:STATE): their component runs on the
+// built layout and is put into the state with sample values.
+bool ShowPanelState(engine::Object& screen, const std::string& layout, const std::string& state, std::string& error) {
+  if (layout == GameDonePanel::kLayout) {
+    if (screen.AddComponent<GameDonePanel>().ShowPreview(state)) return true;
+    error = "the screen '" + layout + "' has no state '" + state + "' (count, basic, taptime, wheel, bonus)";
+    return false;
+  }
+  error = "the screen '" + layout + "' has no states to show; give its name alone";
+  return false;
+}
+
+// The screen over the level: its layout as the content has it, on a UI root of its own, or one
+// state of it ("game_done_panel:wheel").
 // A screen may be named by its layout ("chest_room") or by its type ("ChestRoom"), whose layout
 // is the type's name in lower case with words joined by "_".
 std::string ScreenLayoutName(const std::string& name) {
@@ -148,7 +162,9 @@ std::string ScreenLayoutName(const std::string& name) {
 }
 
 bool AddPanel(engine::Scene& scene, engine::Renderer& renderer, const std::string& asked, std::string& error) {
-  const std::string name = ScreenLayoutName(asked);
+  const size_t colon = asked.find(':');
+  const std::string name = ScreenLayoutName(asked.substr(0, colon));
+  const std::string state = colon == std::string::npos ? "" : asked.substr(colon + 1);
   if (!engine::ui::FindLayout(name)) {
     error = "no screen layout named '" + name + "' (assets/ui/layouts/" + name + ".json)";
     return false;
@@ -157,10 +173,12 @@ bool AddPanel(engine::Scene& scene, engine::Renderer& renderer, const std::strin
   engine::Object& root = scene.CreateObject("UiRoot");
   root.AddComponent<engine::ui::RectTransform>();
   engine::ui::UiCanvas& ui = root.AddComponent<engine::ui::UiCanvas>();
-  if (!scene.Instantiate(engine::ui::LayoutTemplateName(name), &root)) {
+  engine::Object* screen = scene.Instantiate(engine::ui::LayoutTemplateName(name), &root);
+  if (!screen) {
     error = "the screen layout '" + name + "' could not be built";
     return false;
   }
+  if (!state.empty() && !ShowPanelState(*screen, name, state, error)) return false;
   engine::ui::DrawWithRenderer(renderer, ui);
   return true;
 }

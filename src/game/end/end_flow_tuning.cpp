@@ -1,0 +1,116 @@
+#include "game/end/end_flow_tuning.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/content/content.h"
+#include "engine/content/content_reader.h"
+
+namespace {
+
+constexpr const char* kEndFlowFile = "tuning/end_flow.json";
+
+struct FloatField {
+  const char* key;
+  float EndFlowTuning::*field;
+  engine::NumberRule rule;
+};
+
+const FloatField kEndFlowFloats[] = {
+    {"normalLevelWait", &EndFlowTuning::normalLevelWait, engine::NonNegative},
+    {"bonusCountUpSeconds", &EndFlowTuning::bonusCountUpSeconds, engine::NonNegative},
+    {"bonusMoneyPileCount", &EndFlowTuning::bonusMoneyPileCount, engine::AnyNumber},
+    {"bonusCountUpWait", &EndFlowTuning::bonusCountUpWait, engine::NonNegative},
+    {"multipliedWait", &EndFlowTuning::multipliedWait, engine::NonNegative},
+    {"offerHiddenWait", &EndFlowTuning::offerHiddenWait, engine::NonNegative},
+    {"creditedWait", &EndFlowTuning::creditedWait, engine::NonNegative},
+    {"cashShownWait", &EndFlowTuning::cashShownWait, engine::NonNegative},
+    {"countMinSeconds", &EndFlowTuning::countMinSeconds, engine::NonNegative},
+    {"countExtraSeconds", &EndFlowTuning::countExtraSeconds, engine::NonNegative},
+    {"countFullIncome", &EndFlowTuning::countFullIncome, engine::Positive},
+    {"countedWait", &EndFlowTuning::countedWait, engine::NonNegative},
+    {"collectibleIncrement", &EndFlowTuning::collectibleIncrement, engine::Between(0.0, 1.0)},
+    {"bonusContinueDelay", &EndFlowTuning::bonusContinueDelay, engine::NonNegative},
+    {"wheelIdleSpeed", &EndFlowTuning::wheelIdleSpeed, engine::NonNegative},
+    {"wheelIdleLoopSeconds", &EndFlowTuning::wheelIdleLoopSeconds, engine::Positive},
+    {"wheelStartAngleMax", &EndFlowTuning::wheelStartAngleMax, engine::NonNegative},
+    {"wheelSpinSpeedMin", &EndFlowTuning::wheelSpinSpeedMin, engine::Positive},
+    {"wheelSpinSpeedMax", &EndFlowTuning::wheelSpinSpeedMax, engine::Positive},
+    {"wheelSpinSecondsMin", &EndFlowTuning::wheelSpinSecondsMin, engine::Positive},
+    {"wheelSpinSecondsMax", &EndFlowTuning::wheelSpinSecondsMax, engine::Positive},
+    {"wheelSpinJitterMin", &EndFlowTuning::wheelSpinJitterMin, engine::Positive},
+    {"wheelSpinJitterMax", &EndFlowTuning::wheelSpinJitterMax, engine::Positive},
+    {"prizePulseScale", &EndFlowTuning::prizePulseScale, engine::Positive},
+    {"prizePulseSeconds", &EndFlowTuning::prizePulseSeconds, engine::Positive},
+    {"meterSweepSeconds", &EndFlowTuning::meterSweepSeconds, engine::Positive},
+};
+
+void ReadEndFlow(engine::ContentReader& r, EndFlowTuning& t) {
+  for (const FloatField& f : kEndFlowFloats) t.*f.field = r.Float(f.key, f.rule);
+  t.bonusOfferEvery = r.Int("bonusOfferEvery", engine::AtLeast(1));
+  t.basicMultiplier = r.Int("basicMultiplier", engine::AtLeast(1));
+  t.bonusMultiplier = r.Int("bonusMultiplier", engine::AtLeast(1));
+  t.prizePulseLoops = r.Int("prizePulseLoops", engine::AtLeast(1));
+  t.tickSound = r.String("tickSound");
+  t.prizeSound = r.String("prizeSound");
+  t.multiplySound = r.String("multiplySound");
+  t.countSound = r.String("countSound");
+  if (t.wheelSpinSpeedMax < t.wheelSpinSpeedMin) r.Error("wheelSpinSpeedMax", "expected at least wheelSpinSpeedMin");
+  if (t.wheelSpinSecondsMax < t.wheelSpinSecondsMin) r.Error("wheelSpinSecondsMax", "expected at least wheelSpinSecondsMin");
+  if (t.wheelSpinJitterMax < t.wheelSpinJitterMin) r.Error("wheelSpinJitterMax", "expected at least wheelSpinJitterMin");
+  t.wheelColours.clear();
+  r.Accept("wheelColours");
+  const auto it = r.Node().find("wheelColours");
+  if (it == r.Node().end() || !it->is_array() || it->empty()) {
+    r.Error("wheelColours", "expected an array of at least one colour");
+    return;
+  }
+  for (size_t i = 0; i < it->size(); ++i) {
+    nlohmann::json holder = {{"c", (*it)[i]}};
+    engine::ContentReader one(holder, r.File(), r.Errors(), r.PathOf("wheelColours[" + std::to_string(i) + "]"));
+    t.wheelColours.push_back(one.Colour("c"));
+  }
+}
+
+}  // namespace
+
+float EndFlowTuning::CountSeconds(float income) const {
+  const float share = countFullIncome > 0.0f ? std::clamp(income / countFullIncome, 0.0f, 1.0f) : 1.0f;
+  return countMinSeconds + countExtraSeconds * share;
+}
+
+bool LoadEndFlowTuning(const std::filesystem::path& assetsDir, EndFlowTuning& out, engine::ContentErrors& errors) {
+  const std::filesystem::path path = assetsDir / kEndFlowFile;
+  EndFlowTuning loaded;
+  const size_t before = errors.Count();
+  engine::ReadContentFile(path, engine::ContentDisplayName(assetsDir, path), errors,
+                          [&](engine::ContentReader& r) { ReadEndFlow(r, loaded); });
+  if (errors.Count() != before) return false;
+  out = std::move(loaded);
+  return true;
+}
+
+bool LoadEndFlowAssets(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors) {
+  auto tuning = std::make_unique<EndFlowTuning>();
+  if (!LoadEndFlowTuning(assetsDir, *tuning, errors)) return false;
+  return assets.Add("EndFlowTuning", std::move(tuning)) != nullptr;
+}
+
+void RegisterEndFlowContentCheck() {
+  engine::ContentChecks::Register("end flow", [](const std::filesystem::path& dir, engine::ContentErrors& errors) {
+    EndFlowTuning t;
+    LoadEndFlowTuning(dir, t, errors);
+  });
+}
+
+const EndFlowTuning& EndTuning() {
+  static const EndFlowTuning shipped = [] {
+    EndFlowTuning t;
+    t.wheelColours = {{1.0f, 0.70f, 0.0f, 1.0f}, {0.18f, 0.77f, 0.71f, 1.0f}};
+    return t;
+  }();
+  const EndFlowTuning* loaded = engine::AssetSet::Main().Find<EndFlowTuning>("EndFlowTuning");
+  return loaded ? *loaded : shipped;
+}
