@@ -72,6 +72,27 @@ TEST(CanvasGeometry, ClipsNestAndCullWhatLiesOutside) {
   EXPECT_EQ(canvas.CurrentClip().max, canvas.Size()) << "a new frame starts unclipped";
 }
 
+// Turning shapes (a wheel's sectors) are triangles: flat, uncut by corners or fills, culled
+// like rectangles when they lie outside the clip.
+TEST(CanvasGeometry, TrianglesAreFlatAndCulledOutsideTheClip) {
+  Canvas canvas;
+  canvas.FillTriangle({10, 10}, {110, 10}, {60, 90}, glm::vec4(1, 0, 0, 1));
+  ASSERT_EQ(canvas.Vertices().size(), 3u);
+  ASSERT_EQ(canvas.Batches().size(), 1u);
+  EXPECT_EQ(canvas.Batches()[0].count, 3u);
+  EXPECT_EQ(canvas.Vertices()[2].position, glm::vec2(60, 90));
+  for (const Canvas::Vertex& v : canvas.Vertices()) {
+    EXPECT_EQ(v.kind, 0.0f);
+    EXPECT_EQ(v.shape.z, 0.0f) << "no corner radius";
+    EXPECT_GE(v.shape.w, 1.0f) << "no radial cut";
+  }
+  canvas.PushClip({{500, 500}, {600, 600}});
+  canvas.FillTriangle({10, 10}, {110, 10}, {60, 90}, glm::vec4(1));
+  canvas.FillTriangle({10, 10}, {110, 10}, {60, 90}, glm::vec4(1, 1, 1, 0));  // invisible
+  canvas.PopClip();
+  EXPECT_EQ(canvas.Vertices().size(), 3u);
+}
+
 TEST(CanvasGeometry, FillAmountsCoverTheRightPart) {
   struct Case {
     FillMethod method;
