@@ -1,7 +1,9 @@
 #include "game/end/end_flow_tuning.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -74,6 +76,51 @@ void ReadEndFlow(engine::ContentReader& r, EndFlowTuning& t) {
   }
 }
 
+// The child of a layout element by name, or null.
+const nlohmann::json* LayoutChild(const nlohmann::json* node, std::string_view name) {
+  if (!node || !node->is_object()) return nullptr;
+  const auto kids = node->find("children");
+  if (kids == node->end() || !kids->is_array()) return nullptr;
+  for (const nlohmann::json& k : *kids)
+    if (k.is_object() && k.value("name", "") == name) return &k;
+  return nullptr;
+}
+
+const nlohmann::json* LayoutPath(const nlohmann::json* node, std::initializer_list<std::string_view> path) {
+  for (std::string_view name : path) node = LayoutChild(node, name);
+  return node;
+}
+
+// A prize label or a meter zone must name a whole multiplier of at least 1 in its text.
+void CheckPrizeTexts(const nlohmann::json* holder, const std::string& where, size_t wanted, const std::string& file,
+                     bool zoneLabels, engine::ContentErrors& errors) {
+  const auto* kids = holder && holder->contains("children") ? &(*holder)["children"] : nullptr;
+  const size_t count = kids && kids->is_array() ? kids->size() : 0;
+  if (wanted && count != wanted)
+    errors.Add(file, where, "expected " + std::to_string(wanted) + " prize labels, one per sector, got " + std::to_string(count));
+  if (!wanted && count == 0) errors.Add(file, where, "expected at least one zone");
+  for (size_t i = 0; i < count; ++i) {
+    const nlohmann::json* label = zoneLabels ? LayoutChild(&(*kids)[i], "Label") : &(*kids)[i];
+    const std::string text = label && label->is_object() ? label->value("text", "") : "";
+    const auto digit = text.find_first_of("0123456789");
+    if (digit == std::string::npos || text.find_first_not_of('0', digit) == text.find_first_not_of("0123456789", digit))
+      errors.Add(file, where + "[" + std::to_string(i) + "]",
+                 "expected a text naming a multiplier of at least 1 (such as \"x3\"), got \"" + text + "\"");
+  }
+}
+
+void CheckGameDoneLayout(const std::filesystem::path& dir, engine::ContentErrors& errors) {
+  const std::string file = "assets/ui/layouts/game_done_panel.json";
+  nlohmann::json j;
+  engine::ContentErrors quiet;  // the layouts' own check reports a broken file
+  if (!engine::LoadContentFile(dir / "ui/layouts/game_done_panel.json", file, j, quiet) || !j.contains("root")) return;
+  const nlohmann::json* root = &j["root"];
+  CheckPrizeTexts(LayoutPath(root, {"Extra", "Wheel", "Face", "Labels"}), "root/Extra/Wheel/Face/Labels", 8, file,
+                  false, errors);
+  CheckPrizeTexts(LayoutPath(root, {"Extra", "TapTime", "Meter", "Zones"}), "root/Extra/TapTime/Meter/Zones", 0, file,
+                  true, errors);
+}
+
 }  // namespace
 
 float EndFlowTuning::CountSeconds(float income) const {
@@ -98,12 +145,13 @@ bool LoadEndFlowAssets(const std::filesystem::path& assetsDir, engine::AssetSet&
   return assets.Add("EndFlowTuning", std::move(tuning)) != nullptr;
 }
 
-void RegisterEndFlowContentCheck() {
-  engine::ContentChecks::Register("end flow", [](const std::filesystem::path& dir, engine::ContentErrors& errors) {
-    EndFlowTuning t;
-    LoadEndFlowTuning(dir, t, errors);
-  });
+void CheckEndFlowContent(const std::filesystem::path& assetsDir, engine::ContentErrors& errors) {
+  EndFlowTuning t;
+  LoadEndFlowTuning(assetsDir, t, errors);
+  CheckGameDoneLayout(assetsDir, errors);
 }
+
+void RegisterEndFlowContentCheck() { engine::ContentChecks::Register("end flow", CheckEndFlowContent); }
 
 const EndFlowTuning& EndTuning() {
   static const EndFlowTuning shipped = [] {

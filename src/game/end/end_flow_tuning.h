@@ -67,6 +67,9 @@ struct EndFlowTuning {
 bool LoadEndFlowTuning(const std::filesystem::path& assetsDir, EndFlowTuning& out, engine::ContentErrors& errors);
 // Loads it into the asset set as "EndFlowTuning" (what the end screens read).
 bool LoadEndFlowAssets(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors);
+// The tuning, and the end panel's prize labels and meter zones: eight labels on the wheel,
+// and every label and zone naming a multiplier of at least 1.
+void CheckEndFlowContent(const std::filesystem::path& assetsDir, engine::ContentErrors& errors);
 void RegisterEndFlowContentCheck();
 
 // The loaded tuning of the main asset set, or the shipped defaults when none was loaded (tests

@@ -2,6 +2,7 @@
 // than two points, a goal with fewer steps than the characters have outfits, a normal level's
 // goal without its level-win anchor.
 #include "game/end/end_content.h"
+#include "game/end/end_flow_tuning.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,11 @@ class ShippedCopy {
   std::string Check() const {
     engine::ContentErrors errors;
     CheckEndContent(Assets(), errors);
+    return errors.Text();
+  }
+  std::string CheckFlow() const {
+    engine::ContentErrors errors;
+    CheckEndFlowContent(Assets(), errors);
     return errors.Text();
   }
 
@@ -84,6 +90,35 @@ TEST(EndContent, TheBonusGoalNeedsNoLevelWinAnchor) {
   ShippedCopy copy;
   copy.Edit("segments/bonus_goal.json", [](json& j) { GoalStairs(j)["levelWin"] = false; });
   EXPECT_EQ(copy.Check(), "");
+}
+
+// The element of the end panel's layout at `path` below its root.
+json& LayoutAt(json& layout, std::initializer_list<const char*> path) {
+  json* node = &layout["root"];
+  for (const char* name : path)
+    for (json& child : (*node)["children"])
+      if (child["name"] == name) {
+        node = &child;
+        break;
+      }
+  return *node;
+}
+
+// A wheel label or meter zone worth nothing would wipe the income: the check names each.
+TEST(EndContent, EveryPrizeLabelAndMeterZoneNamesAMultiplier) {
+  ShippedCopy copy;
+  EXPECT_EQ(copy.CheckFlow(), "");
+  copy.Edit("ui/layouts/game_done_panel.json", [](json& j) {
+    json& labels = LayoutAt(j, {"Extra", "Wheel", "Face", "Labels"})["children"];
+    labels[6]["text"] = "x0";
+    labels.erase(labels.begin() + 7);
+    LayoutAt(j, {"Extra", "TapTime", "Meter", "Zones", "Zone2", "Label"})["text"] = "bonus";
+  });
+  const std::string file = "assets/ui/layouts/game_done_panel.json: ";
+  EXPECT_EQ(copy.CheckFlow(),
+            file + "root/Extra/Wheel/Face/Labels: expected 8 prize labels, one per sector, got 7\n" + file +
+                "root/Extra/Wheel/Face/Labels[6]: expected a text naming a multiplier of at least 1 (such as \"x3\"), got \"x0\"\n" +
+                file + "root/Extra/TapTime/Meter/Zones[2]: expected a text naming a multiplier of at least 1 (such as \"x3\"), got \"bonus\"");
 }
 
 }  // namespace
