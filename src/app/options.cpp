@@ -352,7 +352,9 @@ Usage: bullrun [options]
       [--level L] [--seconds S] [--size WxH]   S seconds into a straight run (default 3),
                                                size default 1080x1920
       [--panel NAME]        with the screen assets/ui/layouts/NAME.json over the level (also
-                            in the window), its texts the layout's sample values
+                            in the window), its texts the layout's sample values;
+                            NAME:STATE runs the screen in one state (game_done_panel:
+                            count, basic, taptime, wheel or bonus)
   --headless                boot the game without a window, run one second of it, save
   --headless --level L --run S [--steer P]
                             run level L for S game seconds with scripted steering and print

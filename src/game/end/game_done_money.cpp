@@ -16,7 +16,7 @@ constexpr float kPunchScale = 1.35f;
 constexpr float kPunchSeconds = 0.45f;
 // A coin's fall into the bank's slot, and the bank's bob while it fills.
 constexpr float kCoinDropSeconds = 0.32f;
-constexpr float kCoinDropHeight = 90.0f;
+constexpr float kCoinDropHeight = 100.0f;
 constexpr float kBobScale = 1.06f;
 constexpr float kBobSeconds = 0.16f;
 }  // namespace
