@@ -199,6 +199,10 @@ void GameDonePanel::Hide() {
   wealthListener_ = {};
   multiplierListener_ = {};
   flowRunning_ = false;
+  // A game left mid-spin, or a bank mid-fill, must not go on ticking behind the next screen.
+  if (extraMultiplier) extraMultiplier->Hide();
+  if (bonusMultiplier) bonusMultiplier->Hide();
+  if (cash && cash->piggyBank) cash->piggyBank->SetFill(false);
   EndChannel::HideNativeAd();
 }
 

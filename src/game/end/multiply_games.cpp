@@ -326,6 +326,9 @@ void GameDoneMultiplyWheel::StopIdleSpin() {
 void GameDoneMultiplyWheel::Hide() {
   GameDoneMultiplyBase::Hide();
   StopIdleSpin();
+  // A wheel hidden mid-spin stops: no ticks or prize behind the next screen.
+  spin_.Kill();
+  pulse_.Kill();
 }
 
 std::string GameDoneMultiplyWheel::PilotChoice() const {

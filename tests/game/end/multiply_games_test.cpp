@@ -114,6 +114,23 @@ TEST_F(EndFlowTest, AWatchedWheelVideoSpinsAndAwardsTheLabelThatStopsAtTheNeedle
   EXPECT_EQ(extra.Multiplier(), wheel.Value());
 }
 
+TEST_F(EndFlowTest, AWheelHiddenMidSpinStopsTickingAndAwardsNothing) {
+  Boot(kVideosComplete, 3);
+  GameDonePanel& panel = ShowPanel(100.0f, 0);
+  GameDoneMultiplyWheel& wheel = *panel.ExtraMultiplier()->wheel;
+  panel.ExtraMultiplier()->Show();
+  ASSERT_TRUE(wheel.spinBtn->Click());
+  Seconds(1.5f);
+  ASSERT_TRUE(wheel.Spinning());
+  panel.Hide();  // the next level's main panel replaces it
+  const int ticks = wheel.needle->Ticks();
+  const float angle = wheel.Angle();
+  Seconds(5.0f);
+  EXPECT_EQ(wheel.needle->Ticks(), ticks);
+  EXPECT_EQ(wheel.Angle(), angle);
+  EXPECT_FALSE(wheel.HasValue());
+}
+
 TEST_F(EndFlowTest, TheMeterPaysTheZoneUnderTheNeedleAtTheTap) {
   Boot(kVideosComplete, 2);
   GameDoneExtraMultiplier& extra = *ShowPanel(100.0f, 0).ExtraMultiplier();
