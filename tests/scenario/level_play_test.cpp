@@ -65,6 +65,8 @@ TEST(LevelPlay, LevelOneIsPlayedFromTheFirstTouchToTheGoalAndTheSaveMovesOn) {
   EXPECT_GT(l.gameSeconds, 5.0);
   EXPECT_FALSE(l.world.empty());
   EXPECT_EQ(played.result.finalLevel, 2);
+  // The end-of-level panel ran its flow (the autoplay taps what it names) and credited the run.
+  EXPECT_GT(l.income, 0) << played.lines;
   // The quit wrote the save: a new start continues on level 2.
   auto again = scenario::Boot(dir.path());
   ASSERT_TRUE(again);

@@ -269,6 +269,9 @@ engine::Routine GameDonePanel::StartEndFlowCo(bool playerReachedGoal) {
   const EndFlowTuning& t = EndTuning();
   const bool bonus = IsBonusLevel();
   earnings = EarningsOf(Wealth(), MultipliersCollected());
+  // From here the income is fixed: a later wealth change must not rewrite the display.
+  wealthListener_ = {};
+  multiplierListener_ = {};
   if (income) income->SetValue(bonus ? 0.0f : static_cast<float>(earnings));
   if (bonus) {
     if (gGameDoneWiring.bonusMoneyPileCount) gGameDoneWiring.bonusMoneyPileCount->SetAndInvoke(t.bonusMoneyPileCount);

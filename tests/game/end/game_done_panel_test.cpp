@@ -54,6 +54,13 @@ TEST_F(EndFlowTest, TheBadgeAndIncomeShowTheRunFromTheFirstFrameAndFollowTheWeal
   EXPECT_EQ(panel.BadgeText()->text, "*4");
   EXPECT_EQ(panel.Income()->Shown(), 120);
   EXPECT_EQ(panel.Income()->Multiplied(), 1) << "a new multiplier punches the number";
+  // Once the flow has fixed the income, the wealth no longer moves it.
+  panel.StartEndFlow(true);
+  EXPECT_EQ(panel.Earnings(), 120);
+  Values().wealth->SetAndInvoke(10.0f);
+  Values().multipliers->SetAndInvoke(5);
+  EXPECT_EQ(panel.Income()->Shown(), 120);
+  EXPECT_EQ(panel.BadgeText()->text, "*4");
 }
 
 TEST_F(EndFlowTest, AWatchedVideoMultipliesTheIncomeWhichIsCreditedOnceAsCashAndNetWorth) {
