@@ -329,6 +329,34 @@ std::vector<Sound> MakeEffects() {
     out.push_back(Finish("player_death.wav", std::move(b), 0.15f));
   }
 
+  // Wheel peg: a short woody tick as a sector passes the needle.
+  {
+    Buffer b;
+    b.Add(Pluck(Wave::Triangle, 2100.0f, 0.015f, 0.5f, 90.0f), 0.0f);
+    b.Add(NoiseBurst(6000.0f, 0.012f, 0.3f, 200.0f), 0.0f, 37);
+    b.LowPass(7000.0f);
+    out.push_back(Finish("wheel_tick.wav", std::move(b), 0.005f));
+  }
+
+  // A prize won: a rising fanfare with bells on top.
+  {
+    Buffer b = Arpeggio({72, 76, 79, 84}, 0.07f, Wave::Square, 0.35f, 0.35f);
+    b.LowPass(5000.0f);
+    AddBell(b, Midi(96), 0.28f, 0.5f, 0.3f);
+    AddBell(b, Midi(100), 0.36f, 0.4f, 0.2f);
+    b.Reverb(0.4f, 0.2f);
+    out.push_back(Finish("prize_win.wav", std::move(b), 0.1f));
+  }
+
+  // Cash counting up: a small shower of coins.
+  {
+    Buffer b;
+    for (int i = 0; i < 6; ++i) AddBell(b, Midi(88.0f + static_cast<float>((i * 7) % 5)), 0.06f * i, 0.18f, 0.25f);
+    b.Add(NoiseBurst(9000.0f, 0.03f, 0.15f, 80.0f), 0.0f, 41);
+    b.Reverb(0.3f, 0.12f);
+    out.push_back(Finish("cash_count.wav", std::move(b), 0.05f));
+  }
+
   // Interface click: short and soft.
   {
     Buffer b;

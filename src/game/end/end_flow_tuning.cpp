@@ -145,9 +145,27 @@ bool LoadEndFlowAssets(const std::filesystem::path& assetsDir, engine::AssetSet&
   return assets.Add("EndFlowTuning", std::move(tuning)) != nullptr;
 }
 
+// The tuning's sound effects must be effects of assets/audio/sfx.json.
+void CheckEndFlowSounds(const std::filesystem::path& dir, const EndFlowTuning& t, engine::ContentErrors& errors) {
+  nlohmann::json j;
+  engine::ContentErrors quiet;  // the sfx check reports a broken file
+  if (!engine::LoadContentFile(dir / "audio/sfx.json", "assets/audio/sfx.json", j, quiet) || !j.contains("soundFxs")) return;
+  auto known = [&](const std::string& name) {
+    for (const nlohmann::json& fx : j["soundFxs"])
+      if (fx.is_object() && fx.value("name", "") == name) return true;
+    return false;
+  };
+  const std::pair<const char*, const std::string*> sounds[] = {
+      {"tickSound", &t.tickSound}, {"prizeSound", &t.prizeSound}, {"multiplySound", &t.multiplySound},
+      {"countSound", &t.countSound}};
+  for (const auto& [key, name] : sounds)
+    if (!known(*name))
+      errors.Add(std::string("assets/") + kEndFlowFile, key, "no sound effect named \"" + *name + "\" in assets/audio/sfx.json");
+}
+
 void CheckEndFlowContent(const std::filesystem::path& assetsDir, engine::ContentErrors& errors) {
   EndFlowTuning t;
-  LoadEndFlowTuning(assetsDir, t, errors);
+  if (LoadEndFlowTuning(assetsDir, t, errors)) CheckEndFlowSounds(assetsDir, t, errors);
   CheckGameDoneLayout(assetsDir, errors);
 }
 

@@ -51,10 +51,10 @@ struct EndFlowTuning {
   float meterSweepSeconds = 1.6f;      // one pass of the needle across the meter
 
   // Feedback.
-  std::string tickSound = "ui_click";
-  std::string prizeSound = "slot_win";
+  std::string tickSound = "wheel_tick";
+  std::string prizeSound = "prize_win";
   std::string multiplySound = "multiplier";
-  std::string countSound = "money_up";
+  std::string countSound = "cash_count";
   std::vector<glm::vec4> wheelColours;  // the sectors' colours, repeated round the wheel
 
   // The count-down and cash-count duration for an income: countMinSeconds plus

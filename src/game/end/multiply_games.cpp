@@ -26,6 +26,7 @@ constexpr float kLabelRadiusShare = 0.66f;  // of the face's half width
 constexpr int kSectorSlices = 8;            // triangles per sector
 constexpr float kNeedleKickDegrees = 22.0f;
 constexpr float kNeedleSpringPerSecond = 9.0f;  // share of the kick given back per second
+constexpr glm::vec4 kPrizeColour{1.0f, 0.84f, 0.31f, 1.0f};  // the label won lights up gold
 // A lit meter zone stands out.
 constexpr float kLitZoneScale = 1.12f;
 constexpr float kUnlitZoneAlpha = 0.55f;
@@ -239,8 +240,10 @@ void WheelNeedle::Draw(engine::Canvas& canvas, const engine::ui::RectTransform& 
 
 void GameDoneMultiplyWheel::Bind() {
   engine::Object* ring = wheel && wheel->GetObject().ChildCount() > 0 ? &wheel->GetObject().Child(0) : nullptr;
-  for (int i = 0; ring && i < kSectors && i < static_cast<int>(ring->ChildCount()); ++i)
+  for (int i = 0; ring && i < kSectors && i < static_cast<int>(ring->ChildCount()); ++i) {
     labels[i] = ring->Child(i).GetComponent<engine::ui::Text>();
+    if (labels[i]) labelColours_[i] = labels[i]->colour;
+  }
 }
 
 std::string GameDoneMultiplyWheel::GetRvId() const { return VeskVideoStr::level_win_qelt; }
@@ -298,9 +301,11 @@ void GameDoneMultiplyWheel::Init() {
     spinBtn->GetObject().SetActive(true);
     spinBtn->interactable = true;
   }
-  for (engine::ui::Text* label : labels)
-    if (label)
-      if (auto* r = label->GetObject().GetComponent<engine::ui::RectTransform>()) r->scale = glm::vec2(1.0f);
+  for (int i = 0; i < kSectors; ++i) {
+    if (!labels[i]) continue;
+    labels[i]->colour = labelColours_[i];
+    if (auto* r = labels[i]->GetObject().GetComponent<engine::ui::RectTransform>()) r->scale = glm::vec2(1.0f);
+  }
   SetAngle(KovraBase::Random::Range(0.0f, EndTuning().wheelStartAngleMax));
   StartIdleSpin();
 }
@@ -350,6 +355,7 @@ void GameDoneMultiplyWheel::Spin() {
   const float share = span > 0.0f ? (speed - t.wheelSpinSpeedMin) / span : 0.0f;
   const float seconds = glm::mix(t.wheelSpinSecondsMin, t.wheelSpinSecondsMax, share) *
                         KovraBase::Random::Range(t.wheelSpinJitterMin, t.wheelSpinJitterMax);
+  VibrationManager::Haptic(HapticKind::MediumImpact);
   engine::Ref<GameDoneMultiplyWheel> self(this);
   spin_ = GetScene().Tweens().Float(*this, speed, 0.0f, seconds, [self](float v) {
     if (GameDoneMultiplyWheel* w = self.Get()) w->SpinStep(v, w->GetScene().GetClock().deltaTime);
@@ -373,6 +379,7 @@ void GameDoneMultiplyWheel::Award() {
   };
   auto* rect = label ? label->GetObject().GetComponent<engine::ui::RectTransform>() : nullptr;
   if (!rect) return won();
+  label->colour = kPrizeColour;
   const float from = rect->scale.x;
   pulse_ = GetScene().Tweens().Float(*this, from, from * t.prizePulseScale, t.prizePulseSeconds,
                                      [rect](float s) { rect->scale = glm::vec2(s); });

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 
 #include "engine/routine/routine.h"
 #include "engine/scene/component.h"
@@ -184,6 +185,7 @@ class GameDoneMultiplyWheel : public GameDoneMultiplyBase {
   void Award();
   glm::vec2 LabelPosition(int index) const;
   float angle_ = 0.0f;
+  std::array<glm::vec4, kSectors> labelColours_{};  // as the layout has them
   engine::Tween spin_;
   engine::Tween pulse_;
 };

@@ -104,8 +104,9 @@ json& LayoutAt(json& layout, std::initializer_list<const char*> path) {
   return *node;
 }
 
-// A wheel label or meter zone worth nothing would wipe the income: the check names each.
-TEST(EndContent, EveryPrizeLabelAndMeterZoneNamesAMultiplier) {
+// A wheel label or meter zone worth nothing would wipe the income, and a sound the tuning names
+// must exist: the check names each.
+TEST(EndContent, EveryPrizeLabelAndMeterZoneNamesAMultiplierAndEverySoundExists) {
   ShippedCopy copy;
   EXPECT_EQ(copy.CheckFlow(), "");
   copy.Edit("ui/layouts/game_done_panel.json", [](json& j) {
@@ -114,9 +115,11 @@ TEST(EndContent, EveryPrizeLabelAndMeterZoneNamesAMultiplier) {
     labels.erase(labels.begin() + 7);
     LayoutAt(j, {"Extra", "TapTime", "Meter", "Zones", "Zone2", "Label"})["text"] = "bonus";
   });
+  copy.Edit("tuning/end_flow.json", [](json& j) { j["tickSound"] = "wheel_tock"; });
   const std::string file = "assets/ui/layouts/game_done_panel.json: ";
   EXPECT_EQ(copy.CheckFlow(),
-            file + "root/Extra/Wheel/Face/Labels: expected 8 prize labels, one per sector, got 7\n" + file +
+            "assets/tuning/end_flow.json: tickSound: no sound effect named \"wheel_tock\" in assets/audio/sfx.json\n" +
+                file + "root/Extra/Wheel/Face/Labels: expected 8 prize labels, one per sector, got 7\n" + file +
                 "root/Extra/Wheel/Face/Labels[6]: expected a text naming a multiplier of at least 1 (such as \"x3\"), got \"x0\"\n" +
                 file + "root/Extra/TapTime/Meter/Zones[2]: expected a text naming a multiplier of at least 1 (such as \"x3\"), got \"bonus\"");
 }
