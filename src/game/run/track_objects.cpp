@@ -89,11 +89,15 @@ void SetUpLevelTrackObjects(const TrackSetUp& s) {
   t.designEvent = s.designEvent;
   const int32_t level = s.level;
   t.levelNumber = [level] { return level; };
-  if (SaveGameManager* save = SaveGameManager::InstanceIfRegistered()) {
-    t.canCollectKeys = [save] { return save->CanCollectChestRoomKeys(); };
-    t.keyCollected = [save] { save->ChestRoomKeyCollected(); };
-    t.positiveCollectible = &save->CurrentPositiveCollectible();
-    t.negativeCollectible = &save->CurrentNegativeCollectible();
+  if (SaveGameManager* found = SaveGameManager::InstanceIfRegistered()) {
+    // The wiring outlives the game that set it (a later level built without one): a handle.
+    engine::Ref<SaveGameManager> save(found);
+    t.canCollectKeys = [save] { return save && save->CanCollectChestRoomKeys(); };
+    t.keyCollected = [save] {
+      if (save) save->ChestRoomKeyCollected();
+    };
+    t.positiveCollectible = &found->CurrentPositiveCollectible();
+    t.negativeCollectible = &found->CurrentNegativeCollectible();
   } else if (int32_t* keys = s.keysWithoutSave) {
     t.canCollectKeys = [keys, level] { return SaveGameManager::CanCollectChestRoomKeys(*keys, level); };
     t.keyCollected = [keys] { ++*keys; };
