@@ -13,6 +13,10 @@ class EndFlowFollowUps {
  public:
   virtual ~EndFlowFollowUps() = default;
 
+  // The panel is shown for a new level: the buy-item and gift screens, the collectibles step and
+  // the bonus-level offer it may show later are hidden.
+  virtual void HideFollowUps() {}
+
   // The chest room: its overlay exists and it can be opened (enough keys).
   virtual bool CanOpenChestRoom() { return false; }
   // Shows it with the best prize the flow picked from the catalogue (null: none).

@@ -106,43 +106,23 @@ void GameDonePanel::BindElements() {
   }
   if (auto* banner = Element<engine::ui::Image>("Complete")) complete = &banner->GetObject();
   norContinue = Element<engine::ui::Button>("Continue");
-  if (norContinue) wires_.push_back(norContinue->onClick.Connect([this] { SetDone(); }));
+  OnClick(norContinue, [this] { SetDone(); });
+}
+
+// A button's click calls `onClick` for as long as the panel lives.
+void GameDonePanel::OnClick(engine::ui::Button* button, std::function<void()> onClick) {
+  if (button) wires_.push_back(button->onClick.Connect(std::move(onClick)));
 }
 
 void GameDonePanel::BindGames() {
-  auto* extraRoot = Element<engine::ui::RectTransform>("Extra");
-  if (extraRoot) {
+  if (auto* extraRoot = Element<engine::ui::RectTransform>("Extra")) {
     GameDoneExtraMultiplier& extra = extraRoot->GetObject().AddComponent<GameDoneExtraMultiplier>();
     extraMultiplier = &extra;
     extra.noThanksBtn = Element<engine::ui::Button>("Extra/NoThanks");
-    if (extra.noThanksBtn) wires_.push_back(extra.noThanksBtn->onClick.Connect([&extra] { extra.OnNoThanks(); }));
-    if (auto* basicRoot = Element<engine::ui::RectTransform>("Extra/Basic")) {
-      auto& basic = basicRoot->GetObject().AddComponent<GameDoneMultiplyBasic>();
-      basic.claimBtn = Element<engine::ui::Button>("Extra/Basic/Claim");
-      if (basic.claimBtn) wires_.push_back(basic.claimBtn->onClick.Connect([&basic] { basic.OnClaimClicked(); }));
-      extra.basic = &basic;
-    }
-    if (auto* tapRoot = Element<engine::ui::RectTransform>("Extra/TapTime")) {
-      auto& tap = tapRoot->GetObject().AddComponent<GameDoneMultiplyTapTime>();
-      tap.claimBtn = Element<engine::ui::Button>("Extra/TapTime/Claim");
-      tap.animator = &tapRoot->GetObject().AddComponent<TapTimeMeter>();
-      if (engine::Object* meter = tapRoot->GetObject().Find("Meter")) tap.animator->Bind(*meter);
-      if (tap.claimBtn) wires_.push_back(tap.claimBtn->onClick.Connect([&tap] { tap.OnClaimClicked(); }));
-      extra.tapTime = &tap;
-    }
-    if (auto* wheelRoot = Element<engine::ui::RectTransform>("Extra/Wheel")) {
-      auto& wheel = wheelRoot->GetObject().AddComponent<GameDoneMultiplyWheel>();
-      wheel.wheel = Element<engine::ui::RectTransform>("Extra/Wheel/Face");
-      if (wheel.wheel) wheel.face = &wheel.wheel->GetObject().AddComponent<WheelFace>();
-      if (auto* needle = Element<engine::ui::RectTransform>("Extra/Wheel/Needle")) {
-        wheel.needle = &needle->GetObject().AddComponent<WheelNeedle>();
-        wheel.needle->colour = {1.0f, 1.0f, 1.0f, 1.0f};
-      }
-      wheel.spinBtn = Element<engine::ui::Button>("Extra/Wheel/Spin");
-      wheel.Bind();
-      if (wheel.spinBtn) wires_.push_back(wheel.spinBtn->onClick.Connect([&wheel] { wheel.OnSpinClicked(); }));
-      extra.wheel = &wheel;
-    }
+    OnClick(extra.noThanksBtn, [&extra] { extra.OnNoThanks(); });
+    BindBasic(extra);
+    BindTapTime(extra);
+    BindWheel(extra);
     for (GameDoneMultiplyBase* g : {static_cast<GameDoneMultiplyBase*>(extra.basic),
                                     static_cast<GameDoneMultiplyBase*>(extra.tapTime),
                                     static_cast<GameDoneMultiplyBase*>(extra.wheel)})
@@ -154,10 +134,46 @@ void GameDonePanel::BindGames() {
     auto& bonus = bonusRoot->GetObject().AddComponent<GameDoneBonusMultiplier>();
     bonus.choiceButton = Element<engine::ui::Button>("Bonus/Choice");
     bonus.countinueBtn = Element<engine::ui::Button>("Bonus/Continue");
-    if (bonus.choiceButton) wires_.push_back(bonus.choiceButton->onClick.Connect([&bonus] { bonus.OnTapTimingClicked(); }));
-    if (bonus.countinueBtn) wires_.push_back(bonus.countinueBtn->onClick.Connect([&bonus] { bonus.OnContinueClicked(); }));
+    OnClick(bonus.choiceButton, [&bonus] { bonus.OnTapTimingClicked(); });
+    OnClick(bonus.countinueBtn, [&bonus] { bonus.OnContinueClicked(); });
     bonusMultiplier = &bonus;
   }
+}
+
+void GameDonePanel::BindBasic(GameDoneExtraMultiplier& extra) {
+  auto* root = Element<engine::ui::RectTransform>("Extra/Basic");
+  if (!root) return;
+  auto& basic = root->GetObject().AddComponent<GameDoneMultiplyBasic>();
+  basic.claimBtn = Element<engine::ui::Button>("Extra/Basic/Claim");
+  OnClick(basic.claimBtn, [&basic] { basic.OnClaimClicked(); });
+  extra.basic = &basic;
+}
+
+void GameDonePanel::BindTapTime(GameDoneExtraMultiplier& extra) {
+  auto* root = Element<engine::ui::RectTransform>("Extra/TapTime");
+  if (!root) return;
+  auto& tap = root->GetObject().AddComponent<GameDoneMultiplyTapTime>();
+  tap.claimBtn = Element<engine::ui::Button>("Extra/TapTime/Claim");
+  tap.animator = &root->GetObject().AddComponent<TapTimeMeter>();
+  if (engine::Object* meter = root->GetObject().Find("Meter")) tap.animator->Bind(*meter);
+  OnClick(tap.claimBtn, [&tap] { tap.OnClaimClicked(); });
+  extra.tapTime = &tap;
+}
+
+void GameDonePanel::BindWheel(GameDoneExtraMultiplier& extra) {
+  auto* root = Element<engine::ui::RectTransform>("Extra/Wheel");
+  if (!root) return;
+  auto& wheel = root->GetObject().AddComponent<GameDoneMultiplyWheel>();
+  wheel.wheel = Element<engine::ui::RectTransform>("Extra/Wheel/Face");
+  if (wheel.wheel) wheel.face = &wheel.wheel->GetObject().AddComponent<WheelFace>();
+  if (auto* needle = Element<engine::ui::RectTransform>("Extra/Wheel/Needle")) {
+    wheel.needle = &needle->GetObject().AddComponent<WheelNeedle>();
+    wheel.needle->colour = {1.0f, 1.0f, 1.0f, 1.0f};
+  }
+  wheel.spinBtn = Element<engine::ui::Button>("Extra/Wheel/Spin");
+  wheel.Bind();
+  OnClick(wheel.spinBtn, [&wheel] { wheel.OnSpinClicked(); });
+  extra.wheel = &wheel;
 }
 
 // --- Shown at goal entry -----------------------------------------------------------------------
@@ -174,8 +190,7 @@ void GameDonePanel::Show() {
   BasePanel::Show();
   if (complete) complete->SetActive(false);
   if (norContinue) norContinue->GetObject().SetActive(false);
-  EndFlowFollowUps& next = EndFlowFollowUps::Current();
-  if (next.HasCollectiblesStep()) next.HideCollectibles();
+  EndFlowFollowUps::Current().HideFollowUps();
   // The listeners come after the current values: the badge shows the run's count and the income
   // follows the wealth from the first frame, not from the next pickup.
   if (gGameDoneWiring.multipliersCollected)

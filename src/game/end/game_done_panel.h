@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ class GameDonePanel : public KovraBase::BasePanel {
   int32_t MultipliersCollected() const;
   void BindElements();
   void BindGames();
+  void BindBasic(GameDoneExtraMultiplier& extra);
+  void BindTapTime(GameDoneExtraMultiplier& extra);
+  void BindWheel(GameDoneExtraMultiplier& extra);
+  void OnClick(engine::ui::Button* button, std::function<void()> onClick);
 
   GameDoneIncome* income = nullptr;
   GameDoneNetWorth* cash = nullptr;

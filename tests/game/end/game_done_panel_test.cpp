@@ -140,6 +140,7 @@ struct RecordedFollowUps : EndFlowFollowUps {
   int left = 0;
   bool Busy() { return left-- > 0; }
 
+  void HideFollowUps() override { calls.push_back("hidden"); }
   bool CanOpenChestRoom() override { return chest; }
   // Each call with the cash at that moment: the credit comes between the chest room and the rest.
   void Called(const std::string& what) {
@@ -174,10 +175,10 @@ TEST_F(EndFlowTest, TheFollowUpScreensComeInTheirOrderAfterTheCreditAndOnlyWhenT
     std::vector<std::string> taps;
   } cases[] = {
       {"everything, after level 2", 2, true, true, true, true, true,
-       {"chest 100", "gift 150", "collectibles 0.1 150", "bonusOffer 150"}, {"Continue"}},
+       {"hidden", "chest 100", "gift 150", "collectibles 0.1 150", "bonusOffer 150"}, {"Continue"}},
       {"buy-item instead of a gift, after level 3: no bonus offer", 3, false, false, true, true, true,
-       {"buyItem 150", "collectibles 0.1 150"}, {}},
-      {"nothing bound", 5, false, false, false, false, false, {}, {"Continue"}},
+       {"hidden", "buyItem 150", "collectibles 0.1 150"}, {}},
+      {"nothing offered", 5, false, false, false, false, false, {"hidden"}, {"Continue"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
