@@ -53,6 +53,8 @@ namespace app {
 
 Game::Game() = default;
 Game::~Game() {
+  // The end panel's wiring points into this game's values; a later game wires its own.
+  GameDonePanel::Wire({});
   // The physics world leaves the scene before the scene goes.
   physics.reset();
   animation.reset();
