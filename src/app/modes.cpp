@@ -266,7 +266,6 @@ int OffscreenScript(const Options& o, const std::filesystem::path& assetsDir, sd
     game->scene->NotifyApplicationQuit();
     if (status == 0) status = ScriptEnd(runner, name, *game->scene);
   }
-  Hub::SetWorldToScreen(nullptr);  // it projects with the renderer that goes now
   renderer.reset();  // GL objects go while the context is current
   return status == 0 && game->save && game->save->LastSaveFailed() ? 1 : status;
 }
