@@ -55,6 +55,7 @@ Game::Game() = default;
 Game::~Game() {
   // The end panel's wiring points into this game's values; a later game wires its own.
   GameDonePanel::Wire({});
+  if (endFlowScreens && &EndFlowFollowUps::Current() == endFlowScreens.get()) EndFlowFollowUps::Bind(nullptr);
   // The physics world leaves the scene before the scene goes.
   physics.reset();
   animation.reset();
@@ -292,6 +293,8 @@ void MainSceneBuild::BuildSave() {
   game_->save = &saveObject.AddComponent<SaveGameManager>(std::move(wiring));
   game_->adaptiveRenderScale = &CreateAdaptiveRenderScale(*game_->scene, assets_);
   game_->levelScreens = std::make_unique<GameLevelScreens>();
+  game_->endFlowScreens = std::make_unique<GameEndFlowScreens>();
+  EndFlowFollowUps::Bind(game_->endFlowScreens.get());
   // The game starts on the level asked for: it becomes the saved level.
   if (options_.level) game_->save->Data().level = *options_.level;
 }

@@ -27,6 +27,7 @@ class AdaptiveRenderScale;
 class LevelMode;
 class LevelScreens;
 class Main;
+class EndFlowFollowUps;
 class SaveGameManager;
 class VeskManager;
 
@@ -38,6 +39,7 @@ struct Game {
   std::filesystem::path assetsDir;
   std::unique_ptr<KovraBase::UiElementsCollection> screens;  // outlives the scene's UiManager
   std::unique_ptr<LevelScreens> levelScreens;                 // outlives the level mode
+  std::unique_ptr<EndFlowFollowUps> endFlowScreens;           // bound while the game lives
   std::unique_ptr<engine::Scene> scene;
   std::unique_ptr<engine::PhysicsWorld> physics;  // goes before the scene
   std::unique_ptr<engine::CameraRig> cameraRig;   // goes before the scene

@@ -1,6 +1,6 @@
 // The follow-up screens of the end-of-level flow, which live in layers above end/ (the chest
-// room, the gift and buy-item screens, the collectibles step with the world overlay, the
-// bonus-level offer). The flow reaches them only through this interface, which the composition
+// room, the leaderboard, the gift and buy-item screens, the collectibles step with the world
+// overlay, the bonus-level offer). The flow reaches them only through this interface, which the composition
 // root binds; the base has none of them, so with nothing bound every follow-up step is skipped
 // and the flow goes straight on (docs/end_flow.md lists them).
 // May include the engine and the game layers below end/ (docs/layers.md).
@@ -32,6 +32,15 @@ class EndFlowFollowUps {
   virtual bool CanShowBuyItemScreen() { return false; }
   virtual void ShowBuyItemScreen() {}
   virtual bool BuyItemScreenActive() { return false; }
+
+  // The leaderboard: prepared before the income is credited (its rows show the standing before
+  // the level), then shown once the cash has counted up, its player's row counting over
+  // `countSeconds`; the flow waits until it is done.
+  virtual bool HasLeaderboard() { return false; }
+  virtual void PrepareLeaderboard() {}
+  virtual void ShowLeaderboard(float /*countSeconds*/) {}
+  virtual bool LeaderboardDone() { return true; }
+  virtual void HideLeaderboard() {}
 
   // The collectibles step, run when the save has a collectible to unlock (the flow asks the
   // save): shows the step and runs it with `increment`, shows the world overlay with its

@@ -27,6 +27,7 @@ const FloatField kEndFlowFloats[] = {
     {"bonusCountUpWait", &EndFlowTuning::bonusCountUpWait, engine::NonNegative},
     {"multipliedWait", &EndFlowTuning::multipliedWait, engine::NonNegative},
     {"offerHiddenWait", &EndFlowTuning::offerHiddenWait, engine::NonNegative},
+    {"leaderboardCloseWait", &EndFlowTuning::leaderboardCloseWait, engine::NonNegative},
     {"creditedWait", &EndFlowTuning::creditedWait, engine::NonNegative},
     {"cashShownWait", &EndFlowTuning::cashShownWait, engine::NonNegative},
     {"countMinSeconds", &EndFlowTuning::countMinSeconds, engine::NonNegative},

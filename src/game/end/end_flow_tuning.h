@@ -26,6 +26,7 @@ struct EndFlowTuning {
   float bonusCountUpWait = 0.3f;
   float multipliedWait = 0.5f;         // the multiplied income seen before the game hides
   float offerHiddenWait = 0.3f;
+  float leaderboardCloseWait = 0.3f;  // the board's card folds away before it is hidden
   float creditedWait = 0.5f;           // the banner seen before the cash display
   float cashShownWait = 0.8f;
   float countMinSeconds = 0.4f;        // the count of no income

@@ -353,6 +353,9 @@ engine::Routine GameDonePanel::ChestRoomStep() {
 engine::Routine GameDonePanel::CreditAndCount() {
   const EndFlowTuning& t = EndTuning();
   if (cash) cash->SetValue(static_cast<float>(CashOfSave()));  // the balance before the credit
+  EndFlowFollowUps& next = EndFlowFollowUps::Current();
+  const bool board = !credited_ && next.HasLeaderboard();
+  if (board) next.PrepareLeaderboard();
   if (SaveGameManager* save = Save(); save && !credited_) {
     save->MoneyCollected(earnings);
     credited_ = true;
@@ -367,6 +370,11 @@ engine::Routine GameDonePanel::CreditAndCount() {
   if (income) income->StartRoutine(income->CountDown(seconds));
   if (cash) co_await cash->AnimateValue(static_cast<float>(CashOfSave()), seconds);
   co_await engine::WaitSeconds{t.countedWait};
+  if (!board) co_return;
+  next.ShowLeaderboard(seconds);
+  co_await engine::WaitUntil([&next] { return next.LeaderboardDone(); });
+  co_await engine::WaitSeconds{t.leaderboardCloseWait};
+  next.HideLeaderboard();
 }
 
 engine::Routine GameDonePanel::ContinueButton() {

@@ -4,11 +4,15 @@
 #include "game/core/ui_manager.h"
 #include "game/end/end_screens.h"
 #include "game/end/game_done_bonus_level_rv.h"
+#include "game/end/game_done_leaderboard.h"
 #include "game/level/level.h"
 #include "game/main/main.h"
 #include "game/meta/chest_room.h"
+#include "game/meta/gift_screens.h"
+#include "game/meta/home_screens.h"
 #include "game/meta/world_overlay.h"
 #include "game/run/stock_board.h"
+#include "game/ui/collectible_overlay.h"
 #include "game/ui/idle_earnings_panel.h"
 #include "game/ui/ingame_panel.h"
 #include "game/ui/main_panel.h"
@@ -126,4 +130,119 @@ bool GameLevelScreens::StartEndFlow(bool reachedGoal) {
   if (!ui || !ui->TryGetCurrentPanel(panel)) return false;
   panel->StartEndFlow(reachedGoal);
   return true;
+}
+
+// --- The end flow's follow-up screens ----------------------------------------------------------
+
+namespace {
+template <class T>
+T* EndFlowOverlay() {
+  UiManager* ui = UiManager::Instance();
+  if (!ui) return nullptr;
+  ui->CacheOverlay<T>();
+  T* overlay = nullptr;
+  return ui->TryGetOverlay(overlay) ? overlay : nullptr;
+}
+
+template <class T>
+bool EndFlowOverlayShown() {
+  UiManager* ui = UiManager::Instance();
+  T* overlay = nullptr;
+  return ui && ui->TryGetOverlay(overlay) && overlay->IsShown();
+}
+
+template <class T>
+void HideEndFlowOverlay() {
+  if (UiManager* ui = UiManager::Instance()) ui->HideOverlay<T>();
+}
+}  // namespace
+
+void GameEndFlowScreens::HideFollowUps() {
+  HideEndFlowOverlay<GameDoneLeaderboard>();
+  HideEndFlowOverlay<GetGiftScreen>();
+  HideEndFlowOverlay<BuyItemScreen>();
+  HideEndFlowOverlay<GameDoneCollectibles>();
+  HideEndFlowOverlay<GameDoneBonusLevelRv>();
+}
+
+bool GameEndFlowScreens::CanOpenChestRoom() {
+  ChestRoom* room = EndFlowOverlay<ChestRoom>();
+  return room && room->CanBeOpened();
+}
+
+void GameEndFlowScreens::ShowChestRoom(const ChestRewardData* bestReward) {
+  ChestRoom* room = EndFlowOverlay<ChestRoom>();
+  if (!room) return;
+  room->SetBestReward(bestReward ? std::optional<ChestRewardData>(*bestReward) : std::nullopt);
+  if (UiManager* ui = UiManager::Instance()) ui->ShowOverlay<ChestRoom>();
+}
+
+bool GameEndFlowScreens::ChestRoomActive() { return EndFlowOverlayShown<ChestRoom>(); }
+
+bool GameEndFlowScreens::HasLeaderboard() { return EndFlowOverlay<GameDoneLeaderboard>() != nullptr; }
+
+void GameEndFlowScreens::PrepareLeaderboard() {
+  if (GameDoneLeaderboard* board = EndFlowOverlay<GameDoneLeaderboard>()) board->Init();
+}
+
+void GameEndFlowScreens::ShowLeaderboard(float countSeconds) {
+  UiManager* ui = UiManager::Instance();
+  if (GameDoneLeaderboard* board = ui ? ui->ShowOverlay<GameDoneLeaderboard>() : nullptr) board->PlaySequence(countSeconds);
+}
+
+bool GameEndFlowScreens::LeaderboardDone() {
+  GameDoneLeaderboard* board = EndFlowOverlay<GameDoneLeaderboard>();
+  return !board || !board->IsShown() || board->IsDone();
+}
+
+void GameEndFlowScreens::HideLeaderboard() { HideEndFlowOverlay<GameDoneLeaderboard>(); }
+
+bool GameEndFlowScreens::CanShowGiftScreen() {
+  GetGiftScreen* gift = EndFlowOverlay<GetGiftScreen>();
+  return gift && gift->CanBeShown();
+}
+
+void GameEndFlowScreens::ShowGiftScreen() {
+  if (UiManager* ui = UiManager::Instance()) ui->ShowOverlay<GetGiftScreen>();
+}
+
+bool GameEndFlowScreens::GiftScreenActive() { return EndFlowOverlayShown<GetGiftScreen>(); }
+
+bool GameEndFlowScreens::CanShowBuyItemScreen() { return EndFlowOverlay<BuyItemScreen>() && BuyItemScreen::CanBeShown(); }
+
+void GameEndFlowScreens::ShowBuyItemScreen() {
+  UiManager* ui = UiManager::Instance();
+  if (BuyItemScreen* screen = ui ? ui->ShowOverlay<BuyItemScreen>() : nullptr) screen->RefreshCards();
+}
+
+bool GameEndFlowScreens::BuyItemScreenActive() { return EndFlowOverlayShown<BuyItemScreen>(); }
+
+bool GameEndFlowScreens::HasCollectiblesStep() { return EndFlowOverlay<GameDoneCollectibles>() != nullptr; }
+
+void GameEndFlowScreens::RunCollectibles(float increment) {
+  UiManager* ui = UiManager::Instance();
+  if (!ui) return;
+  if (GameDoneCollectibles* step = ui->ShowOverlay<GameDoneCollectibles>()) step->RunFlow(increment);
+  if (WorldOverlay* strip = ui->ShowOverlay<WorldOverlay>()) {
+    strip->LevelCompleted();
+    strip->SetProgressIndicatorActive(false);
+  }
+}
+
+bool GameEndFlowScreens::CollectiblesDone() {
+  GameDoneCollectibles* step = EndFlowOverlay<GameDoneCollectibles>();
+  return !step || !step->IsShown() || step->IsDone();
+}
+
+void GameEndFlowScreens::HideCollectibles() { HideEndFlowOverlay<GameDoneCollectibles>(); }
+
+bool GameEndFlowScreens::HasBonusLevelOffer() { return EndFlowOverlay<GameDoneBonusLevelRv>() != nullptr; }
+
+void GameEndFlowScreens::ShowBonusLevelOffer() {
+  if (UiManager* ui = UiManager::Instance()) ui->ShowOverlay<GameDoneBonusLevelRv>();
+}
+
+bool GameEndFlowScreens::BonusLevelOfferDone() {
+  GameDoneBonusLevelRv* offer = EndFlowOverlay<GameDoneBonusLevelRv>();
+  return !offer || offer->Done() || offer->BonusLevelChosen();
 }

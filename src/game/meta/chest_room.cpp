@@ -76,13 +76,6 @@ ChestOpening DecideChestOpening(std::span<const ChestSlot> chests, int32_t tappe
   return out;
 }
 
-std::optional<ChestRewardData> ChestRoomBestReward(const MetaData& catalogue) {
-  const BuyableItem* item = catalogue.GetCheapestLockedNotBuyableItem();
-  if (!item) item = catalogue.GetCheapestLockedBuyableItem();
-  if (!item) return std::nullopt;
-  return item->ChestReward();
-}
-
 // ---- cash
 
 engine::Routine DefaultGetCurrencyHandler::Get(RoomChest&, int32_t amount) {

@@ -89,10 +89,6 @@ struct ChestOpening {
 ChestOpening DecideChestOpening(std::span<const ChestSlot> chests, int32_t tapped, bool bestPrizeWon, float p,
                                 KovraBase::RandomSource& random);
 
-// The best prize the end of level gives the room: the chest prize of the cheapest item the player
-// cannot afford yet, else of the cheapest affordable one, else none (cash then).
-std::optional<ChestRewardData> ChestRoomBestReward(const MetaData& catalogue);
-
 // One key icon of the room.
 class ChestRoomKey : public engine::Component {
  public:

@@ -23,6 +23,7 @@
 #include "engine/value/event.h"
 #include "game/catalogue/player_inventory.h"
 #include "game/core/ui_manager.h"
+#include "game/meta/island.h"  // the screens hold the island and its items by handle
 
 namespace engine::ui {
 class Button;
@@ -30,8 +31,6 @@ class Text;
 class Image;
 }  // namespace engine::ui
 class BuyableItem;
-class BuyableItemInstance;
-class Island;
 class LevelMode;
 struct MetaData;
 class UiMoney;

@@ -11,6 +11,7 @@
 #include "engine/ui/ui.h"
 #include "game/core/log_capture.h"
 #include "game/core/random.h"
+#include "game/end/game_done_panel.h"
 #include "game/meta/chest_room.h"
 #include "meta_fixture.h"
 
@@ -136,7 +137,7 @@ class ChestRoomTest : public MetaTest {
 };
 
 TEST_F(ChestRoomTest, TheBestPrizeIsTheCheapestItemOutOfReachElseTheCheapestAffordableElseCash) {
-  const auto itemOf = [](const std::optional<ChestRewardData>& d) -> const BuyableItem* {
+  const auto itemOf = [](const ChestRewardData* d) -> const BuyableItem* {
     if (!d) return nullptr;
     auto* custom = dynamic_cast<const BuyableItemRoomChestCustomReward*>(d->customReward.get());
     return custom ? &custom->Item() : nullptr;
@@ -155,9 +156,9 @@ TEST_F(ChestRoomTest, TheBestPrizeIsTheCheapestItemOutOfReachElseTheCheapestAffo
     Save().Inventory() = PlayerInventory();
     if (c.lighthouseOwned) world.catalogue.UnlockItem(*lighthouse);
     if (c.yachtOwned) world.catalogue.UnlockItem(*yacht);
-    const std::optional<ChestRewardData> best = ChestRoomBestReward(world.catalogue);
+    const ChestRewardData* best = BestChestReward(&world.catalogue);
     EXPECT_EQ(itemOf(best), c.expected) << "cash " << c.cash;
-    EXPECT_EQ(best.has_value(), c.expected != nullptr);
+    EXPECT_EQ(best != nullptr, c.expected != nullptr);
   }
 }
 
