@@ -81,6 +81,7 @@ class Parser {
     if (a == "--channel") return ChannelName();
     if (a == "--sdk-log") return o_.sdkLog = true;
     if (a == "--autopilot-skill") return Skill();
+    if (a == "--autopilot-revive") return Revive();
     if (a == "--record") return File("--record", o_.record);
     if (a == "--window") return o_.window = true;
     if (a == "--script") return Script();
@@ -171,6 +172,14 @@ class Parser {
     return FloatIn("a skill from 0 to 1", "a skill from 0 (a beginner) to 1 (the best)", 0, 1, false, o_.autopilotSkill);
   }
 
+  bool Revive() {
+    const std::string* v = Value("yes or no");
+    if (!v) return false;
+    if (*v != "yes" && *v != "no") return Fail(fmt::format("--autopilot-revive expects yes or no, got '{}'", *v));
+    o_.autopilotRevive = *v == "yes";
+    return true;
+  }
+
   bool File(const char* flag, std::optional<std::string>& out) {
     const std::string* v = Value("a file name");
     if (!v) return false;
@@ -215,6 +224,9 @@ class Parser {
 
   bool CheckAutoplay() {
     if (o_.report && !o_.autoplay) return Fail("--report writes the report of an autoplay; add --headless --autoplay N");
+    if (o_.autopilotRevive && !o_.autoplay)
+      return Fail("--autopilot-revive is the autopilot's choice at game over, met only in an autoplay; add --headless "
+                  "--autoplay N");
     if (o_.seed && o_.mode != Mode::Headless) return Fail("--seed seeds a headless run; add --headless");
     return true;
   }
@@ -370,6 +382,8 @@ Usage: bullrun [options]
                             and write its inputs, seed, level and starting save to FILE
   --level L --record FILE   play level L in the window and write the run's inputs to FILE
   --autopilot-skill S       the autopilot's skill, 0 (a beginner) to 1 (the best, default)
+  --autopilot-revive yes|no with --autoplay: watch the revive video when game over offers it
+                            (yes, the default, as a player would) or give the level up
   --replay FILE [--window]  play a recorded run back headless (or show it in the window)
                             and print its final state
                             and hash (exit 1 when the file is cut short, from another

@@ -35,6 +35,7 @@ struct Options {
   std::optional<std::string> channel;       // --channel NAME: one of the channels the bridge knows
   bool sdkLog = false;                      // --sdk-log: every SDK event also on stderr
   std::optional<float> autopilotSkill;      // --autopilot-skill S, 0 to 1 (headless)
+  std::optional<bool> autopilotRevive;      // --autopilot-revive yes|no (autoplay; default yes)
   std::optional<std::string> record;        // --record FILE: the run's inputs (window, headless)
   std::string replay;                       // --replay FILE (Mode::Replay)
   bool window = false;                      // --window: show a replay instead of playing it headless

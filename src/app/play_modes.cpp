@@ -85,8 +85,10 @@ std::unique_ptr<LevelPilot> MakeAutoplayPilot(const Options& o, const std::files
     engine::ReportContentErrors(errors);
     return nullptr;
   }
-  return std::make_unique<AutopilotPilot>(std::move(tuning), o.autopilotSkill.value_or(1.0f),
-                                               static_cast<int32_t>(o.seed.value_or(kHeadlessSeed)));
+  auto pilot = std::make_unique<AutopilotPilot>(std::move(tuning), o.autopilotSkill.value_or(1.0f),
+                                                static_cast<int32_t>(o.seed.value_or(kHeadlessSeed)));
+  pilot->choices.revive = o.autopilotRevive.value_or(true);
+  return pilot;
 }
 
 int RecordWindow(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/modes.h"
 #include "support/temp_dir.h"
 
@@ -204,6 +206,48 @@ TEST(CommandLine, AutoplayOfTheBonusLevelReportsItAndLeavesTheSavedLevel) {
   EXPECT_NE(json.find("\"topSpeed\": "), std::string::npos) << json;
   EXPECT_NE(json.find("\"bonusLevels\": 1,"), std::string::npos) << json;
   EXPECT_NE(json.find("\"savedLevel\": 5,"), std::string::npos) << "only the normal level 4 advanced it: " << json;
+}
+
+// The autopilot's revive switch, and the report's figures agreeing with each other: each revive
+// is a revive video watched to its end, the videos add up by placement, and with revives off a
+// death is final. The skill-0 pilot on this seed dies on level 10, so both answers show.
+TEST(CommandLine, AutoplayRevivesByTheSwitchAndCountsTheVideosWatched) {
+  testsupport::TempDir tmp("bullrun-revive");
+  ASSERT_TRUE(tmp.ok());
+  const std::string assets = std::string(BR_SOURCE_DIR) + "/assets";
+  for (const char* revive : {"yes", "no"}) {
+    SCOPED_TRACE(revive);
+    const std::filesystem::path report = tmp.path() / (std::string(revive) + ".json");
+    const RunOutcome r = RunBullrun({"--headless", "--autoplay", "3", "--level", "8", "--seed", "11", "--autopilot-skill",
+                                     "0", "--autopilot-revive", revive, "--save-dir", (tmp.path() / revive).string(),
+                                     "--report", report.string(), "--assets", assets});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json json = nlohmann::json::parse(Slurp(report));
+    for (const nlohmann::json& level : json["levels"]) {
+      int sum = 0;
+      for (const auto& [placement, n] : level["videosByPlacement"].items()) sum += n.get<int>();
+      EXPECT_EQ(level["videosWatched"], sum) << level;
+      EXPECT_EQ(level["revives"], level["videosByPlacement"].value("level_fail_qelt", 0)) << level;
+      EXPECT_LE(level["multipliersWon"].get<int>() + level["giftsTaken"].get<int>(), sum) << level;
+      for (const char* field : {"itemsBought", "itemsWon", "keysSpent", "pairsUnlocked"})
+        EXPECT_GE(level[field].get<int>(), 0) << field << " in " << level;
+    }
+    const nlohmann::json& totals = json["totals"];
+    std::istringstream lines(r.out);
+    int printed = 0;
+    for (std::string line; std::getline(lines, line);)
+      printed += line.find(", videos ") != std::string::npos && line.find(", keys spent ") != std::string::npos;
+    EXPECT_EQ(printed, 3) << "every level's line carries the figures: " << r.out;
+    if (std::string(revive) == "yes") {
+      EXPECT_GE(totals["revives"].get<int>(), 1) << "the pilot watched the revive video it was offered";
+      EXPECT_GE(totals["videosWatched"], totals["revives"]);
+      EXPECT_EQ(totals["died"], 0);
+    } else {
+      EXPECT_EQ(totals["revives"], 0);
+      EXPECT_GE(totals["died"].get<int>(), 1) << "a death with revives off is final";
+      EXPECT_FALSE(totals["videosByPlacement"].contains("level_fail_qelt"));
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,12 @@ TEST(Options, GoodCommandLinesParse) {
   EXPECT_EQ(o->level, 5);
   EXPECT_EQ(o->seed, 4294967295u);
   EXPECT_EQ(o->report, "r.json");
+  EXPECT_FALSE(o->autopilotRevive) << "unset: the autopilot revives, as a player would";
+  for (const bool revive : {true, false}) {
+    o = ParseOptions({"--headless", "--autoplay", "2", "--autopilot-revive", revive ? "yes" : "no"}, err);
+    ASSERT_TRUE(o) << err;
+    EXPECT_EQ(o->autopilotRevive, revive);
+  }
   o = ParseOptions({"--screenshot", "a.png", "--level", "4", "--seconds", "2.5", "--size", "1080x1920"}, err);
   ASSERT_TRUE(o) << err;
   EXPECT_EQ(o->mode, app::Mode::Screenshot);
@@ -71,6 +77,9 @@ TEST(Options, BadCommandLinesGiveOneClearSentence) {
       {{"--headless", "--autoplay", "2", "--seed", "-4"}, "--seed expects a whole number from 0 to 4294967295, got '-4'"},
       {{"--seed", "4"}, "--seed seeds a headless run; add --headless"},
       {{"--headless", "--report", "r.json"}, "--report writes the report of an autoplay"},
+      {{"--headless", "--autoplay", "2", "--autopilot-revive", "maybe"}, "--autopilot-revive expects yes or no, got 'maybe'"},
+      {{"--headless", "--autoplay", "2", "--autopilot-revive"}, "--autopilot-revive needs yes or no"},
+      {{"--headless", "--autopilot-revive", "no"}, "met only in an autoplay; add --headless --autoplay N"},
       {{"--headless", "--autoplay", "2", "--report", "r.txt"}, "--report expects a file name ending in .json"},
       {{"--screenshot", "shot.jpg"}, "ending in .png"},
       {{"--script"}, "--script needs a script file"},

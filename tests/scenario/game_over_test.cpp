@@ -16,6 +16,7 @@
 #include "game/progress/save_game_manager.h"
 #include "game/run/level_mode.h"
 #include "game/run/money_pile.h"
+#include "game/run/pilot_choices.h"
 #include "game/run/player.h"
 #include "game/run/screen_tapper.h"
 #include "game/ui/ingame_panel.h"
@@ -150,6 +151,28 @@ TEST_F(GameOver, DyingTwiceOffersARevivePlayedThroughTheVideoBothTimes) {
     EXPECT_EQ(Runner().State(), GameState::Ingame);
   }
   EXPECT_EQ(Count(AdsRequested(), "level_fail_qelt"), 2);
+  EXPECT_EQ(game_->vesk->Videos().at("level_fail_qelt").completed, 2) << "the bridge counts what it answered";
+}
+
+// --autopilot-revive no: with a video ready the pilot still gives the level up, once the
+// decline shows; a player's choices (revive) come back when the pilot's scope ends.
+TEST_F(GameOver, APilotThatDoesNotReviveTapsTheDeclineOnceItShows) {
+  Boot(Channel(true));
+  StartRun();
+  {
+    AutopilotChoices noRevive;
+    noRevive.revive = false;
+    const ScopedPilotChoices choices(noRevive);
+    GameOverPanel* panel = Die();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->ReviveOffered());
+    EXPECT_EQ(panel->PilotChoice(), "") << "the revive is not for this pilot; the decline is not up yet";
+    Frames(2.05f);
+    EXPECT_EQ(panel->PilotChoice(), "Revive/Card/Continue");
+  }
+  EXPECT_TRUE(ActivePilotChoices().revive);
+  ASSERT_NE(Panel(), nullptr);
+  EXPECT_EQ(Panel()->PilotChoice(), "Revive/Card/ReviveButton");
 }
 
 TEST_F(GameOver, AFailedVideoGivesTheReviveButtonBackAndThePanelStays) {

@@ -107,6 +107,7 @@ void MetaData::BuyItem(BuyableItem& item) {
   }
   player->heldItems().AddItem(item, 1);
   player->spendCash(item.Price());
+  ItemBought.Invoke(item);
   ItemUnlocked.Invoke(item);
 }
 

@@ -112,6 +112,8 @@ struct MetaData {
 
   // Raised after an item enters the inventory by purchase or unlock.
   inline static engine::Event<BuyableItem&> ItemUnlocked;
+  // Raised after a purchase paid in cash, just before its ItemUnlocked.
+  inline static engine::Event<BuyableItem&> ItemBought;
 
   // Appends an item (the catalogue owns it); ids are checked by the loader.
   BuyableItem& AddItem(std::unique_ptr<BuyableItem> item);

@@ -30,6 +30,12 @@ void SetShown(const engine::Ref<engine::Object>& o, bool on) {
 
 std::string Decimal(int32_t n) { return std::to_string(n); }
 
+VideoTally& VeskVideoTallyOf(VideoTallies& tallies, std::string_view placement) {
+  auto it = tallies.find(placement);
+  if (it == tallies.end()) it = tallies.emplace(std::string(placement), VideoTally{}).first;
+  return it->second;
+}
+
 }  // namespace
 
 VeskManager* VeskManager::Instance() { return g_manager.Get(); }
@@ -64,6 +70,9 @@ void VeskManager::OnDestroy() {
 
 void VeskManager::ShowRewardVideo(std::string_view placement, std::function<void(bool)> onComplete) {
   if (IsPingCe()) {
+    VideoTally& tally = VeskVideoTallyOf(tallies_, placement);
+    ++tally.asked;
+    ++tally.completed;
     if (onComplete) onComplete(true);
     return;
   }
@@ -72,7 +81,9 @@ void VeskManager::ShowRewardVideo(std::string_view placement, std::function<void
     return;
   }
   const uint64_t id = nextVideo_++;
-  videos_.push_back({id, std::move(onComplete), GetScene().GetClock().realTime + videoTimeoutSeconds});
+  ++VeskVideoTallyOf(tallies_, placement).asked;
+  videos_.push_back({id, std::string(placement), std::move(onComplete),
+                     GetScene().GetClock().realTime + videoTimeoutSeconds});
   engine::Ref<VeskManager> self(this);
   sdk::ADManager::OpenAd(placement, [self, id](int result) {
     if (VeskManager* m = self.Get()) m->OnVideoAnswer(id, result);
@@ -92,6 +103,8 @@ void VeskManager::CompleteVideo(uint64_t id, bool success) {
   auto it = std::find_if(videos_.begin(), videos_.end(), [id](const VideoRequest& v) { return v.id == id; });
   if (it == videos_.end()) return;
   std::function<void(bool)> onComplete = std::move(it->onComplete);
+  VideoTally& tally = VeskVideoTallyOf(tallies_, it->placement);
+  ++(success ? tally.completed : tally.failed);
   videos_.erase(it);  // before the call: the handler may ask for the next video
   if (!success) ShowFloatText(kVideoFailed);
   if (onComplete) onComplete(success);

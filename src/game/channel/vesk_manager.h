@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,14 @@ class FloatTextDisplay : public engine::Component {
  public:
   virtual void ShowFloatTxt(const std::string& text, const std::string& icon) = 0;
 };
+
+// What the rewarded videos of one placement came to, counted where the bridge answers them.
+struct VideoTally {
+  int32_t asked = 0;      // handed to the channel (review mode: granted at once, counted here too)
+  int32_t completed = 0;  // answered with the reward
+  int32_t failed = 0;     // failed, closed early, or no answer within the time-out
+};
+using VideoTallies = std::map<std::string, VideoTally, std::less<>>;
 
 class VeskManager : public engine::Component, public IChannelStats {
  public:
@@ -110,6 +119,9 @@ class VeskManager : public engine::Component, public IChannelStats {
 
   // Videos asked for and not answered yet (tests, the autopilot).
   size_t PendingVideos() const { return videos_.size(); }
+  // Every rewarded video asked for in this bridge's life, by placement. A request made while no
+  // video was ready never reaches the channel and is not counted.
+  const VideoTallies& Videos() const { return tallies_; }
 
   void Awake() override;
   void Update() override;
@@ -119,6 +131,7 @@ class VeskManager : public engine::Component, public IChannelStats {
  private:
   struct VideoRequest {
     uint64_t id = 0;
+    std::string placement;
     std::function<void(bool)> onComplete;
     double deadline = 0.0;  // the scene's real time
   };
@@ -131,6 +144,7 @@ class VeskManager : public engine::Component, public IChannelStats {
   KovraBase::KovraAnalytics* analytics_ = nullptr;
   engine::Connection logListener_;
   std::vector<VideoRequest> videos_;
+  VideoTallies tallies_;
   uint64_t nextVideo_ = 1;
   bool homeShown_ = false;
   bool installedStats_ = false;

@@ -8,6 +8,7 @@
 #include "game/channel/vesk_manager.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/level_mode.h"
+#include "game/run/pilot_choices.h"
 #include "sdk/ad_manager.h"
 
 namespace {
@@ -169,7 +170,8 @@ void GameOverPanel::OnReviveContinueClicked() {
 
 std::string GameOverPanel::PilotChoice() const {
   const engine::ui::Button* b = reviveButton.Get();
-  if (b && b->GetObject().ActiveInHierarchy() && b->interactable) return "Revive/Card/ReviveButton";
+  const bool revives = ActivePilotChoices().revive;
+  if (revives && b && b->GetObject().ActiveInHierarchy() && b->interactable) return "Revive/Card/ReviveButton";
   // While the video plays its answer decides; a request the channel never took (no video after
   // all) leaves the button off, and then declining is what is left.
   const VeskManager* vesk = VeskManager::Instance();

@@ -76,7 +76,8 @@ class GameOverPanel : public KovraBase::BasePanel {
   void OnReviveClicked();
   void OnReviveContinueClicked();
 
-  // The revive while it is offered and usable, else the decline once it shows.
+  // The revive while it is offered and usable (unless the pilot's choices say not to revive,
+  // pilot_choices.h), else the decline once it shows.
   std::string PilotChoice() const override;
   // The offer of this showing (for tests and the autopilot).
   bool ReviveOffered() const { return reviveOffered_; }

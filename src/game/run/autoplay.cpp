@@ -14,6 +14,7 @@
 #include "game/progress/upgrade_offer.h"
 #include "game/run/level_mode.h"
 #include "game/run/player.h"
+#include "game/run/economy_watch.h"
 #include "game/run/player_behaviour_bonus.h"
 #include "game/run/screen_tapper.h"
 
@@ -40,6 +41,7 @@ class LevelWatch {
     record_.upgradesBought = spend.bought;
     record_.cashSpent = static_cast<int32_t>(std::min<int64_t>(spend.cashSpent, std::numeric_limits<int32_t>::max()));
     cashAtStart_ = save ? save->Cash() : 0;
+    economy_.Begin();
     startTime_ = now;
     ended_ = Ended::No;
     goalSeen_ = false;
@@ -64,6 +66,7 @@ class LevelWatch {
     SaveGameManager* save = SaveGameManager::Instance();
     record_.gameSeconds = now - startTime_;
     record_.income = (save ? save->Cash() : 0) - cashAtStart_;
+    TakeEconomy(economy_.Counts());
     if (stuck || ended_ == Ended::No) {
       record_.outcome = "stuck";
       record_.cause = "time";
@@ -75,6 +78,17 @@ class LevelWatch {
 
  private:
   enum class Ended { No, Won, Died };
+
+  void TakeEconomy(const EconomyCounts& e) {
+    record_.videosWatched = e.videosWatched;
+    record_.videos = e.VideosWatched();
+    record_.multipliersWon = e.MultipliersWon();
+    record_.giftsTaken = e.GiftsTaken();
+    record_.itemsBought = e.itemsBought;
+    record_.itemsWon = e.itemsWon;
+    record_.keysSpent = e.keysSpent;
+    record_.pairsUnlocked = e.pairsUnlocked;
+  }
 
   void OnState(const GameState& state) {
     Player* player = mode_.GetPlayer();
@@ -92,6 +106,7 @@ class LevelWatch {
 
   LevelMode& mode_;
   AutoplayLevel record_;
+  EconomyWatch economy_;
   int32_t cashAtStart_ = 0;
   double startTime_ = 0.0;
   Ended ended_ = Ended::No;
@@ -117,6 +132,7 @@ AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot
   AutoplayResult result;
   engine::TouchInput* touch = engine::TouchInput::Find(scene);
   if (!touch || count <= 0) return result;
+  const ScopedPilotChoices choices(pilot.choices);
   LevelWatch watch(mode);
   pilot.SetScreenTap([touch]() -> std::optional<glm::vec2> {
     const std::optional<PilotTap> tap = FindPilotTap(*touch);
@@ -158,9 +174,11 @@ AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot
 
 std::string AutoplayLine(const AutoplayLevel& l) {
   const std::string line =
-      fmt::format("level {} ({}): {} ({}), wealth at goal {}, income {}, {:.2f} s, revives {}, upgrades {} for {}", l.level,
-                  l.world.empty() ? "?" : l.world, l.outcome, l.cause, l.wealthAtGoal, l.income, l.gameSeconds, l.revives,
-                  l.upgradesBought, l.cashSpent);
+      fmt::format("level {} ({}): {} ({}), wealth at goal {}, income {}, {:.2f} s, revives {}, videos {}, multipliers {}, "
+                  "items bought {} won {}, gifts {}, keys spent {}, pairs {}, upgrades {} for {}",
+                  l.level, l.world.empty() ? "?" : l.world, l.outcome, l.cause, l.wealthAtGoal, l.income, l.gameSeconds,
+                  l.revives, l.videos, l.multipliersWon, l.itemsBought, l.itemsWon, l.giftsTaken, l.keysSpent,
+                  l.pairsUnlocked, l.upgradesBought, l.cashSpent);
   if (!l.bonus) return line;
   return fmt::format("bonus {}, top speed {:.1f}", line, l.topSpeed);
 }
@@ -170,43 +188,78 @@ namespace {
 double Hundredths(double seconds) { return KovraBase::MiscMath::RoundToEvenInt(seconds * 100.0) / 100.0; }
 }  // namespace
 
-std::string AutoplayReportJson(const AutoplayResult& r) {
-  nlohmann::ordered_json levels = nlohmann::ordered_json::array();
-  int32_t won = 0, died = 0, stuck = 0, income = 0, revives = 0, upgrades = 0, bonusLevels = 0;
+namespace {
+// The figures a level and the totals share, in the order the report gives them.
+struct AutoplayFigures {
+  int32_t income = 0, revives = 0, videos = 0, multipliers = 0, gifts = 0, itemsBought = 0, itemsWon = 0, keys = 0,
+          pairs = 0, upgrades = 0;
   int64_t spent = 0;
   double seconds = 0.0;
+  std::map<std::string, int32_t> byPlacement;
+
+  void Add(const AutoplayLevel& l) {
+    income += l.income;
+    revives += l.revives;
+    videos += l.videos;
+    multipliers += l.multipliersWon;
+    gifts += l.giftsTaken;
+    itemsBought += l.itemsBought;
+    itemsWon += l.itemsWon;
+    keys += l.keysSpent;
+    pairs += l.pairsUnlocked;
+    upgrades += l.upgradesBought;
+    spent += l.cashSpent;
+    seconds += l.gameSeconds;
+    for (const auto& [placement, n] : l.videosWatched) byPlacement[placement] += n;
+  }
+  void Write(nlohmann::ordered_json& out) const {
+    out["income"] = income;
+    out["gameSeconds"] = Hundredths(seconds);
+    out["revives"] = revives;
+    out["videosWatched"] = videos;
+    out["videosByPlacement"] = nlohmann::ordered_json::object();
+    for (const auto& [placement, n] : byPlacement) out["videosByPlacement"][placement] = n;
+    out["multipliersWon"] = multipliers;
+    out["giftsTaken"] = gifts;
+    out["itemsBought"] = itemsBought;
+    out["itemsWon"] = itemsWon;
+    out["keysSpent"] = keys;
+    out["pairsUnlocked"] = pairs;
+    out["upgradesBought"] = upgrades;
+    out["cashSpent"] = spent;
+  }
+};
+}  // namespace
+
+std::string AutoplayReportJson(const AutoplayResult& r) {
+  nlohmann::ordered_json levels = nlohmann::ordered_json::array();
+  int32_t won = 0, died = 0, stuck = 0, bonusLevels = 0;
+  AutoplayFigures all;
   for (const AutoplayLevel& l : r.levels) {
     nlohmann::ordered_json entry = {{"level", l.level}, {"world", l.world}, {"outcome", l.outcome}, {"cause", l.cause},
-                                    {"wealthAtGoal", l.wealthAtGoal}, {"income", l.income},
-                                    {"gameSeconds", Hundredths(l.gameSeconds)}, {"revives", l.revives},
-                                    {"upgradesBought", l.upgradesBought}, {"cashSpent", l.cashSpent}};
+                                    {"wealthAtGoal", l.wealthAtGoal}};
+    AutoplayFigures one;
+    one.Add(l);
+    one.Write(entry);
     if (l.bonus) {
       entry["type"] = "bonus";
       entry["topSpeed"] = Hundredths(l.topSpeed);
     }
     levels.push_back(std::move(entry));
+    all.Add(l);
     bonusLevels += l.bonus;
     won += l.outcome == "won";
     died += l.outcome == "died";
     stuck += l.outcome == "stuck";
-    income += l.income;
-    revives += l.revives;
-    upgrades += l.upgradesBought;
-    spent += l.cashSpent;
-    seconds += l.gameSeconds;
   }
   nlohmann::ordered_json totals = {{"levels", static_cast<int32_t>(r.levels.size())},
                                    {"won", won},
                                    {"died", died},
                                    {"stuck", stuck},
-                                   {"bonusLevels", bonusLevels},
-                                   {"income", income},
-                                   {"revives", revives},
-                                   {"upgradesBought", upgrades},
-                                   {"cashSpent", spent},
-                                   {"gameSeconds", Hundredths(seconds)},
-                                   {"savedLevel", r.finalLevel},
-                                   {"cash", r.finalCash}};
+                                   {"bonusLevels", bonusLevels}};
+  all.Write(totals);
+  totals["savedLevel"] = r.finalLevel;
+  totals["cash"] = r.finalCash;
   nlohmann::ordered_json report = {{"levels", levels}, {"totals", totals}};
   return report.dump(2) + "\n";
 }

@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "game/run/autopilot.h"
+#include "game/run/pilot_choices.h"
 #include "game/run/run_script.h"
 
 namespace engine {
@@ -33,6 +35,9 @@ class LevelPilot {
   virtual void Drive(Player& player, engine::TouchInput& touch, double t) = 0;
   // Where the screens want a tap; a pilot that plays the screens taps there. The base ignores it.
   virtual void SetScreenTap(Autopilot::ScreenTapFinder) {}
+
+  // What it chooses where a screen leaves the choice to the player (active while it plays).
+  AutopilotChoices choices;
 };
 
 // Steers by a pattern of run_script.h ("none", "sine", "t:x,...").
@@ -77,6 +82,16 @@ struct AutoplayLevel {
   // covers it); income does not count it.
   int32_t upgradesBought = 0;
   int32_t cashSpent = 0;
+  // From the level's build to the next one, its end-of-level screens and the hub before it
+  // included (economy_watch.h says where each is counted).
+  std::map<std::string, int32_t> videosWatched;  // rewarded videos that gave their reward, by placement
+  int32_t videos = 0;                            // their sum
+  int32_t multipliersWon = 0;
+  int32_t giftsTaken = 0;
+  int32_t itemsBought = 0;
+  int32_t itemsWon = 0;
+  int32_t keysSpent = 0;  // chests opened with the player's keys
+  int32_t pairsUnlocked = 0;
 };
 
 struct AutoplayResult {
@@ -89,7 +104,8 @@ inline constexpr double kStuckSeconds = 600.0;
 
 // Plays `count` levels from the level the mode has built. `onLevel` sees each level as it
 // ends. The scene runs frames of `dt` game seconds. The pilot is given the screens' taps
-// (screen_tapper.h): the autopilot plays through game over and the end of a level like a player.
+// (screen_tapper.h): the autopilot plays through game over and the end of a level like a player,
+// making the pilot's choices (its `choices` are the active ones while it plays).
 AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot, int count,
                         const std::function<void(const AutoplayLevel&)>& onLevel, float dt = 1.0f / 60.0f);
 
