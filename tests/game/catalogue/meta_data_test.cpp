@@ -82,6 +82,9 @@ TEST(MetaData, BuyingWithExactCashAndWithTooLittle) {
   int key = 0;
   MetaData::ItemUnlocked.AddListener(
       engine::Handler<BuyableItem&>::Keyed(&key, [&](BuyableItem& i) { unlocked.push_back(i.InternalID()); }));
+  // A purchase is told apart from a free unlock, and comes first.
+  const engine::Connection bought =
+      MetaData::ItemBought.Connect([&](BuyableItem& i) { unlocked.push_back("bought " + i.InternalID()); });
 
   m.MoneyCollected(99);
   LogCapture log;
@@ -97,7 +100,7 @@ TEST(MetaData, BuyingWithExactCashAndWithTooLittle) {
   EXPECT_TRUE(palm.IsBought());
   EXPECT_EQ(m.Cash(), 0);
   EXPECT_EQ(m.Networth(), 100) << "buying does not lower net worth";
-  EXPECT_EQ(unlocked, std::vector<std::string>{"palm"});
+  EXPECT_EQ(unlocked, (std::vector<std::string>{"bought palm", "palm"})) << "the failed purchase raised nothing";
   MetaData::ItemUnlocked.RemoveListener(engine::Handler<BuyableItem&>::Keyed(&key, {}));
 }
 
@@ -120,8 +123,11 @@ TEST(MetaData, FreeUnlockAndTheChestPrize) {
   EXPECT_TRUE(prize.customReward->ShowFullScreenRewardUnlock());
   // The chest room is not built here; the reward never looks at the chest it came from.
   alignas(std::max_align_t) unsigned char chestStorage[64] = {};
+  int purchases = 0;
+  const engine::Connection bought = MetaData::ItemBought.Connect([&](BuyableItem&) { ++purchases; });
   prize.customReward->OnOpened(*reinterpret_cast<RoomChest*>(chestStorage));
   EXPECT_TRUE(statue.IsBought());
+  EXPECT_EQ(purchases, 0) << "a prize is not a purchase";
   EXPECT_FALSE(prize.customReward->CanBeOffered());
   EXPECT_EQ(SaveGameManager::Instance()->Cash(), 0) << "a prize costs nothing";
 }
