@@ -46,6 +46,7 @@
 #include "game/run/track_objects.h"
 #include "game/ui/collectible_overlay.h"
 #include "game/ui/hub_screens.h"
+#include "game/ui/hub_services.h"
 #include "sdk/callback_pump.h"
 #include "sdk/simulator.h"
 
@@ -279,8 +280,10 @@ void MainSceneBuild::BuildScreensAndBridge() {
 }
 
 void MainSceneBuild::BuildSave() {
-  // The preferences (the online gifts' count among them) live beside the save of this run.
+  // The preferences (the online gifts' count, the hub's "LastUpgradePopUpLv") live beside the
+  // save of this run and are written with it.
   SetSaveDirectory(options_.saveDir.value_or(""));
+  Hub::SetPreferences(&GamePreferences());
   engine::Object& saveObject = game_->scene->CreateObject("SaveGameManager");
   SaveGameManager::Wiring wiring;
   wiring.saveDirectory = options_.saveDir.value_or("");

@@ -73,8 +73,9 @@ struct AutoplayLevel {
   int32_t income = 0;   // cash credited during the level
   double gameSeconds = 0.0;
   int32_t revives = 0;
-  // Bought at the hub before this level, as a player would (the cheaper upgrade while cash
-  // covers it); income does not count it.
+  // Bought at the hub before this level's first touch, by tapping the upgrade buttons the hub
+  // names (MainPanel::PilotChoice: the cheaper upgrade while cash covers it); income counts
+  // from the first touch, so neither this nor an idle-earnings claim is part of it.
   int32_t upgradesBought = 0;
   int32_t cashSpent = 0;
 };
