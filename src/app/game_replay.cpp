@@ -98,7 +98,7 @@ std::optional<GameRecording> GameRecording::Begin(const Options& o, const std::f
   r.seed = o.seed.value_or(kHeadlessSeed);
   r.frameTime = RunSession::kFrameTime;
   r.channel = o.channel.value_or("");
-  const std::filesystem::path dir = o.saveDir ? std::filesystem::path(*o.saveDir) : std::filesystem::path(SaveDirectory());
+  const std::filesystem::path dir(o.saveDir.value_or(DefaultSaveDirectory()));
   std::string error;
   if (!ReadOptionalFile(dir / kPreferencesFileName, "{}", r.prefs, error) ||
       !ReadOptionalFile(SdkConfigFile(o, assetsDir), "{}", r.sdkConfig, error)) {

@@ -12,6 +12,7 @@
 #include "game/progress/save_game_manager.h"
 #include "game/run/level_mode.h"
 #include "game/run/player.h"
+#include "game/ui/hub_services.h"
 #include "game/ui/main_panel.h"
 #include "harness.h"
 #include "support/counting_allocator.h"
@@ -64,6 +65,15 @@ TEST_F(GameFrames, ASteadyHubFrameWithTheLevelBehindAllocatesNothing) {
   Frames(5 * 60);
   EXPECT_EQ(testsupport::AllocationCount() - before, 0);
   EXPECT_EQ(game->levelMode->GetPlayer()->State(), GameState::Start);
+
+  // A tap with too little cash says so with a notice: the notices are pooled, so once one has
+  // been shown the next comes and goes without allocating.
+  Hub::ShowFloatText("存款不足!");
+  Frames(90);
+  const long notices = testsupport::AllocationCount();
+  Hub::ShowFloatText("存款不足!");
+  Frames(90);
+  EXPECT_EQ(testsupport::AllocationCount() - notices, 0) << "a pooled notice";
 }
 
 TEST_F(GameFrames, ASteadyRunningFrameWithTheIngamePanelAllocatesNothing) {
