@@ -232,4 +232,24 @@ TEST_F(HubPilotTest, SavesAtTheReadersLimitsShowSaneNumbersAndKeepMoneyWhole) {
   }
 }
 
+// Tuning whose price curve climbs past what money holds: the price shows as the most money
+// there is, and buying it (with exactly that much cash) leaves 0, never a wrapped amount.
+TEST_F(HubPilotTest, APriceBeyondWhatMoneyHoldsStopsAtTheMostMoneyThereIs) {
+  const int32_t kMax = std::numeric_limits<int32_t>::max();
+  world.variables.upgrades.upgradeToPrice = engine::Curve::Linear(0, 1e12f, 10, 1e13f);
+  Save().Data().cash = kMax - 1;
+  MainPanel& hub = Hub();
+  UpgradeButton* button = hub.StartMoneyButton();
+  EXPECT_EQ(button->CachedPrice(), kMax);
+  EXPECT_EQ(TextAt(button->GetObject(), "Price")->text, std::to_string(kMax));
+  EXPECT_NE(button->CurrentState(), ButtonState::CAN_BUY_WITH_CASH) << "one short of the price";
+  EXPECT_EQ(hub.PilotChoice(), "");
+  Save().Data().cash = kMax;
+  button->UpdateVisuals();
+  EXPECT_EQ(hub.PilotChoice(), "Hub/Upgrades/StartMoney");
+  ASSERT_TRUE(TapChoice());
+  EXPECT_EQ(Save().Cash(), 0);
+  EXPECT_EQ(Save().GetUpgradesBought(UpgradeType::START_MONEY), 1);
+}
+
 }  // namespace
