@@ -1,5 +1,6 @@
 // The whole game booted, once warm, allocates nothing in a steady frame: at the hub (the main
-// panel over the level, its upgrade buttons' periodic check and the cash display among it) and
+// panel over the level with the cash display, the online gift's countdown every second and its
+// new-day check every 3 s) and
 // in a running frame with the in-game panel and a steering finger. Each frame is the scene's
 // frame and the interface laid out and batched into a canvas, as the renderer does.
 #include <gtest/gtest.h>
