@@ -125,7 +125,12 @@ std::optional<glm::vec2> UiManager::PilotTapPoint(glm::vec2 screenSize) {
     const auto* rect = o && o->ActiveInHierarchy() ? o->GetComponent<engine::ui::RectTransform>() : nullptr;
     if (!rect) continue;
     c->Layout(c->Size());
-    return rect->Rect().Center() * engine::FitCanvas(screenSize).scale;
+    const glm::vec2 at = rect->Rect().Center();
+    // A screen above that names nothing but covers the element (a video playing, a modal) takes
+    // the tap: nothing is to be tapped now.
+    const engine::ui::UiCanvas::Hit hit = c->HitTest(at);
+    if (!hit.selectable || &hit.selectable->GetObject() != o) return std::nullopt;
+    return at * engine::FitCanvas(screenSize).scale;
   }
   return std::nullopt;
 }

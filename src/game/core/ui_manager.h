@@ -116,8 +116,8 @@ class UiManager : public Singleton<UiManager> {
   }
 
   // Where, in pixels of a screen of `screenSize`, the element lies that the topmost shown
-  // screen naming one (PilotChoice) wants tapped; nothing while no screen names one. Lays the
-  // canvas out first: headless nothing draws, so nothing else would.
+  // screen naming one (PilotChoice) wants tapped; nothing while no screen names one, or while
+  // something above covers it. Lays the canvas out first: headless nothing draws.
   std::optional<glm::vec2> PilotTapPoint(glm::vec2 screenSize);
 
   engine::ui::UiCanvas* Canvas() const { return canvas.Get(); }

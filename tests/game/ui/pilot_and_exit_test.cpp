@@ -62,11 +62,21 @@ TEST_F(HubPilotTest, TheHubNamesTheCheaperAffordableUpgradeAndATapOnItBuysIt) {
   EXPECT_EQ(Save().Cash(), 50);
   EXPECT_FALSE(TapChoice()) << "50 buys nothing";
 
-  // Level 1 shows no hub widgets: nothing to tap there.
+  // A screen above that names nothing but covers the hub takes the tap: nothing to tap then.
   Save().Data().cash = 5000;
+  VeskGameEvent::refreshUpgrade.Invoke();
+  ASSERT_EQ(hub.PilotChoice(), "Hub/Upgrades/StartMoney");
+  ui->ShowOverlay<OptionsOverlay>();
+  EXPECT_FALSE(ui->PilotTapPoint({1080.0f, 1920.0f})) << "the options' backdrop covers the hub";
+  ui->HideOverlay<OptionsOverlay>();
+  EXPECT_TRUE(ui->PilotTapPoint({1080.0f, 1920.0f}));
+
+  // Level 1 shows no hub widgets: nothing to tap there, however rich.
   Save().Data().level = 1;
-  hub.Show();
-  EXPECT_EQ(hub.PilotChoice(), "");
+  Save().OnLevelCreated(LevelType::Normal);
+  MainPanel& levelOne = Hub();
+  EXPECT_FALSE(levelOne.GetObject().Find("Hub")->ActiveSelf());
+  EXPECT_EQ(levelOne.PilotChoice(), "");
 }
 
 TEST_F(HubPilotTest, TheBothUpgradesOfferIsTakenAndClosedOnceItsVideoFailed) {
