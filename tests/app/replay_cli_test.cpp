@@ -71,6 +71,9 @@ TEST(ReplayCommandLine, RecordingsOfTheWholeGameReplayToTheirHashes) {
     ASSERT_NE(down, std::string::npos);
     altered.insert(altered.find(',', down + 7) + 1, "1");  // the first press lands far off
     EXPECT_EQ(replay(altered), 1);
+    std::string noClock = recorded;
+    noClock.replace(noClock.find("\"clock\":"), 8, "\"clack\":");
+    EXPECT_EQ(replay(noClock), 1) << "a recording of the whole game without its clock";
   }
   // The final state is a JSON line inside the file's JSON: its quotes are escaped.
   EXPECT_NE(dir.Read("script.replay").find(R"(\"startMoneyUpgrades\":1)"), std::string::npos)
