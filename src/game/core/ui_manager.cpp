@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log/log.h"
-#include "engine/render/canvas.h"
 #include "engine/scene/scene.h"
 #include "game/core/audio_sfx.h"
 
@@ -109,30 +108,6 @@ BasePanel* UiManager::ShowOverlay(const std::type_info& type) {
 void UiManager::CacheOverlay(const std::type_info& type) {
   if (Existing(overlays, type)) return;
   if (BasePanel* p = Create(type, overlays)) p->Hide();
-}
-
-std::optional<glm::vec2> UiManager::PilotTapPoint(glm::vec2 screenSize) {
-  engine::ui::UiCanvas* c = canvas.Get();
-  if (!c) return std::nullopt;
-  const engine::Object& root = c->GetObject();
-  // Overlays come after the current panel among the canvas's children: the last is on top.
-  for (size_t i = root.ChildCount(); i-- > 0;) {
-    const BasePanel* panel = root.Child(i).GetComponent<BasePanel>();
-    if (!panel || !panel->IsShown()) continue;
-    const std::string path = panel->PilotChoice();
-    if (path.empty()) continue;
-    const engine::Object* o = panel->GetObject().Find(path);
-    const auto* rect = o && o->ActiveInHierarchy() ? o->GetComponent<engine::ui::RectTransform>() : nullptr;
-    if (!rect) continue;
-    c->Layout(c->Size());
-    const glm::vec2 at = rect->Rect().Center();
-    // A screen above that names nothing but covers the element (a video playing, a modal) takes
-    // the tap: nothing is to be tapped now.
-    const engine::ui::UiCanvas::Hit hit = c->HitTest(at);
-    if (!hit.selectable || &hit.selectable->GetObject() != o) return std::nullopt;
-    return at * engine::FitCanvas(screenSize).scale;
-  }
-  return std::nullopt;
 }
 
 void UiManager::HideAllOverlays() {

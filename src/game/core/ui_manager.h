@@ -8,7 +8,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -114,11 +113,6 @@ class UiManager : public Singleton<UiManager> {
     panel = p && typeid(*p) == typeid(T) ? static_cast<T*>(p) : nullptr;
     return panel != nullptr;
   }
-
-  // Where, in pixels of a screen of `screenSize`, the element lies that the topmost shown
-  // screen naming one (PilotChoice) wants tapped; nothing while no screen names one, or while
-  // something above covers it. Lays the canvas out first: headless nothing draws.
-  std::optional<glm::vec2> PilotTapPoint(glm::vec2 screenSize);
 
   engine::ui::UiCanvas* Canvas() const { return canvas.Get(); }
   // The canvas's size in canvas units, taken on the manager's first frame.

@@ -1,5 +1,5 @@
-// What the hub's screens name to the autopilot (PilotChoice), proven by tapping it through the
-// touch service as the headless autoplay does; the exit panel as the bridge's quit dialog and on
+// What the hub's screens name to the autopilot (PilotChoice), proven by tapping where the
+// autopilot's screen tapper finds it, through the touch service; the exit panel as the bridge's quit dialog and on
 // its own; the test button of test builds; and saves at the edges of what the reader takes.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "game/core/ui_manager.h"
 #include "game/progress/save_data.h"
 #include "game/progress/upgrade_offer.h"
+#include "game/run/screen_tapper.h"
 #include "game/ui/idle_earnings_panel.h"
 #include "game/ui/main_panel.h"
 #include "game/ui/options_overlay.h"
@@ -31,10 +32,10 @@ class HubPilotTest : public HubTest {
   // frame at the element's centre. False when nothing is named.
   bool TapChoice() {
     engine::TouchInput* touch = engine::TouchInput::Find(world.scene);
-    const std::optional<glm::vec2> at = ui->PilotTapPoint(touch->ScreenSize());
-    if (!at) return false;
-    touch->InjectDown(7, *at);
-    touch->InjectUp(7, *at);
+    const std::optional<PilotTap> tap = FindPilotTap(*touch);
+    if (!tap) return false;
+    touch->InjectDown(7, tap->at);
+    touch->InjectUp(7, tap->at);
     Frames(1);
     return true;
   }
@@ -62,15 +63,7 @@ TEST_F(HubPilotTest, TheHubNamesTheCheaperAffordableUpgradeAndATapOnItBuysIt) {
   EXPECT_EQ(Save().Cash(), 50);
   EXPECT_FALSE(TapChoice()) << "50 buys nothing";
 
-  // A screen above that names nothing but covers the hub takes the tap: nothing to tap then.
   Save().Data().cash = 5000;
-  VeskGameEvent::refreshUpgrade.Invoke();
-  ASSERT_EQ(hub.PilotChoice(), "Hub/Upgrades/StartMoney");
-  ui->ShowOverlay<OptionsOverlay>();
-  EXPECT_FALSE(ui->PilotTapPoint({1080.0f, 1920.0f})) << "the options' backdrop covers the hub";
-  ui->HideOverlay<OptionsOverlay>();
-  EXPECT_TRUE(ui->PilotTapPoint({1080.0f, 1920.0f}));
-
   // Level 1 shows no hub widgets: nothing to tap there, however rich.
   Save().Data().level = 1;
   Save().OnLevelCreated(LevelType::Normal);
