@@ -109,7 +109,8 @@ std::optional<GameRecording> GameRecording::Begin(const Options& o, const std::f
 }
 
 SystemClock::time_point GameRecording::Clock() const {
-  return SystemClock::time_point(std::chrono::duration_cast<SystemClock::duration>(std::chrono::milliseconds(replay_.clockMs)));
+  const auto sinceEpoch = std::chrono::duration_cast<SystemClock::duration>(std::chrono::milliseconds(replay_.clockMs));
+  return SystemClock::time_point(sinceEpoch);
 }
 
 void GameRecording::Listen(Game& game) {
@@ -142,8 +143,9 @@ std::string GameFinalState(Game& game, uint64_t frames) {
   const KovraBase::UiManager* ui = KovraBase::UiManager::InstanceIfRegistered();
   const KovraBase::BasePanel* panel = ui ? ui->GetCurrentPanel() : nullptr;
   const GameStateValue* state = mode ? mode->wiring.gameState : nullptr;
+  const GameState now = state ? state->Value() : GameState::Start;
   return fmt::format("{{\"frames\":{},\"builds\":{},\"state\":\"{}\",\"panel\":{},\"player\":{},\"save\":{}}}", frames,
-                     mode ? mode->LevelBuilds() : 0, GameStateName(static_cast<int>(state ? state->Value() : GameState::Start)),
+                     mode ? mode->LevelBuilds() : 0, GameStateName(static_cast<int>(now)),
                      nlohmann::json(panel ? panel->LayoutName() : std::string()).dump(),
                      PlayerText(mode ? mode->GetPlayer() : nullptr),
                      game.save ? SaveDataToJson(game.save->Data()).dump() : std::string("null"));
@@ -176,7 +178,8 @@ int PlayGameReplay(const std::filesystem::path& assetsDir, const Replay& replay,
   // after the last frame (a script's closing lift) and are injected as they were.
   size_t next = 0;
   for (uint64_t frame = 0;; ++frame) {
-    for (; next < replay.inputs.size() && replay.inputs[next].frame <= frame; ++next) InjectReplayInput(touch, replay.inputs[next]);
+    for (; next < replay.inputs.size() && replay.inputs[next].frame <= frame; ++next)
+      InjectReplayInput(touch, replay.inputs[next]);
     if (frame >= replay.frames) break;
     game->scene->Frame(replay.frameTime);
   }
