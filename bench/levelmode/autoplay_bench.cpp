@@ -143,7 +143,8 @@ BENCHMARK(BM_RunningFrameWithIngamePanel)->Unit(benchmark::kMicrosecond);
 // A hub frame with the level behind it: level 9 built, the player waiting at the start, the
 // main panel with every widget (cash, upgrade buttons, the side buttons), everything but the GL
 // driver: the scene's frame, the renderer's walk and batching, the interface's layout and
-// batching. What stands behind the hub is the level itself (the island is not in the game yet).
+// batching. What stands behind the hub is the level as built, the home island at the end of its
+// win ride included.
 void BM_HubFrameWithTheLevelBehind(benchmark::State& state) {
   std::string error;
   auto context = engine::OffscreenContext::Create(error);
