@@ -19,6 +19,8 @@
 #include "game/progress/save_game_manager.h"
 #include "game/run/autoplay.h"
 #include "game/run/level_mode.h"
+#include "game/ui/main_panel.h"
+#include "game/run/player.h"
 
 namespace {
 
@@ -94,16 +96,32 @@ void BM_RunningFrameWithIngamePanel(benchmark::State& state) {
     engine::Renderer renderer(*game->scene, ro);
     renderer.SetDrawing(false);
     renderer.SetTargetSize({540, 960});
-    game->save->Data().level = 10;
-    game->levelMode->StartLevel(LevelType::Normal);
     engine::TouchInput* touch = engine::TouchInput::Find(*game->scene);
-    for (int i = 0; i < 10; ++i) game->scene->Frame(1.0f / 60.0f);
-    touch->InjectDown(0, {540.0f, 400.0f});
-    for (int i = 0; i < 30; ++i) game->scene->Frame(1.0f / 60.0f);
+    // Level 10 from its first touch; built again (untimed) whenever the run has ended, so that
+    // every timed frame is a running one.
+    auto startRun = [&] {
+      game->save->Data().level = 10;
+      game->levelMode->StartLevel(LevelType::Normal);
+      touch->InjectUp(0, {540.0f, 400.0f});
+      for (int i = 0; i < 10; ++i) game->scene->Frame(1.0f / 60.0f);
+      // Level 10 is even: the hub may offer both upgrades over the track; a player closes it.
+      if (MainPanel* hub = nullptr; KovraBase::UiManager::Instance()->TryGetCurrentPanel(hub)) hub->OnCloseUpgradeClick();
+      touch->InjectDown(0, {540.0f, 400.0f});
+      for (int i = 0; i < 30; ++i) game->scene->Frame(1.0f / 60.0f);
+    };
+    startRun();
     engine::ui::UiCanvas* ui = KovraBase::UiManager::Instance()->Canvas();
     float x = 540.0f;
     int frame = 0;
+    int runs = 1;
     for (auto _ : state) {
+      if (game->levelMode->GetPlayer()->State() != GameState::Ingame) {
+        state.PauseTiming();
+        startRun();
+        x = 540.0f;
+        ++runs;
+        state.ResumeTiming();
+      }
       // A steering finger, as a player's.
       x += (frame++ / 30) % 2 ? 6.0f : -6.0f;
       touch->InjectMove(0, {x, 400.0f});
@@ -113,11 +131,66 @@ void BM_RunningFrameWithIngamePanel(benchmark::State& state) {
       ui->Render(renderer.Ui());
       benchmark::DoNotOptimize(renderer.Ui().Vertices().data());
     }
+    state.counters["runs"] = runs;
     state.counters["ui_vertices"] = static_cast<double>(renderer.Ui().Vertices().size());
+    const KovraBase::BasePanel* shown = KovraBase::UiManager::Instance()->GetCurrentPanel();
+    state.SetLabel(shown ? shown->LayoutName() : "no panel");
   }
   std::filesystem::remove_all(saves);
 }
 BENCHMARK(BM_RunningFrameWithIngamePanel)->Unit(benchmark::kMicrosecond);
+
+// A hub frame with the level behind it: level 9 built, the player waiting at the start, the
+// main panel with every widget (cash, upgrade buttons, the side buttons), everything but the GL
+// driver: the scene's frame, the renderer's walk and batching, the interface's layout and
+// batching. What stands behind the hub is the level as built, the home island at the end of its
+// win ride included.
+void BM_HubFrameWithTheLevelBehind(benchmark::State& state) {
+  std::string error;
+  auto context = engine::OffscreenContext::Create(error);
+  if (!context) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+  engine::AssetSet& assets = engine::AssetSet::Main();
+  engine::ContentErrors errors;
+  if (!app::LoadGameContent(assetsDir, assets, errors)) {
+    state.SkipWithError("the shipped content does not load");
+    return;
+  }
+  const std::filesystem::path saves = std::filesystem::temp_directory_path() / "bullrun-bench-hub";
+  std::filesystem::remove_all(saves);
+  app::Options o;
+  o.mode = app::Mode::Headless;
+  o.saveDir = saves.string();
+  {
+    std::unique_ptr<app::Game> game = app::BootGame(o, assetsDir, assets);
+    engine::RendererOptions ro;
+    ro.assetsDir = assetsDir.string();
+    engine::Renderer renderer(*game->scene, ro);
+    renderer.SetDrawing(false);
+    renderer.SetTargetSize({540, 960});
+    // Odd: no both-upgrades offer over the hub.
+    game->save->Data().level = 9;
+    game->levelMode->StartLevel(LevelType::Normal);
+    // The level lays its goal's pickups out over its first seconds.
+    for (int i = 0; i < 240; ++i) game->scene->Frame(1.0f / 60.0f);
+    engine::ui::UiCanvas* ui = KovraBase::UiManager::Instance()->Canvas();
+    for (auto _ : state) {
+      game->scene->Frame(1.0f / 60.0f);
+      renderer.Collect();
+      renderer.Ui().Clear();
+      ui->Render(renderer.Ui());
+      benchmark::DoNotOptimize(renderer.Ui().Vertices().data());
+    }
+    state.counters["ui_vertices"] = static_cast<double>(renderer.Ui().Vertices().size());
+    const KovraBase::BasePanel* shown = KovraBase::UiManager::Instance()->GetCurrentPanel();
+    state.SetLabel(shown ? shown->LayoutName() : "no panel");
+  }
+  std::filesystem::remove_all(saves);
+}
+BENCHMARK(BM_HubFrameWithTheLevelBehind)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -46,6 +46,7 @@
 #include "game/run/track_objects.h"
 #include "game/ui/collectible_overlay.h"
 #include "game/ui/hub_screens.h"
+#include "game/ui/hub_services.h"
 #include "sdk/callback_pump.h"
 #include "sdk/simulator.h"
 
@@ -209,8 +210,9 @@ void WireLevelMode(LevelMode& mode, engine::AssetSet& assets, const Options& opt
 
 }  // namespace
 
-MainSceneBuild::MainSceneBuild(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets)
-    : options_(options), assetsDir_(assetsDir), assets_(assets), game_(std::make_unique<Game>()) {
+MainSceneBuild::MainSceneBuild(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets,
+                               std::optional<std::chrono::system_clock::time_point> clockAt)
+    : options_(options), assetsDir_(assetsDir), assets_(assets), game_(std::make_unique<Game>()), clockAt_(clockAt) {
   BR_ASSERT(assets.Has("LevelContent") && assets.Has("LayerCollisionMatrix") && assets.Has("CameraRigContent") &&
                 assets.Has("GiftContent"),
             "Load the content with LoadGameContent before building the main scene");
@@ -218,6 +220,15 @@ MainSceneBuild::MainSceneBuild(const Options& options, const std::filesystem::pa
 }
 
 MainSceneBuild::~MainSceneBuild() = default;
+
+NowFunction MainSceneBuild::DeviceClock() const {
+  if (!clockAt_) return nullptr;
+  const engine::Scene* scene = game_->scene.get();
+  return [scene, at = *clockAt_] {
+    return at + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::duration<double>(scene->GetClock().realTime));
+  };
+}
 
 float MainSceneBuild::Progress() const { return kBuilt * static_cast<float>(done_) / static_cast<float>(kSteps); }
 
@@ -275,12 +286,15 @@ void MainSceneBuild::BuildScreensAndBridge() {
                        assets_.Get<MetaData>("MetaData")});
   KovraBase::UiManager& ui = scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game_->screens.get());
   game_->vesk = &CreateChannelBridge(scene, *touch_, assetsDir_, *assets_.Get<GiftContent>("GiftContent"));
+  if (auto* data = game_->vesk->GetObject().GetComponent<VeskDataManager>()) data->now = DeviceClock();
   WireAdSlots(ui, *game_->vesk);
 }
 
 void MainSceneBuild::BuildSave() {
-  // The preferences (the online gifts' count among them) live beside the save of this run.
+  // The preferences (the online gifts' count, the hub's "LastUpgradePopUpLv") live beside the
+  // save of this run and are written with it.
   SetSaveDirectory(options_.saveDir.value_or(""));
+  Hub::SetPreferences(&GamePreferences());
   engine::Object& saveObject = game_->scene->CreateObject("SaveGameManager");
   SaveGameManager::Wiring wiring;
   wiring.saveDirectory = options_.saveDir.value_or("");
@@ -290,6 +304,7 @@ void MainSceneBuild::BuildSave() {
   // The album's pairs are the collectibles' models.
   if (const auto* album = assets_.Find<AlbumContent>("AlbumContent"))
     wiring.posCollectibleModelCount = wiring.negCollectibleModelCount = album->PairCount();
+  wiring.now = DeviceClock();
   game_->save = &saveObject.AddComponent<SaveGameManager>(std::move(wiring));
   game_->adaptiveRenderScale = &CreateAdaptiveRenderScale(*game_->scene, assets_);
   game_->levelScreens = std::make_unique<GameLevelScreens>();
@@ -327,8 +342,9 @@ std::unique_ptr<Game> MainSceneBuild::Activate() {
   return std::move(game_);
 }
 
-std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
-  return MainSceneBuild(options, assetsDir, assets).Activate();
+std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets,
+                               std::optional<std::chrono::system_clock::time_point> clockAt) {
+  return MainSceneBuild(options, assetsDir, assets, clockAt).Activate();
 }
 
 }  // namespace app

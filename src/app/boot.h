@@ -6,7 +6,10 @@
 // State: the returned Game owns the scene for the process.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 
 #include "app/options.h"
@@ -74,8 +77,12 @@ void RegisterTemplateContentCheck();
 // Builds the main scene from content LoadGameContent has put into `assets`. Main enters the
 // level mode, which builds the saved level (options.level, when given, is made the saved
 // level first: the game starts there).
+// With `clockAt` the device clock the game reads (the save manager's, the online gifts') stands
+// at that instant at boot and moves on with the scene's real time: recorded and replayed runs
+// of the whole game.
 std::unique_ptr<Game> BootGame(const Options& options, const std::filesystem::path& assetsDir,
-                               engine::AssetSet& assets);
+                               engine::AssetSet& assets,
+                               std::optional<std::chrono::system_clock::time_point> clockAt = std::nullopt);
 
 // The same build in steps, so that a loading scene can show it coming (the window's start):
 // the scene with physics and animation; the scene-wide services and touch; the screens, the
@@ -87,7 +94,9 @@ class MainSceneBuild {
   // What Progress reports once every step is done and activation waits.
   static constexpr float kBuilt = 0.9f;
 
-  MainSceneBuild(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets);
+  // `clockAt`: as for BootGame.
+  MainSceneBuild(const Options& options, const std::filesystem::path& assetsDir, engine::AssetSet& assets,
+                 std::optional<std::chrono::system_clock::time_point> clockAt = std::nullopt);
   ~MainSceneBuild();
   MainSceneBuild(const MainSceneBuild&) = delete;
   MainSceneBuild& operator=(const MainSceneBuild&) = delete;
@@ -104,6 +113,8 @@ class MainSceneBuild {
   void BuildServices();
   void BuildScreensAndBridge();
   void BuildSave();
+  // The pinned device clock; null without `clockAt` (the system clock).
+  std::function<std::chrono::system_clock::time_point()> DeviceClock() const;
 
   const Options& options_;
   std::filesystem::path assetsDir_;
@@ -111,6 +122,7 @@ class MainSceneBuild {
   std::unique_ptr<Game> game_;
   engine::TouchInput* touch_ = nullptr;
   int done_ = 0;
+  std::optional<std::chrono::system_clock::time_point> clockAt_;
 };
 
 }  // namespace app

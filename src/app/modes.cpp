@@ -6,6 +6,7 @@
 #include "app/boot.h"
 #include "app/channel_start.h"
 #include "app/loading_start.h"
+#include "app/game_replay.h"
 #include "app/play_modes.h"
 #include "engine/content/content.h"
 #include "engine/input/touch_input.h"
@@ -105,16 +106,30 @@ int ScriptedRun(const Options& o, engine::AssetSet& assets) {
   return 0;
 }
 
-// Plays the levels, prints a line for each, writes the report; the save is written on quit.
-int Autoplay(const Options& o, Game& game) {
+// A level given up as stuck was rebuilt by the autoplay itself, which no input repeats: such a
+// recording would not replay, so it is not written.
+int WriteAutoplayRecording(const Options& o, Game& game, const AutoplayResult& result, GameRecording& recording) {
+  for (const AutoplayLevel& l : result.levels) {
+    if (l.outcome != "stuck") continue;
+    std::fprintf(stderr, "bullrun: level %d got stuck and the autoplay rebuilt it itself, which no input can repeat; "
+                 "nothing was recorded\n", l.level);
+    return 1;
+  }
+  return recording.Write(game, *o.record);
+}
+
+// Plays the levels, prints a line for each, writes the report (and the recording of the whole
+// game when `recording` is there); the save is written on quit.
+int Autoplay(const Options& o, Game& game, GameRecording* recording) {
   std::unique_ptr<LevelPilot> pilot = MakeAutoplayPilot(o, game.assetsDir);
   if (!pilot) return 1;
   const AutoplayResult result = ::Autoplay(*game.scene, *game.levelMode, *pilot, *o.autoplay, [](const AutoplayLevel& l) {
     std::printf("%s\n", AutoplayLine(l).c_str());
     std::fflush(stdout);
   });
+  int status = recording ? WriteAutoplayRecording(o, game, result, *recording) : 0;
   game.scene->NotifyApplicationQuit();
-  int status = game.save && game.save->LastSaveFailed() ? 1 : 0;  // the store has said why
+  if (game.save && game.save->LastSaveFailed()) status = 1;  // the store has said why
   if (o.report) {
     const engine::store::IoResult written = engine::store::WriteFileAtomic(*o.report, AutoplayReportJson(result));
     if (!written.ok) {
@@ -142,22 +157,37 @@ int ScriptEnd(const ScriptRunner& runner, const std::string& name, const engine:
 }
 
 // A script played at the fixed frame time; the save is written on quit, as the game does.
-int HeadlessScript(InputScript script, Game& game) {
-  constexpr float kDt = 1.0f / 60.0f;
+int HeadlessScript(InputScript script, Game& game, GameRecording* recording, const Options& o) {
+  const float kDt = RunSession::kFrameTime;
   const std::string name = script.name;
   ScriptRunner runner(std::move(script), *game.scene, game.levelMode, {PrintLine, nullptr});
   while (runner.Advance(kDt) == ScriptRunner::Status::Running) game.scene->Frame(kDt);
+  const int written = recording ? recording->Write(game, *o.record) : 0;
   game.scene->NotifyApplicationQuit();
   const int status = ScriptEnd(runner, name, *game.scene);
-  return status == 0 && game.save && game.save->LastSaveFailed() ? 1 : status;
+  return status == 0 && (written || (game.save && game.save->LastSaveFailed())) ? 1 : status;
+}
+
+// The start of a recording of the whole game when --record asks for one; false (after a line
+// on stderr) when its start cannot be read.
+bool BeginRecording(const Options& o, const std::filesystem::path& assetsDir, std::optional<GameRecording>& out) {
+  if (!o.record) return true;
+  out = GameRecording::Begin(o, assetsDir);
+  return out.has_value();
+}
+
+std::optional<std::chrono::system_clock::time_point> ClockOf(const std::optional<GameRecording>& recording) {
+  return recording ? std::optional(recording->Clock()) : std::nullopt;
 }
 
 int Headless(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig,
              std::optional<InputScript> script) {
+  std::optional<GameRecording> recording;
+  if (!BeginRecording(o, assetsDir, recording)) return 1;
   // A fixed seed for the shared generator as well as a fixed frame time: headless runs repeat.
   KovraBase::Random::InitState(o.seed.value_or(kHeadlessSeed));
   StartChannelSdk(o, std::move(sdkConfig));
-  std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
+  std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main(), ClockOf(recording));
   if (!game) return 1;
   // The store has said why in one line; playing on would lose the run's progress.
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
@@ -165,8 +195,10 @@ int Headless(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkC
   if (o.trace) trace = std::make_unique<InputTrace>(*game->scene, *game->levelMode, PrintLine);
   // --bonus: the first level played is the bonus level (the saved level stays as it is).
   if (o.bonus) game->levelMode->StartLevel(LevelType::Bonus);
-  if (o.autoplay) return Autoplay(o, *game);
-  if (script) return HeadlessScript(std::move(*script), *game);
+  if (recording) recording->Listen(*game);
+  GameRecording* rec = recording ? &*recording : nullptr;
+  if (o.autoplay) return Autoplay(o, *game, rec);
+  if (script) return HeadlessScript(std::move(*script), *game, rec, o);
   // Boot the main scene and run a second of fixed-step frames; the save is written on quit.
   game->scene->RunFrames(60, 1.0f / 60.0f);
   game->scene->NotifyApplicationQuit();
@@ -230,9 +262,11 @@ int OffscreenScript(const Options& o, const std::filesystem::path& assetsDir, sd
     std::fprintf(stderr, "bullrun: cannot make a %d x %d offscreen picture\n", size.x, size.y);
     return 1;
   }
+  std::optional<GameRecording> recording;
+  if (!BeginRecording(o, assetsDir, recording)) return 1;
   KovraBase::Random::InitState(o.seed.value_or(kHeadlessSeed));
   StartChannelSdk(o, std::move(sdkConfig));
-  std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main());
+  std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main(), ClockOf(recording));
   if (!game) return 1;
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
   GameRenderer renderer = MakeGameRenderer(*game->scene, assetsDir);
@@ -240,6 +274,7 @@ int OffscreenScript(const Options& o, const std::filesystem::path& assetsDir, sd
   renderer->SetTarget(&target);
   renderer->SetDrawing(false);
   if (engine::TouchInput* touch = engine::TouchInput::Find(*game->scene)) touch->SetScreen(glm::vec2(size), 0.0f);
+  if (recording) recording->Listen(*game);
   std::string pending;
   auto ask = [&pending](const std::string& file, std::string&) {
     pending = file;
@@ -249,7 +284,7 @@ int OffscreenScript(const Options& o, const std::filesystem::path& assetsDir, sd
   int status = 0;
   {
     ScriptRunner runner(std::move(script), *game->scene, game->levelMode, {PrintLine, ask});
-    constexpr float kDt = 1.0f / 60.0f;
+    const float kDt = RunSession::kFrameTime;
     for (;;) {
       const bool finished = runner.Advance(kDt) != ScriptRunner::Status::Running;
       if (finished && pending.empty()) break;
@@ -263,6 +298,7 @@ int OffscreenScript(const Options& o, const std::filesystem::path& assetsDir, sd
       pending.clear();
       if (finished) break;
     }
+    if (recording && status == 0) status = recording->Write(*game, *o.record);
     game->scene->NotifyApplicationQuit();
     if (status == 0) status = ScriptEnd(runner, name, *game->scene);
   }
@@ -325,14 +361,19 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
+  // A recorded script plays at the fixed frame time from a fixed seed, so that it replays exactly.
+  std::optional<GameRecording> recording;
+  if (!BeginRecording(o, assetsDir, recording)) return 1;
+  if (recording) KovraBase::Random::InitState(o.seed.value_or(kHeadlessSeed));
   StartChannelSdk(o, std::move(sdkConfig));
   // The loading scene comes first; a script plays the game, so it starts on the main scene.
   bool closed = false;
-  std::unique_ptr<Game> game = script ? BootGame(o, assetsDir, engine::AssetSet::Main())
+  std::unique_ptr<Game> game = script ? BootGame(o, assetsDir, engine::AssetSet::Main(), ClockOf(recording))
                                       : LoadInWindow(*window, o, assetsDir, engine::AssetSet::Main(), closed);
   if (closed) return 0;
   if (!game) return 1;
   if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
+  if (recording) recording->Listen(*game);
   // The quit dialog's confirm button ends the game as closing the window does.
   bool quitAsked = false;
   if (game->vesk) game->vesk->quitApplication = [&quitAsked] { quitAsked = true; };
@@ -362,7 +403,8 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
   auto last = std::chrono::steady_clock::now();
   while (!quitAsked && window->PumpEvents(*game->scene)) {
     const auto now = std::chrono::steady_clock::now();
-    const float dt = std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
+    const float dt =
+        recording ? RunSession::kFrameTime : std::min(std::chrono::duration<float>(now - last).count(), kMaxFrameSeconds);
     last = now;
     // A script's last step may be a picture: its frame is still drawn.
     const bool finished = runner && runner->Advance(dt) != ScriptRunner::Status::Running;
@@ -380,6 +422,7 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
     window->SwapBuffers();
     if (finished) break;
   }
+  if (recording && status == 0) status = recording->Write(*game, *o.record);
   // A script that ends, a failed picture or the quit dialog close the game as the window's
   // close would: the save is written on quit.
   if (!window->Closed()) game->scene->NotifyApplicationQuit();
@@ -441,14 +484,14 @@ int RunMode(const Options& options) {
   switch (options.mode) {
     case Mode::Headless:
       if (options.run) return ScriptedRun(options, assets);
-      if (!options.autoplay && (options.record || options.autopilotSkill))
+      if (!options.autoplay && !script && (options.record || options.autopilotSkill))
         return RunAutopilotLevel(options, assetsDir, assets);
       return Headless(options, assetsDir, std::move(sdkConfig), std::move(script));
     case Mode::Replay: return RunReplay(options, assetsDir, assets);
     case Mode::DescribeLevel:
       return RunDescribeLevel(content.generator, *options.level, options.bonus ? LevelType::Bonus : LevelType::Normal);
     case Mode::Window:
-      if (options.record) return RecordWindow(options, assetsDir, assets);
+      if (options.record && !script) return RecordWindow(options, assetsDir, assets);
       if (options.offscreen) return OffscreenScript(options, assetsDir, std::move(sdkConfig), std::move(*script));
       return options.panel ? Viewer(options, assetsDir, assets)
                            : PlayWindow(options, assetsDir, std::move(sdkConfig), std::move(script));

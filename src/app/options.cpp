@@ -96,14 +96,12 @@ class Parser {
 
   // Options that belong to some modes only.
   bool CombinationsFit() {
-    if (o_.record && o_.autoplay)
-      return Fail("--record records one level; leave out --autoplay (a replay of a run of levels is not built yet)");
     if (o_.autopilotSkill && o_.mode != Mode::Headless)
       return Fail("--autopilot-skill sets the autopilot, which plays headless; add --headless");
     if (o_.record && o_.mode != Mode::Headless && o_.mode != Mode::Window)
       return Fail(fmt::format("--record writes the inputs of a run in the window or with --headless, not with {}", modeFlag_));
-    if (o_.record && o_.script)
-      return Fail("--record records a run played by the autopilot or the mouse; recording a script is not built yet");
+    if (o_.record && o_.bonus && (o_.script || o_.autoplay))
+      return Fail("--record of a script or an autoplay starts from the save's level; leave out --bonus");
     if (o_.record && o_.startMoney)
       return Fail("--record plays from the save's start; leave out --start-money, which a replay could not repeat");
     if (o_.window && o_.mode != Mode::Replay)
@@ -381,13 +379,17 @@ Usage: bullrun [options]
                             play level L (default: the saved level) with the autopilot
                             and write its inputs, seed, level and starting save to FILE
   --level L --record FILE   play level L in the window and write the run's inputs to FILE
+  --headless --autoplay N --record FILE, --script FILE [--headless|--offscreen] --record FILE
+                            record the whole game (hub, screens, every level; the window
+                            plays at the fixed frame time): the inputs, the save, the
+                            preferences, the channel and the clock; --replay plays it back
   --autopilot-skill S       the autopilot's skill, 0 (a beginner) to 1 (the best, default)
   --autopilot-revive yes|no with --autoplay: watch the revive video when game over offers it
                             (yes, the default, as a player would) or give the level up
-  --replay FILE [--window]  play a recorded run back headless (or show it in the window)
-                            and print its final state
-                            and hash (exit 1 when the file is cut short, from another
-                            version of the game, or no longer gives the recorded hash)
+  --replay FILE [--window]  play a recorded run back headless (or show a one-level run in
+                            the window) and print its final state and hash (exit 1 when
+                            the file is cut short, from another version of the game, or
+                            no longer gives the recorded hash)
   --script FILE             play the steps of FILE in the window (or with --headless, at the
                             fixed frame time): exit 0 when every step passed, 1 when an
                             expect failed (the step and what it saw on stderr), 2 for a bad

@@ -1,5 +1,7 @@
 #include "app/play_modes.h"
 
+#include "app/game_replay.h"
+
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
@@ -151,6 +153,14 @@ int RunReplay(const Options& o, const std::filesystem::path& assetsDir, engine::
     std::fprintf(stderr, "bullrun: the replay %s cannot be played: it was played at %g seconds a frame, this game plays "
                  "headless at %g\n", o.replay.c_str(), replay->frameTime, RunSession::kFrameTime);
     return 1;
+  }
+  if (replay->kind == "game") {
+    if (o.window) {
+      std::fprintf(stderr, "bullrun: the replay %s is a recording of the whole game, which plays back headless only; "
+                   "leave out --window\n", o.replay.c_str());
+      return 1;
+    }
+    return PlayGameReplay(assetsDir, *replay, o.replay);
   }
   if (o.window) return ShowReplay(o, assetsDir, assets, *replay);
   ReplayDriver driver(replay->inputs);

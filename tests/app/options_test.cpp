@@ -53,6 +53,13 @@ TEST(Options, GoodCommandLinesParse) {
   ASSERT_TRUE(o) << err;
   EXPECT_EQ(o->record, "run.replay");
   EXPECT_FLOAT_EQ(*o->autopilotSkill, 0.5f);
+  // The whole game recorded: an autoplay of many levels, a script headless or offscreen.
+  o = ParseOptions({"--headless", "--autoplay", "5", "--record", "five.replay"}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->record, "five.replay");
+  o = ParseOptions({"--script", "s.txt", "--offscreen", "--record", "s.replay"}, err);
+  ASSERT_TRUE(o) << err;
+  EXPECT_EQ(o->record, "s.replay");
   o = ParseOptions({"--replay", "run.replay", "--window"}, err);
   ASSERT_TRUE(o) << err;
   EXPECT_EQ(o->mode, app::Mode::Replay);
@@ -117,7 +124,7 @@ TEST(Options, BadCommandLinesGiveOneClearSentence) {
       {{"--headless", "--level", "2", "--run", "0"}, "--run expects game seconds above 0"},
       {{"--headless", "--level", "2", "--steer", "sine"}, "--steer goes with --run or --screenshot"},
       {{"--headless", "--start-money", "50"}, "--start-money goes with a level played"},
-      {{"--headless", "--script", "s.txt", "--record", "r.json"}, "recording a script is not built yet"},
+      {{"--headless", "--script", "s.txt", "--record", "r.json", "--bonus"}, "starts from the save's level; leave out --bonus"},
       {{"--start-money", "-5"}, "--start-money expects an amount of money from 0 to 100000000"},
       {{"--headless", "--level", "2", "--run", "5", "--steer", "2:1,1:0"}, "--steer times must not go back"},
       {{"--headless", "--level", "2", "--run", "5", "--autoplay", "2"}, "--run and --autoplay are two ways to play"},

@@ -37,3 +37,48 @@ TEST(ReplayCommandLine, ARecordedAutoplayReplaysToItsHashAndBadFilesExitWithOne)
 }
 
 }  // namespace
+
+namespace {
+
+// The whole game recorded: a script that buys an upgrade at the hub and plays, and an autoplay
+// of two levels whose hub taps buy what the cash covers, replay to their hashes from a save
+// folder of their own; an input moved, or a save changed, no longer does.
+TEST(ReplayCommandLine, RecordingsOfTheWholeGameReplayToTheirHashes) {
+  testsupport::TempDir dir("bullrun-game-replay");
+  const std::string assets = (std::filesystem::path(BR_SOURCE_DIR) / "assets").string();
+  const std::string save = (dir.path() / "save").string();
+  dir.Write("save/savegame.json", R"({"SaveData100": {"level": 3, "cash": 900}})");
+  dir.Write("buy.txt",
+            "wait 0.3\ntap main_panel/Hub/Upgrades/StartMoney\nwait 0.2\npress 540 900\nwait 0.05\n"
+            "expect state Ingame\ndrag 540 900 700 900 0.4\nwait 1\n");
+  const std::string script = (dir.path() / "script.replay").string();
+  ASSERT_EQ(app::Run({"--headless", "--assets", assets, "--save-dir", save, "--script", (dir.path() / "buy.txt").string(),
+                      "--record", script}),
+            0);
+  const std::string autoplay = (dir.path() / "autoplay.replay").string();
+  ASSERT_EQ(app::Run({"--headless", "--assets", assets, "--save-dir", save, "--autoplay", "2", "--record", autoplay}), 0);
+  auto replay = [&](const std::string& text) {
+    dir.Write("try.replay", text);
+    return app::Run({"--replay", (dir.path() / "try.replay").string(), "--assets", assets});
+  };
+  for (const char* name : {"script.replay", "autoplay.replay"}) {
+    SCOPED_TRACE(name);
+    const std::string recorded = dir.Read(name);
+    ASSERT_NE(recorded.find("\"kind\":\"game\""), std::string::npos);
+    EXPECT_EQ(replay(recorded), 0);
+    std::string altered = recorded;
+    const size_t down = altered.find("\"down\",");
+    ASSERT_NE(down, std::string::npos);
+    altered.insert(altered.find(',', down + 7) + 1, "1");  // the first press lands far off
+    EXPECT_EQ(replay(altered), 1);
+    std::string noClock = recorded;
+    noClock.replace(noClock.find("\"clock\":"), 8, "\"clack\":");
+    EXPECT_EQ(replay(noClock), 1) << "a recording of the whole game without its clock";
+  }
+  // The final state is a JSON line inside the file's JSON: its quotes are escaped.
+  EXPECT_NE(dir.Read("script.replay").find(R"(\"startMoneyUpgrades\":1)"), std::string::npos)
+      << "the script's tap bought the upgrade";
+  EXPECT_EQ(app::Run({"--replay", script, "--window", "--assets", assets}), 1) << "plays back headless only";
+}
+
+}  // namespace

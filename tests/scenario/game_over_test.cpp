@@ -20,6 +20,7 @@
 #include "game/run/player.h"
 #include "game/run/screen_tapper.h"
 #include "game/ui/ingame_panel.h"
+#include "game/ui/main_panel.h"
 #include "harness.h"
 #include "sdk/simulator.h"
 
@@ -83,6 +84,9 @@ class GameOver : public ::testing::Test {
   }
   void StartRun() {
     ASSERT_TRUE(FramesUntil([&] { return Runner().InputAllowed(); }));
+    // On even levels the hub may offer both upgrades for a video, over the track; a player who
+    // wants to run closes it first.
+    if (MainPanel* hub = nullptr; KovraBase::UiManager::Instance()->TryGetCurrentPanel(hub)) hub->OnCloseUpgradeClick();
     Touch();
     ASSERT_EQ(Runner().State(), GameState::Ingame);
   }

@@ -26,11 +26,15 @@ int32_t Preferences::GetInt(std::string_view key, int32_t defaultValue) const {
 }
 
 std::string Preferences::GetString(std::string_view key, std::string_view defaultValue) const {
+  return std::string(GetStringView(key, defaultValue));
+}
+
+std::string_view Preferences::GetStringView(std::string_view key, std::string_view defaultValue) const {
   const Json* v = store_.Get(key);
-  if (!v) return std::string(defaultValue);
-  if (v->is_string()) return v->get<std::string>();
+  if (!v) return defaultValue;
+  if (v->is_string()) return v->get_ref<const std::string&>();
   log::Warning("Preferences: \"{}\" does not hold a string; using \"{}\"", key, defaultValue);
-  return std::string(defaultValue);
+  return defaultValue;
 }
 
 void Preferences::SetInt(const std::string& key, int32_t value) {

@@ -24,6 +24,9 @@ class Preferences {
   // with a warning: a hand-edited file must not take the game down.
   int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
   std::string GetString(std::string_view key, std::string_view defaultValue = "") const;
+  // The same without a copy, for checks that run every few seconds; the view holds until the
+  // key is next written.
+  std::string_view GetStringView(std::string_view key, std::string_view defaultValue = "") const;
   void SetInt(const std::string& key, int32_t value);
   void SetString(const std::string& key, std::string value);
   void DeleteKey(std::string_view key) { dirty_ |= store_.Remove(key); }

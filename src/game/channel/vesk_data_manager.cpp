@@ -19,7 +19,7 @@ engine::Ref<VeskDataManager>& TheDataManager() {
 }
 
 // The day a "DateStr" names, as LocalDateKey gives it; 0 when the text is no date.
-int32_t StoredDayKey(const std::string& text) {
+int32_t StoredDayKey(std::string_view text) {
   const std::optional<DateTime> t = ParseIsoDateTime(text);
   return t ? LocalDateKey(*t) : 0;
 }
@@ -125,7 +125,8 @@ std::string VeskDataManager::TodayText() const {
 
 bool VeskDataManager::AnotherDay() {
   engine::store::Preferences& store = Store();
-  const std::string stored = store.GetString(kDateStr, "");
+  // Read in place: the main screen asks every 3 s, and a steady hub frame allocates nothing.
+  const std::string_view stored = store.GetStringView(kDateStr, "");
   const int32_t today = LocalDateKey(Now());
   const int32_t last = StoredDayKey(stored);
   if (!stored.empty() && last == 0) {

@@ -247,6 +247,12 @@ void SaveGameManager::ClaimIdleEarnings(int32_t amount) {
 }
 
 void SaveGameManager::BuyUpgrade(UpgradeType type, bool paidWithCash) {
+  // At the most a save can hold another purchase would take the cash and give nothing.
+  if (GetUpgradesBought(type) >= SaveLimits::kMaxUpgrades) {
+    engine::log::Warning("BuyUpgrade: upgrade {} is at its limit of {}; nothing bought", static_cast<int>(type),
+                         SaveLimits::kMaxUpgrades);
+    return;
+  }
   if (paidWithCash) saveData.cash = std::max(0, SaturatingAdd(saveData.cash, -static_cast<int64_t>(GetUpgradePrice(type))));
   switch (type) {
     case UpgradeType::START_MONEY:

@@ -8,6 +8,7 @@ struct LocationState {
   std::string overrideDir;
   std::unique_ptr<engine::store::Preferences> prefs;
   std::string prefsDir;
+  std::string prefsOverride;  // the folder setting prefsDir came from ("" : the default)
 };
 LocationState& State() {
   static LocationState s;
@@ -35,6 +36,9 @@ std::string SaveDirectory() {
 
 engine::store::Preferences& GamePreferences() {
   LocationState& s = State();
+  // The online count reads the preferences every second: the same folder setting as last time
+  // builds no path (the default folder comes from the environment, fixed for the process).
+  if (s.prefs && s.prefsOverride == s.overrideDir) return *s.prefs;
   std::string dir = SaveDirectory();
   if (!s.prefs || s.prefsDir != dir) {
     if (s.prefs) s.prefs->Save();
@@ -42,6 +46,7 @@ engine::store::Preferences& GamePreferences() {
     s.prefs->Open();
     s.prefsDir = dir;
   }
+  s.prefsOverride = s.overrideDir;
   return *s.prefs;
 }
 

@@ -7,20 +7,16 @@ ButtonState UpgradeStateFor(int32_t cash, int32_t price, bool videoReady) {
   return videoReady ? ButtonState::CAN_WATCH_RV : ButtonState::CANT_BUY;
 }
 
-UpgradeSpend BuyAffordableUpgrades(SaveGameManager& save) {
-  UpgradeSpend spend;
-  // Bounded: each purchase adds one upgrade, and the counts stop at the reader's limit.
-  for (int i = 0; i < 2 * SaveLimits::kMaxUpgrades; ++i) {
-    const int32_t startPrice = save.GetUpgradePrice(UpgradeType::START_MONEY);
-    const int32_t idlePrice = save.GetUpgradePrice(UpgradeType::IDLE_EARNINGS);
-    const UpgradeType type = startPrice <= idlePrice ? UpgradeType::START_MONEY : UpgradeType::IDLE_EARNINGS;
-    const int32_t price = type == UpgradeType::START_MONEY ? startPrice : idlePrice;
-    const int32_t before = save.GetUpgradesBought(type);
-    if (price <= 0 || save.Cash() < price || before >= SaveLimits::kMaxUpgrades) break;
-    const int32_t cash = save.Cash();
-    save.BuyUpgrade(type, true);
-    spend.cashSpent += cash - save.Cash();
-    ++spend.bought;
+std::optional<UpgradeType> AffordableUpgrade(const SaveGameManager& save) {
+  std::optional<UpgradeType> best;
+  int32_t bestPrice = 0;
+  for (UpgradeType type : {UpgradeType::START_MONEY, UpgradeType::IDLE_EARNINGS}) {
+    const int32_t price = save.GetUpgradePrice(type);
+    if (price <= 0 || save.Cash() < price || save.GetUpgradesBought(type) >= SaveLimits::kMaxUpgrades) continue;
+    if (!best || price < bestPrice) {
+      best = type;
+      bestPrice = price;
+    }
   }
-  return spend;
+  return best;
 }

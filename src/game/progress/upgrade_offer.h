@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "game/core/variables.h"
 
 class SaveGameManager;
+using UpgradeType = UpgradeVars::UpgradeType;
 
 enum class ButtonState : int32_t { CAN_BUY_WITH_CASH = 0, CAN_WATCH_RV = 1, CANT_BUY = 2 };
 
@@ -20,10 +24,7 @@ inline constexpr const char* kBothUpgradesVideo = "double_qelt";
 // A video claim of idle earnings pays this many times the amount shown.
 inline constexpr int32_t kIdleVideoFactor = 3;
 
-// What an autopilot spends between levels, as a player would: the cheaper upgrade while cash
-// covers it (start money on a tie). For the headless report.
-struct UpgradeSpend {
-  int32_t bought = 0;
-  int64_t cashSpent = 0;
-};
-UpgradeSpend BuyAffordableUpgrades(SaveGameManager& save);
+// What a thrifty player buys with cash now: the cheaper upgrade the cash covers (start money on
+// a tie), never one at the save's limit; nothing when neither is affordable. The hub names its
+// button to the autopilot by this rule.
+std::optional<UpgradeType> AffordableUpgrade(const SaveGameManager& save);

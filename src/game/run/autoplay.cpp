@@ -32,24 +32,26 @@ class LevelWatch {
   LevelWatch(const LevelWatch&) = delete;
   LevelWatch& operator=(const LevelWatch&) = delete;
 
-  // A fresh record for the level the mode has just built, after the upgrades bought at its hub.
-  void Begin(double now, const UpgradeSpend& spend) {
+  // A fresh record for the level the mode has just built.
+  void Begin(double now) {
     SaveGameManager* save = SaveGameManager::Instance();
     record_ = AutoplayLevel{};
     record_.level = save ? save->Level() : 0;
     record_.bonus = mode_.wiring.currentLevelType && mode_.wiring.currentLevelType->Value() == LevelType::Bonus;
-    record_.upgradesBought = spend.bought;
-    record_.cashSpent = static_cast<int32_t>(std::min<int64_t>(spend.cashSpent, std::numeric_limits<int32_t>::max()));
-    cashAtStart_ = save ? save->Cash() : 0;
+    networthAtStart_ = save ? save->Networth() : 0;
+    lastCash_ = save ? save->Cash() : 0;
+    lastUpgrades_ = save ? UpgradesOwned(*save) : 0;
     economy_.Begin();
     startTime_ = now;
     ended_ = Ended::No;
     goalSeen_ = false;
+    running_ = false;
   }
 
   // The level takes its world when it lays itself out, in its first frame; the wealth at the
   // goal is what the runner carried in, before the goal climb spends it.
   void Frame() {
+    if (!running_) CountHubPurchases();
     LevelBase* level = mode_.Level();
     if (record_.world.empty() && level && level->World()) record_.world = LevelContent::WorldName(level->World());
     Player* player = mode_.GetPlayer();
@@ -65,7 +67,8 @@ class LevelWatch {
   AutoplayLevel Finish(double now, bool stuck) {
     SaveGameManager* save = SaveGameManager::Instance();
     record_.gameSeconds = now - startTime_;
-    record_.income = (save ? save->Cash() : 0) - cashAtStart_;
+    // Net worth grows only by money earned, so an item bought after the credit does not hide it.
+    record_.income = (save ? save->Networth() : 0) - networthAtStart_;
     TakeEconomy(economy_.Counts());
     if (stuck || ended_ == Ended::No) {
       record_.outcome = "stuck";
@@ -90,9 +93,35 @@ class LevelWatch {
     record_.pairsUnlocked = e.pairsUnlocked;
   }
 
+  static int32_t UpgradesOwned(const SaveGameManager& save) {
+    return save.GetUpgradesBought(UpgradeType::START_MONEY) + save.GetUpgradesBought(UpgradeType::IDLE_EARNINGS);
+  }
+
+  // Upgrades are bought at the hub, before the first touch, by tapping their buttons; what the
+  // cash fell by in a frame with a purchase is their price (a video purchase costs nothing).
+  void CountHubPurchases() {
+    const SaveGameManager* save = SaveGameManager::Instance();
+    if (!save) return;
+    const int32_t owned = UpgradesOwned(*save);
+    if (owned > lastUpgrades_) {
+      record_.upgradesBought += owned - lastUpgrades_;
+      record_.cashSpent = static_cast<int32_t>(std::min<int64_t>(
+          static_cast<int64_t>(record_.cashSpent) + std::max<int64_t>(0, static_cast<int64_t>(lastCash_) - save->Cash()),
+          std::numeric_limits<int32_t>::max()));
+    }
+    lastUpgrades_ = owned;
+    lastCash_ = save->Cash();
+  }
+
   void OnState(const GameState& state) {
     Player* player = mode_.GetPlayer();
     record_.revives = mode_.ReviveCount();
+    if (state == GameState::Ingame && !running_) {
+      // Income counts from the run's start: what the hub bought and claimed is not the level's.
+      CountHubPurchases();
+      running_ = true;
+      if (const SaveGameManager* save = SaveGameManager::Instance()) networthAtStart_ = save->Networth();
+    }
     if (state == GameState::GameDone) {
       ended_ = Ended::Won;
       record_.cause = !player || player->ReachedGoal() ? "goal" : "speed";
@@ -107,24 +136,15 @@ class LevelWatch {
   LevelMode& mode_;
   AutoplayLevel record_;
   EconomyWatch economy_;
-  int32_t cashAtStart_ = 0;
+  int32_t networthAtStart_ = 0;
+  int32_t lastCash_ = 0;
+  int32_t lastUpgrades_ = 0;
+  bool running_ = false;  // the first touch has started the level
   double startTime_ = 0.0;
   Ended ended_ = Ended::No;
   bool goalSeen_ = false;
 };
 
-}  // namespace
-
-namespace {
-// Buys what the cash covers before the first touch; the player takes a new start money from the
-// value the upgrade buttons raise.
-UpgradeSpend ShopAtTheHub(LevelMode& mode) {
-  SaveGameManager* save = SaveGameManager::InstanceIfRegistered();
-  if (!save) return {};
-  const UpgradeSpend spend = BuyAffordableUpgrades(*save);
-  if (spend.bought > 0 && mode.wiring.startMoneyBought) mode.wiring.startMoneyBought->SetAndInvoke(-1);
-  return spend;
-}
 }  // namespace
 
 AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot, int count,
@@ -140,7 +160,7 @@ AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot
   });
   int32_t builds = mode.LevelBuilds();
   auto begin = [&] {
-    watch.Begin(scene.GetClock().time, ShopAtTheHub(mode));
+    watch.Begin(scene.GetClock().time);
     pilot.Begin(*touch);
   };
   auto finish = [&](bool stuck) {

@@ -75,11 +75,12 @@ struct AutoplayLevel {
   std::string cause;
   float topSpeed = 0.0f;  // a bonus slide's highest speed
   int32_t wealthAtGoal = 0;
-  int32_t income = 0;   // cash credited during the level
+  int32_t income = 0;   // money earned during the level (the net worth it added: the credit, chest cash, gifts)
   double gameSeconds = 0.0;
   int32_t revives = 0;
-  // Bought at the hub before this level, as a player would (the cheaper upgrade while cash
-  // covers it); income does not count it.
+  // Bought at the hub before this level's first touch, by tapping the upgrade buttons the hub
+  // names (MainPanel::PilotChoice: the cheaper upgrade while cash covers it); income counts
+  // from the first touch, so neither this nor an idle-earnings claim is part of it.
   int32_t upgradesBought = 0;
   int32_t cashSpent = 0;
   // From the level's build to the next one, its end-of-level screens and the hub before it

@@ -67,16 +67,47 @@ bool Has(const nlohmann::json& j, const char* key, bool (nlohmann::json::*is)() 
   return j.contains(key) && (j[key].*is)();
 }
 
+constexpr const char* kRunKind = "run";
+constexpr const char* kGameKind = "game";
+
+// An object as JSON text (comments allowed, as in content files); {} for text that is not one.
+nlohmann::json ObjectOf(const std::string& text) {
+  nlohmann::json j = nlohmann::json::parse(text, nullptr, false, true);
+  return j.is_object() ? j : nlohmann::json::object();
+}
+
+// The whole game's start, between the save and the inputs: "prefs", "channel", "sdk", "clock".
+std::string GameStartText(const Replay& r) {
+  return fmt::format("\"prefs\":{},\n\"channel\":{},\n\"sdk\":{},\n\"clock\":{},\n",
+                     ObjectOf(r.prefs).dump(), nlohmann::json(r.channel).dump(), ObjectOf(r.sdkConfig).dump(), r.clockMs);
+}
+
+bool ReadGameStart(const nlohmann::json& j, Replay& r, std::string& error) {
+  if (!Has(j, "prefs", &nlohmann::json::is_object) || !Has(j, "channel", &nlohmann::json::is_string) ||
+      !Has(j, "sdk", &nlohmann::json::is_object) || !Has(j, "clock", &nlohmann::json::is_number_integer)) {
+    error = "it is a recording of the whole game that lacks some of prefs, channel, sdk and clock";
+    return false;
+  }
+  r.prefs = j["prefs"].dump();
+  r.channel = j["channel"].get<std::string>();
+  r.sdkConfig = j["sdk"].dump();
+  r.clockMs = j["clock"].get<int64_t>();
+  return true;
+}
+
 }  // namespace
 
 std::string WriteReplay(const Replay& r) {
   nlohmann::json save = nlohmann::json::parse(r.save, nullptr, false);
   if (save.is_discarded()) save = nlohmann::json::object();
   std::string text = fmt::format(
-      "{{\"format\":\"{}\",\"formatVersion\":{},\"game\":{},\"level\":{},\"type\":\"{}\",\"seed\":{},"
-      "\"frameTime\":{},\"screen\":[{},{},{}],\n\"save\":{},\n\"inputs\":[",
-      kFormat, kFormatVersion, nlohmann::json(r.game).dump(), r.level, ToString(r.type), r.seed, Exact(r.frameTime),
-      Exact(r.screenSize.x), Exact(r.screenSize.y), Exact(r.dpi), save.dump());
+      "{{\"format\":\"{}\",\"formatVersion\":{},\"kind\":\"{}\",\"game\":{},\"level\":{},\"type\":\"{}\","
+      "\"seed\":{},\"frameTime\":{},\"screen\":[{},{},{}],\n\"save\":{},\n",
+      kFormat, kFormatVersion, r.kind == kGameKind ? kGameKind : kRunKind, nlohmann::json(r.game).dump(), r.level,
+      ToString(r.type), r.seed, Exact(r.frameTime), Exact(r.screenSize.x), Exact(r.screenSize.y), Exact(r.dpi),
+      save.dump());
+  if (r.kind == kGameKind) text += GameStartText(r);
+  text += "\"inputs\":[";
   for (size_t i = 0; i < r.inputs.size(); ++i) text += (i ? ",\n" : "\n") + InputLine(r.inputs[i]);
   text += fmt::format("\n],\n\"frames\":{},\n\"final\":{},\n\"hash\":\"{}\"}}\n", r.frames,
                       nlohmann::json(r.finalState).dump(), r.hash);
@@ -138,7 +169,14 @@ std::optional<Replay> ReadReplay(std::string_view text, std::string_view gameVer
   r.frames = j["frames"].get<uint64_t>();
   r.finalState = j["final"].get<std::string>();
   r.hash = j["hash"].get<std::string>();
+  const std::string kind = j.contains("kind") && j["kind"].is_string() ? j["kind"].get<std::string>() : kRunKind;
+  if (kind != kRunKind && kind != kGameKind) {
+    error = fmt::format("its kind \"{}\" is neither {} nor {}", kind, kRunKind, kGameKind);
+    return std::nullopt;
+  }
+  r.kind = kind;
   if (!ReadInputs(j["inputs"], r.inputs, error)) return std::nullopt;
+  if (kind == kGameKind && !ReadGameStart(j, r, error)) return std::nullopt;
   return r;
 }
 
@@ -177,16 +215,17 @@ void ReplayRecorder::Record(const engine::InjectedTouch& e) {
   inputs_.push_back({touch->GetScene().GetClock().frameCount - startFrame_, e.phase, e.id, e.position});
 }
 
-void ReplayDriver::Drive(Player&, engine::TouchInput& touch, double) {
-  for (; next_ < inputs_.size() && inputs_[next_].frame <= frame_; ++next_) {
-    const ReplayInput& in = inputs_[next_];
-    switch (in.phase) {
-      case engine::TouchPhase::Down: touch.InjectDown(in.id, in.position); break;
-      case engine::TouchPhase::Move: touch.InjectMove(in.id, in.position); break;
-      case engine::TouchPhase::Up: touch.InjectUp(in.id, in.position); break;
-      case engine::TouchPhase::Back: touch.InjectBack(); break;
-    }
+void InjectReplayInput(engine::TouchInput& touch, const ReplayInput& in) {
+  switch (in.phase) {
+    case engine::TouchPhase::Down: touch.InjectDown(in.id, in.position); break;
+    case engine::TouchPhase::Move: touch.InjectMove(in.id, in.position); break;
+    case engine::TouchPhase::Up: touch.InjectUp(in.id, in.position); break;
+    case engine::TouchPhase::Back: touch.InjectBack(); break;
   }
+}
+
+void ReplayDriver::Drive(Player&, engine::TouchInput& touch, double) {
+  for (; next_ < inputs_.size() && inputs_[next_].frame <= frame_; ++next_) InjectReplayInput(touch, inputs_[next_]);
   ++frame_;
 }
 

@@ -36,6 +36,11 @@ struct ReplayInput {
 };
 
 struct Replay {
+  // What was recorded: "run", one level in a run world of its own (the autopilot's level, the
+  // window's --record); "game", the whole game booted headless (scripts, autoplays of many
+  // levels): level mode, screens, the simulated channel and the save manager, the device clock
+  // pinned to `clockMs` at the start and moving with the frames' real time.
+  std::string kind = "run";
   std::string game;     // the version of the game that recorded it
   int32_t level = 1;
   LevelType type = LevelType::Normal;
@@ -45,6 +50,12 @@ struct Replay {
   glm::vec2 screenSize{0.0f};
   float dpi = 0.0f;
   std::string save;     // the starting save record, as JSON text
+  // "game" only: the preferences file (JSON text), the channel asked for ("" : the config's),
+  // the channel SDK's config (JSON text) and the device clock at the start.
+  std::string prefs = "{}";
+  std::string channel;
+  std::string sdkConfig = "{}";
+  int64_t clockMs = 0;
   std::vector<ReplayInput> inputs;
   uint64_t frames = 0;  // frames the run played
   std::string finalState;  // FinalStateText of the end
@@ -104,6 +115,9 @@ class ReplayRecorder {
   std::vector<ReplayInput> inputs_;
   engine::Connection connection_;
 };
+
+// Injects one recorded input into the touch service, as it was injected when recorded.
+void InjectReplayInput(engine::TouchInput& touch, const ReplayInput& input);
 
 // Plays recorded inputs back: before frame k of the run it injects the inputs stamped k.
 class ReplayDriver : public RunDriver {

@@ -20,7 +20,7 @@ void DeclareHubElements() {
                      {"Hub/Gender", K::Button},            {"Hub/Upgrades/StartMoney", K::Button},
                      {"Hub/Upgrades/IdleEarnings", K::Button}, {"Offer", K::Image},
                      {"Offer/Card/Video", K::Button},      {"Offer/Card/Close", K::Button},
-                     {"FloatTexts", K::Rect}});
+                     {"Test", K::Button},                  {"FloatTexts", K::Rect}});
   engine::ui::RequireElements("options_overlay", {{"Card/Back", K::Button},
                                                   {"Card/Switches/Sound/Toggle", K::Toggle},
                                                   {"Card/Switches/Haptics/Toggle", K::Toggle},
@@ -33,6 +33,7 @@ void DeclareHubElements() {
                                                   {"Card/Oppo/Serve", K::Text}});
   engine::ui::RequireElements("rate_overlay", {{"Card/Later", K::Button}, {"Card/RateNow", K::Button}});
   engine::ui::RequireElements("executive_overlay", {{"Card", K::Image}});
+  engine::ui::RequireElements("exit_panel", {{"Card/Sure", K::Button}, {"Card/Cancel", K::Button}});
   engine::ui::RequireElements("idle_earnings_panel",
                               {{"Card/Amount", K::Text}, {"Card/Claim", K::Button}, {"Card/Triple", K::Button}});
   engine::ui::RequireElements("downgrade_overlay",
@@ -49,6 +50,7 @@ void RegisterHubScreens(KovraBase::UiElementsCollection& screens, const engine::
   screens.Add<OptionsOverlay>("options_overlay");
   screens.Add<RateOverlay>("rate_overlay");
   screens.Add<ExecutiveOverlay>("executive_overlay");
+  screens.Add<ExitPanel>("exit_panel");
   screens.Add<UpgradeOverlay>("upgrade_overlay");
   screens.Add<DowngradeOverlay>("downgrade_overlay");
   if (assets) Hub::WireValues(*assets);

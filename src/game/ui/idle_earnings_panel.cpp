@@ -30,6 +30,7 @@ void IdleEarningsPanel::Show() {
   BasePanel::Show();
   const SaveGameManager* save = SaveGameManager::InstanceIfRegistered();
   earnings = save ? save->GetIdleEarnings() : 0;
+  videoFailed_ = false;
   if (earningsText) earningsText->SetText(fmt::format("{}", earnings));
   const bool video = Hub::IsADReady(kIdleEarningsVideo);
   if (doubleBtn) {
@@ -67,6 +68,14 @@ void IdleEarningsPanel::OnDoubleClicked() {
     IdleEarningsPanel* p = self.Get();
     if (!p) return;
     if (p->doubleBtn) p->doubleBtn->interactable = true;
+    p->videoFailed_ = !ok;
     if (ok) p->Claim(static_cast<int64_t>(p->earnings) * kIdleVideoFactor);
   });
+}
+
+std::string IdleEarningsPanel::PilotChoice() const {
+  const bool triple = doubleBtn && doubleBtn->GetObject().ActiveInHierarchy();
+  if (triple && !videoFailed_) return doubleBtn->interactable ? "Card/Triple" : "";
+  if (norBtn && norBtn->GetObject().ActiveInHierarchy()) return "Card/Claim";
+  return "";
 }

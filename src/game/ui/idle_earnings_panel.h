@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/value/event.h"
@@ -23,6 +24,9 @@ class IdleEarningsPanel : public KovraBase::BasePanel {
   void OnClaimClicked();
   void OnDoubleClicked();
   int32_t Earnings() const { return earnings; }
+  // What a player taps here: the triple claim while its video is offered and has not failed,
+  // else the plain claim once it shows; nothing while a video plays.
+  std::string PilotChoice() const override;
 
  protected:
   void Awake() override;
@@ -33,5 +37,6 @@ class IdleEarningsPanel : public KovraBase::BasePanel {
   engine::ui::Button* norBtn = nullptr;
   engine::ui::Button* doubleBtn = nullptr;
   int32_t earnings = 0;
+  bool videoFailed_ = false;  // since the panel was shown
   std::vector<engine::Connection> wires_;
 };

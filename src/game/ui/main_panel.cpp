@@ -9,12 +9,15 @@
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
+#include "game/core/game_mode.h"
 #include "game/core/kovra_analytics.h"
 #include "game/progress/save_game_manager.h"
 #include "game/progress/upgrade_offer.h"
+#include "game/run/level_mode.h"
 #include "game/ui/float_text.h"
 #include "game/channel/vesk_channel.h"
 #include "game/channel/vesk_data_manager.h"
+#include "game/channel/vesk_manager.h"
 #include "game/ui/hub_services.h"
 #include "game/ui/options_overlay.h"
 #include "game/ui/upgrade_button.h"
@@ -118,6 +121,8 @@ void MainPanel::Awake() {
     b->GetObject().AddComponent<GenderButton>().genderChagned = Hub::SharedValues().genderChanged;
   if (auto* o = Element<engine::ui::Image>("Offer")) upgradePanel = &o->GetObject();
   if (auto* b = Element<engine::ui::Button>("Offer/Card/Close")) closeUpgradeBtn = &b->GetObject();
+  offerVideo_ = Element<engine::ui::Button>("Offer/Card/Video");
+  if (auto* b = Element<engine::ui::Button>("Test")) testBtn = &b->GetObject();
   if (engine::Object* f = GetObject().Find("FloatTexts")) f->AddComponent<UIFloatText>();
   currentLevelType = Hub::SharedValues().currentLevelType;
   Wire("Hub/Options", &MainPanel::OnOptionsClicked);
@@ -126,8 +131,22 @@ void MainPanel::Awake() {
   Wire("Hub/Online", &MainPanel::OnlineClick);
   Wire("Offer/Card/Video", &MainPanel::OnBothUpgradeClick);
   Wire("Offer/Card/Close", &MainPanel::OnCloseUpgradeClick);
+  Wire("Test", &MainPanel::OnTestClick);
+  const VeskChannel* channel = VeskChannel::Instance();
+  if (testBtn) testBtn->SetActive(channel && channel->isTest);
+  HandQuitDialogToBridge();
   // The home button shows once the level reports its island.
   if (openMetaButton) openMetaButton->SetActive(false);
+}
+
+// The back key works from the first main screen on; its quit dialog is the exit panel.
+void MainPanel::HandQuitDialogToBridge() {
+  VeskManager* vesk = VeskManager::Instance();
+  KovraBase::UiManager* ui = KovraBase::UiManager::InstanceIfRegistered();
+  if (!vesk || !ui || vesk->quitObj.Get()) return;
+  ui->CacheOverlay<ExitPanel>();
+  ExitPanel* exit = nullptr;
+  if (ui->TryGetOverlay(exit)) vesk->quitObj = &exit->GetObject();
 }
 
 void MainPanel::SetHubShown(bool on) {
@@ -174,6 +193,7 @@ void MainPanel::OnCheckUpgrade() {
   if (Hub::GetPrefInt(kLastUpgradePopUpLv, 0) >= level || level % 2 != 0 || level < 1) return;
   if (!Hub::IsADReady(kBothUpgradesVideo) || !upgradePanel) return;
   upgradePanel->SetActive(true);
+  offerVideoFailed_ = false;
   if (closeUpgradeBtn) {
     closeUpgradeBtn->SetActive(false);
     engine::Ref<engine::Object> close(closeUpgradeBtn);
@@ -185,13 +205,14 @@ void MainPanel::OnCheckUpgrade() {
 }
 
 void MainPanel::OnBothUpgradeClick() {
-  auto* video = Element<engine::ui::Button>("Offer/Card/Video");
+  engine::ui::Button* video = offerVideo_;
   if (video) video->interactable = false;
   engine::Ref<MainPanel> self(this);
   Hub::ShowRewardVideo(kBothUpgradesVideo, [self, video](bool ok) {
     MainPanel* p = self.Get();
     if (!p) return;
     if (video) video->interactable = true;
+    p->offerVideoFailed_ = !ok;
     if (!ok) return;
     if (SaveGameManager* save = Save()) {
       save->BuyUpgrade(UpgradeType::IDLE_EARNINGS, false);
@@ -307,4 +328,32 @@ void MainPanel::SetOnlineAttention(bool on) {
                    .SetEase(engine::Ease::InOutSine)
                    .SetLoops(-1, engine::LoopType::Yoyo)
                    .SetRealTime();
+}
+
+void MainPanel::OnTestClick() {
+  SaveGameManager* save = Save();
+  KovraBase::GameModeController* modes = GetScene().FindFirst<KovraBase::GameModeController>(true);
+  LevelMode* mode = nullptr;
+  if (!save || !modes || !modes->TryGetCurrentGameMode(mode)) {
+    engine::log::Warning("Failed to get level mode");
+    return;
+  }
+  save->AddLv();
+  mode->StartLevel(LevelType::Normal);
+}
+
+std::string MainPanel::PilotChoice() const {
+  if (OfferShown()) {
+    if (offerVideo_ && !offerVideoFailed_) return offerVideo_->interactable ? "Offer/Card/Video" : "";
+    return closeUpgradeBtn && closeUpgradeBtn->ActiveSelf() ? "Offer/Card/Close" : "";
+  }
+  if (!hub_ || !hub_->ActiveInHierarchy() || openOverlay_.Get()) return "";
+  const SaveGameManager* save = Save();
+  const std::optional<UpgradeType> next = save ? AffordableUpgrade(*save) : std::nullopt;
+  if (!next) return "";
+  const bool start = *next == UpgradeType::START_MONEY;
+  const UpgradeButton* button = start ? startMoney_ : idleEarnings_;
+  // The button looks again at least every 10 s; until it offers cash a tap would only say "存款不足!".
+  if (!button || button->CurrentState() != ButtonState::CAN_BUY_WITH_CASH) return "";
+  return start ? "Hub/Upgrades/StartMoney" : "Hub/Upgrades/IdleEarnings";
 }

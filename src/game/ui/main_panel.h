@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/routine/routine.h"
 #include "engine/scene/entity.h"
@@ -81,6 +83,12 @@ class MainPanel : public KovraBase::BasePanel {
   void OnlineTimeChange(int32_t time);
   const engine::ui::Text* OnlineTimeText() const { return onlineTimeTxt; }
   bool OnlineButtonShown() const;
+  // In the main test builds of the channel only: the next level number, built at once.
+  void OnTestClick();
+  // What a player taps here: the both-upgrades video when offered (its close button once a
+  // video has failed), else the upgrade the cash buys (the cheaper one), else nothing: the
+  // first press on the track starts the run.
+  std::string PilotChoice() const override;
 
   UpgradeButton* StartMoneyButton() const { return startMoney_; }
   UpgradeButton* IdleEarningsButton() const { return idleEarnings_; }
@@ -97,6 +105,7 @@ class MainPanel : public KovraBase::BasePanel {
   void SetOnlineAttention(bool on);
   void Wire(const char* path, void (MainPanel::*handler)());
   void SetHubShown(bool on);
+  void HandQuitDialogToBridge();
   void OpenFromHub(KovraBase::BasePanel* overlay);
   void OnOverlayClosed();
   void OpenOwnedElsewhere(int screen);
@@ -108,6 +117,9 @@ class MainPanel : public KovraBase::BasePanel {
   engine::Object* closeUpgradeBtn = nullptr;
   engine::ui::Text* onlineTimeTxt = nullptr;
   engine::Object* OnlineBtn = nullptr;
+  engine::Object* testBtn = nullptr;
+  engine::ui::Button* offerVideo_ = nullptr;
+  bool offerVideoFailed_ = false;  // on the offer now showing
   UpgradeButton* startMoney_ = nullptr;
   UpgradeButton* idleEarnings_ = nullptr;
   engine::Ref<KovraBase::BasePanel> openOverlay_;

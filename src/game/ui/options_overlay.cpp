@@ -1,9 +1,11 @@
 #include "game/ui/options_overlay.h"
 
 #include "engine/audio/audio.h"
+#include "engine/log/log.h"
 #include "engine/scene/scene.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui.h"
+#include "game/channel/vesk_manager.h"
 #include "game/core/vibration_manager.h"
 #include "game/progress/save_game_manager.h"
 #include "game/ui/hub_services.h"
@@ -105,4 +107,31 @@ void ExecutiveOverlay::Show() {
 void ExecutiveOverlay::OnAnimDone() {
   if (KovraBase::UiManager* ui = KovraBase::UiManager::InstanceIfRegistered()) ui->HideOverlay<ExecutiveOverlay>();
   else Hide();
+}
+
+// ---- ExitPanel
+
+void ExitPanel::Awake() {
+  WireButton(Element<engine::ui::Button>("Card/Sure"), wires_, [this] { SureClick(); });
+  WireButton(Element<engine::ui::Button>("Card/Cancel"), wires_, [this] { CancleClick(); });
+}
+
+bool ExitPanel::IsBridgeDialog() const {
+  const VeskManager* vesk = VeskManager::Instance();
+  return vesk && vesk->quitObj.Get() == &GetObject();
+}
+
+void ExitPanel::SureClick() {
+  VeskManager* vesk = VeskManager::Instance();
+  if (!vesk) {
+    engine::log::Warning("ExitPanel: the game was asked to quit, but nothing ends the application here");
+    return;
+  }
+  if (IsBridgeDialog()) vesk->QuitGame();
+  else if (vesk->quitApplication) vesk->quitApplication();
+}
+
+void ExitPanel::CancleClick() {
+  if (IsBridgeDialog()) VeskManager::Instance()->CloseQuit();
+  else GetObject().SetActive(false);
 }

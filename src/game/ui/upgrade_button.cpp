@@ -34,6 +34,7 @@ void UpgradeButton::OnDisable() { refreshConn_.Disconnect(); }
 
 ButtonState UpgradeButton::StateNow() const {
   const SaveGameManager* save = UpgradeSave();
+  if (save && save->GetUpgradesBought(upgradeType) >= SaveLimits::kMaxUpgrades) return ButtonState::CANT_BUY;
   return UpgradeStateFor(save ? save->Cash() : 0, cachedPrice, Hub::IsADReady(kUpgradeVideo));
 }
 

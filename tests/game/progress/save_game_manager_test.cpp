@@ -510,11 +510,27 @@ TEST(AutopilotUpgrades, BuyTheCheaperUpgradeWhileCashCoversIt) {
   SaveWorld w;
   SaveGameManager& m = w.Start();
   m.Data().cash = 650;  // prices 100, 200, ... for each kind
-  const UpgradeSpend spend = BuyAffordableUpgrades(m);
-  EXPECT_EQ(spend.bought, 4);
-  EXPECT_EQ(spend.cashSpent, 600);
+  int bought = 0;
+  std::vector<UpgradeType> order;
+  while (const std::optional<UpgradeType> next = AffordableUpgrade(m)) {
+    ASSERT_LT(bought, 10) << "the choice must run out with the cash";
+    order.push_back(*next);
+    m.BuyUpgrade(*next, true);
+    ++bought;
+  }
+  EXPECT_EQ(bought, 4);
   EXPECT_EQ(m.Cash(), 50);
+  EXPECT_EQ(order, (std::vector<UpgradeType>{UpgradeType::START_MONEY, UpgradeType::IDLE_EARNINGS,
+                                             UpgradeType::START_MONEY, UpgradeType::IDLE_EARNINGS}))
+      << "the cheaper first, start money on a tie";
   EXPECT_EQ(m.GetUpgradesBought(UpgradeType::START_MONEY), 2);
   EXPECT_EQ(m.GetUpgradesBought(UpgradeType::IDLE_EARNINGS), 2);
-  EXPECT_EQ(BuyAffordableUpgrades(m).bought, 0);  // nothing more is affordable
+  EXPECT_FALSE(AffordableUpgrade(m));  // nothing more is affordable
+
+  // An upgrade at the save's limit is never chosen, however rich the player.
+  m.Data().cash = std::numeric_limits<int32_t>::max();
+  m.Data().startMoneyUpgrades = SaveLimits::kMaxUpgrades;
+  EXPECT_EQ(AffordableUpgrade(m), UpgradeType::IDLE_EARNINGS);
+  m.Data().idleEarnUpgrades = SaveLimits::kMaxUpgrades;
+  EXPECT_FALSE(AffordableUpgrade(m));
 }
