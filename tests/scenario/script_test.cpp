@@ -12,7 +12,12 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-std::string ScriptPath(const char* name) { return std::string(BR_SOURCE_DIR) + "/tests/scenario/scripts/" + name; }
+// Appended in place: GCC 12 misreads the inlined `string + const char*` here as out of bounds.
+std::string ScriptPath(const char* name) {
+  std::string path = BR_SOURCE_DIR "/tests/scenario/scripts/";
+  path += name;
+  return path;
+}
 
 // Plays `script` on `game` to its end; what it printed goes to `printed`.
 ScriptRunner::Status Play(app::Game& game, InputScript script, std::string& message, std::string* printed = nullptr) {
