@@ -34,42 +34,46 @@ RaycastHit MakeHit(ColliderState& s, const glm::vec3& point, const glm::vec3& no
   return h;
 }
 
-struct RayCallback : btCollisionWorld::RayResultCallback {
+// The nearest hit of a ray or a sweep (Bullet's callback `Base`): the colliders that pass the mask,
+// the nearest one kept with its normal in world space.
+template <class Base>
+struct NearestHitCallback : Base {
   uint32_t mask;
   QueryTriggers triggers;
   ColliderState* best = nullptr;
   btVector3 normal;
-  RayCallback(uint32_t m, QueryTriggers t) : mask(m), triggers(t) {}
+  NearestHitCallback(uint32_t m, QueryTriggers t) : mask(m), triggers(t) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override { return ProxyPasses(proxy, mask, triggers); }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    ColliderState* s = ResolveCollider(r.m_collisionObject, child);
-    if (!s || !InMask(*s, mask, triggers) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
-    m_collisionObject = r.m_collisionObject;
+  // Keeps the hit when it passes the mask and is nearer than the best so far.
+  bool Take(const btCollisionObject* obj, const btCollisionWorld::LocalShapeInfo* shape, btScalar fraction,
+            const btVector3& hitNormal, bool normalInWorldSpace) {
+    int child = shape ? shape->m_triangleIndex : -1;
+    ColliderState* s = ResolveCollider(obj, child);
+    if (!s || !InMask(*s, mask, triggers) || fraction >= this->m_closestHitFraction) return false;
+    this->m_closestHitFraction = fraction;
     best = s;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    normal = normalInWorldSpace ? hitNormal : obj->getWorldTransform().getBasis() * hitNormal;
+    return true;
+  }
+};
+
+struct RayCallback : NearestHitCallback<btCollisionWorld::RayResultCallback> {
+  using NearestHitCallback::NearestHitCallback;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    if (!Take(r.m_collisionObject, r.m_localShapeInfo, r.m_hitFraction, r.m_hitNormalLocal, normalInWorldSpace))
+      return m_closestHitFraction;
+    m_collisionObject = r.m_collisionObject;
     return r.m_hitFraction;
   }
 };
 
-struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-  uint32_t mask;
-  QueryTriggers triggers;
-  ColliderState* best = nullptr;
-  btVector3 point, normal;
-  SweepCallback(uint32_t m, QueryTriggers t) : mask(m), triggers(t) {}
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return ProxyPasses(proxy, mask, triggers); }
+struct SweepCallback : NearestHitCallback<btCollisionWorld::ConvexResultCallback> {
+  btVector3 point;
+  using NearestHitCallback::NearestHitCallback;
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-    int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    ColliderState* s = ResolveCollider(r.m_hitCollisionObject, child);
-    if (!s || !InMask(*s, mask, triggers) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
-    best = s;
+    if (!Take(r.m_hitCollisionObject, r.m_localShapeInfo, r.m_hitFraction, r.m_hitNormalLocal, normalInWorldSpace))
+      return m_closestHitFraction;
     point = r.m_hitPointLocal;
-    normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     return r.m_hitFraction;
   }
 };
