@@ -47,6 +47,11 @@ constexpr Anchor kAnchors[] = {
     {"stretchRight", {1, 0}, {1, 1}, {1, 0.5f}},
 };
 
+// Buttons and toggles are images too: their background.
+bool DrawsImage(ElementKind kind) {
+  return kind == ElementKind::Image || kind == ElementKind::Button || kind == ElementKind::Toggle;
+}
+
 struct ReadContext {
   const std::vector<std::string>& icons;
   Font* font;
@@ -67,16 +72,27 @@ glm::vec2 Vec2(ContentReader& r, std::string_view key, glm::vec2 fallback) {
   return fallback;
 }
 
+const char* RowName(const Anchor& row) { return row.name; }
+template <class E>
+const char* RowName(const std::pair<const char*, E>& row) {
+  return row.first;
+}
+
+// "a, b, c": the names of a table's rows, for messages.
+template <class Row, size_t N>
+std::string OptionNames(const Row (&rows)[N]) {
+  std::string names;
+  for (const Row& row : rows) names += names.empty() ? RowName(row) : std::string(", ") + RowName(row);
+  return names;
+}
+
 template <class E, size_t N>
 E Choice(ContentReader& r, std::string_view key, const std::pair<const char*, E> (&options)[N], E fallback) {
   if (!r.Has(key)) return fallback;
   const std::string v = r.String(key);
-  std::string names;
-  for (const auto& [name, value] : options) {
+  for (const auto& [name, value] : options)
     if (v == name) return value;
-    names += names.empty() ? name : std::string(", ") + name;
-  }
-  if (!v.empty()) r.Error(key, "expected one of " + names + ", got \"" + v + "\"");
+  if (!v.empty()) r.Error(key, "expected one of " + OptionNames(options) + ", got \"" + v + "\"");
   return fallback;
 }
 
@@ -96,9 +112,7 @@ void ReadRect(ContentReader& r, ElementSpec& e) {
       e.anchorMax = found->max;
       e.pivot = found->pivot;
     } else if (!a.empty()) {
-      r.Error("anchor", "unknown anchor \"" + a + "\" (center, top, bottom, left, right, topLeft, topRight, "
-                        "bottomLeft, bottomRight, stretch, stretchTop, stretchBottom, stretchMiddle, stretchLeft, "
-                        "stretchRight)");
+      r.Error("anchor", "unknown anchor \"" + a + "\" (" + OptionNames(kAnchors) + ")");
     }
   }
   e.anchorMin = Vec2(r, "anchorMin", e.anchorMin);
@@ -265,7 +279,7 @@ void ReadElement(ContentReader& r, ReadContext& ctx, ElementSpec& e, int depth) 
                                                                     {"toggle", ElementKind::Toggle}};
   e.name = r.String("name");
   if (e.name.find('/') != std::string::npos) r.Error("name", "must not contain '/' (it separates element paths)");
-  if (!r.Has("kind")) r.Error("kind", "missing: one of rect, image, text, button, toggle");
+  if (!r.Has("kind")) r.Error("kind", "missing: one of " + OptionNames(kKinds));
   const size_t before = r.Errors().Count();
   e.kind = Choice(r, "kind", kKinds, ElementKind::Rect);
   if (r.Errors().Count() != before) {
@@ -275,8 +289,7 @@ void ReadElement(ContentReader& r, ReadContext& ctx, ElementSpec& e, int depth) 
   }
   ReadRect(r, e);
   ReadGroups(r, e);
-  if (e.kind == ElementKind::Image || e.kind == ElementKind::Button || e.kind == ElementKind::Toggle)
-    ReadImage(r, ctx, e);
+  if (DrawsImage(e.kind)) ReadImage(r, ctx, e);
   if (e.kind == ElementKind::Text) ReadText(r, ctx, e);
   if (e.kind == ElementKind::Button || e.kind == ElementKind::Toggle) ReadSelectable(r, ctx, e);
   ReadChildren(r, ctx, e, depth);
@@ -355,8 +368,7 @@ void AddButton(const ElementSpec& e, Object& o) {
 void AddComponents(const ElementSpec& e, Object& o) {
   AddRect(e, o);
   AddGroups(e, o);
-  const bool hasImage = e.kind == ElementKind::Image || e.kind == ElementKind::Button || e.kind == ElementKind::Toggle;
-  if (hasImage) AddImage(e, o);
+  if (DrawsImage(e.kind)) AddImage(e, o);
   if (e.kind == ElementKind::Text) AddText(e, o);
   if (e.kind == ElementKind::Button) AddButton(e, o);
 }
