@@ -211,31 +211,26 @@ void ItemCardBase::OnRewarded() {
   });
 }
 
-void BuildHomeItem::RefreshBtn() {
-  Bind();
-  if (!adUnlock) {
-    ShowBuy(true);
+void ItemCardBase::ShowOffer(bool forCash) {
+  ShowBuy(forCash);
+  if (forCash) {
     ShowVideo(false);
     return;
   }
-  ShowBuy(false);
   const bool ready = Hub::IsADReady(kVideoPlacement);
   ShowVideo(ready);
   if (!ready) GetObject().SetActive(false);
 }
 
+void BuildHomeItem::RefreshBtn() {
+  Bind();
+  ShowOffer(!adUnlock);
+}
+
 void BuyableItemCard::RefreshBtn() {
   Bind();
   const MetaData* meta = CurrentMetaWiring().metaData;
-  if (!adUnlock && _item && meta && meta->CanBuyItem(*_item)) {
-    ShowBuy(true);
-    ShowVideo(false);
-    return;
-  }
-  ShowBuy(false);
-  const bool ready = Hub::IsADReady(kVideoPlacement);
-  ShowVideo(ready);
-  if (!ready) GetObject().SetActive(false);
+  ShowOffer(!adUnlock && _item && meta && meta->CanBuyItem(*_item));
 }
 
 // --- The home-building sheet ---------------------------------------------------------------

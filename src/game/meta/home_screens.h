@@ -90,6 +90,9 @@ class ItemCardBase : public engine::Component {
   void Bind();
   void ShowBuy(bool on);
   void ShowVideo(bool on);
+  // A cash offer shows the price and the buy button; a video offer its button, and the card
+  // hides while no video is ready.
+  void ShowOffer(bool forCash);
   BuyableItem* _item = nullptr;
   engine::Object* iconRoot = nullptr;
   engine::Object* priceRoot = nullptr;
