@@ -1,14 +1,9 @@
 // Building levels without rendering: one random level (assembly, first frame with layout,
 // floors, connections and dressing), and the levels 1 to 100 one after another as a player
 // would meet them.
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-
 #include <benchmark/benchmark.h>
 
-#include "app/boot.h"
-#include "engine/content/content.h"
+#include "common/game_content.h"
 #include "engine/scene/scene.h"
 #include "game/level/level.h"
 
@@ -16,16 +11,7 @@ namespace {
 
 // The game's content, loaded as the game loads it (and made the active level content).
 LevelContent& Content() {
-  static LevelContent* loaded = [] {
-    engine::ContentErrors errors;
-    engine::AssetSet& assets = engine::AssetSet::Main();
-    engine::AssetsDirResult dir = engine::FindAssetsDir();
-    if (!dir.dir || !app::LoadGameContent(*dir.dir, assets, errors)) {
-      std::fprintf(stderr, "%s%s\n", errors.Text().c_str(), dir.error.c_str());
-      std::exit(1);
-    }
-    return assets.Get<LevelContent>("LevelContent");
-  }();
+  static LevelContent* loaded = benchcontent::GameContent().Get<LevelContent>("LevelContent");
   return *loaded;
 }
 

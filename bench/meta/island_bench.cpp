@@ -1,13 +1,9 @@
 // Building the home island with every catalogue item owned (the scenery, twenty placed models,
 // their markers, the home camera), as the level-win set does on its first frame; and one frame of
 // the scene with the island in the home view (its components only; no screen, no drawing).
-#include <cstdio>
-#include <cstdlib>
-
 #include <benchmark/benchmark.h>
 
-#include "app/boot.h"
-#include "engine/content/content.h"
+#include "common/game_content.h"
 #include "engine/scene/scene.h"
 #include "game/catalogue/meta_data.h"
 #include "game/catalogue/player_inventory.h"
@@ -23,15 +19,8 @@ struct OwnedCatalogue {
 
 OwnedCatalogue& Owned() {
   static OwnedCatalogue* owned = [] {
-    engine::ContentErrors errors;
-    engine::AssetSet& assets = engine::AssetSet::Main();
-    engine::AssetsDirResult dir = engine::FindAssetsDir();
-    if (!dir.dir || !app::LoadGameContent(*dir.dir, assets, errors)) {
-      std::fprintf(stderr, "%s%s\n", errors.Text().c_str(), dir.error.c_str());
-      std::exit(1);
-    }
     auto* o = new OwnedCatalogue;
-    o->meta = assets.Get<MetaData>("MetaData");
+    o->meta = benchcontent::GameContent().Get<MetaData>("MetaData");
     o->meta->SetOwner({[o]() -> PlayerInventory& { return o->inventory; }, [] { return 0; }, [](int32_t) {}},
                       &o->ownerScene.CreateObject("owner"));
     for (const auto& item : o->meta->BuyableItems()) o->inventory.AddItem(*item, 1);
