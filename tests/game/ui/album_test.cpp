@@ -28,12 +28,7 @@ using hubtest::ManualVideos;
 
 class AlbumTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    engine::ContentErrors errors;
-    const std::filesystem::path assets = std::filesystem::path(BR_SOURCE_DIR) / "assets";
-    ASSERT_TRUE(engine::ui::LoadIconSprites(assets, nullptr, errors)) << errors.Text();
-    ASSERT_TRUE(engine::ui::LoadLayouts(assets, errors)) << errors.Text();
-  }
+  static void SetUpTestSuite() { hubtest::LoadUiContent(); }
 
   void SetUp() override {
     Hub::SetVideos(&videos);

@@ -42,14 +42,17 @@ inline engine::ui::Text* TextAt(engine::Object& root, std::string_view path) {
   return o ? o->GetComponent<engine::ui::Text>() : nullptr;
 }
 
+// The game's icon sprites and layouts, loaded as the game loads them (once per test suite).
+inline void LoadUiContent() {
+  engine::ContentErrors errors;
+  const std::filesystem::path assets = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+  ASSERT_TRUE(engine::ui::LoadIconSprites(assets, nullptr, errors)) << errors.Text();
+  ASSERT_TRUE(engine::ui::LoadLayouts(assets, errors)) << errors.Text();
+}
+
 class HubTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    engine::ContentErrors errors;
-    const std::filesystem::path assets = std::filesystem::path(BR_SOURCE_DIR) / "assets";
-    ASSERT_TRUE(engine::ui::LoadIconSprites(assets, nullptr, errors)) << errors.Text();
-    ASSERT_TRUE(engine::ui::LoadLayouts(assets, errors)) << errors.Text();
-  }
+  static void SetUpTestSuite() { LoadUiContent(); }
 
   void SetUp() override {
     Hub::SetVideos(&videos);
