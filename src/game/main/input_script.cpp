@@ -315,16 +315,7 @@ bool ScriptRunner::Begin(const ScriptStep& step) {
     case Kind::Wait: return step.seconds <= 0.0f;
     case Kind::WaitState: return CurrentState() == step.state;
     case Kind::Press:
-    case Kind::Drag:
-      if (down_) {
-        Move(step.from);
-      } else {
-        finger_ = step.from;
-        touch_->InjectDown(kDragFinger, ToScreen(step.from));
-        down_ = true;
-      }
-      if (step.kind == Kind::Drag && step.seconds <= 0.0f) Move(step.to);
-      return step.kind == Kind::Press || step.seconds <= 0.0f;
+    case Kind::Drag: return PutFingerDown(step);
     case Kind::Release:
       if (down_) touch_->InjectUp(kDragFinger, ToScreen(finger_));
       down_ = false;
@@ -334,18 +325,8 @@ bool ScriptRunner::Begin(const ScriptStep& step) {
     case Kind::ExpectState:
       if (CurrentState() != step.state) Fail(step, "the state is " + StateText());
       return true;
-    case Kind::ExpectLevel: {
-      const LevelBase* level = mode_ ? mode_->Level() : nullptr;
-      if (!level) Fail(step, "no level is built");
-      else if (level->LevelNumber() != step.level) Fail(step, fmt::format("the level is {}", level->LevelNumber()));
-      return true;
-    }
-    case Kind::PrintSave: {
-      const SaveGameManager* save = SaveGameManager::Instance();
-      if (!save) Fail(step, "the game has no save manager");
-      else if (hooks_.print) hooks_.print(SaveDataToJson(save->Data()).dump());
-      return true;
-    }
+    case Kind::ExpectLevel: CheckLevel(step); return true;
+    case Kind::PrintSave: PrintSave(step); return true;
     case Kind::Screenshot: {
       std::string why;
       if (!hooks_.screenshot(step.file, why)) Fail(step, why);
@@ -353,6 +334,31 @@ bool ScriptRunner::Begin(const ScriptStep& step) {
     }
   }
   return true;
+}
+
+// A press or the start of a drag: a finger already down moves to the step's start.
+bool ScriptRunner::PutFingerDown(const ScriptStep& step) {
+  if (down_) {
+    Move(step.from);
+  } else {
+    finger_ = step.from;
+    touch_->InjectDown(kDragFinger, ToScreen(step.from));
+    down_ = true;
+  }
+  if (step.kind == Kind::Drag && step.seconds <= 0.0f) Move(step.to);
+  return step.kind == Kind::Press || step.seconds <= 0.0f;
+}
+
+void ScriptRunner::CheckLevel(const ScriptStep& step) {
+  const LevelBase* level = mode_ ? mode_->Level() : nullptr;
+  if (!level) Fail(step, "no level is built");
+  else if (level->LevelNumber() != step.level) Fail(step, fmt::format("the level is {}", level->LevelNumber()));
+}
+
+void ScriptRunner::PrintSave(const ScriptStep& step) {
+  const SaveGameManager* save = SaveGameManager::Instance();
+  if (!save) Fail(step, "the game has no save manager");
+  else if (hooks_.print) hooks_.print(SaveDataToJson(save->Data()).dump());
 }
 
 bool ScriptRunner::Continue(const ScriptStep& step, float dt) {

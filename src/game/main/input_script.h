@@ -91,6 +91,9 @@ class ScriptRunner {
   glm::vec2 ToScreen(glm::vec2 reference) const;
   bool TapElement(const ScriptStep& step);
   void CheckVisible(const ScriptStep& step);
+  bool PutFingerDown(const ScriptStep& step);  // false: a drag that takes its time
+  void CheckLevel(const ScriptStep& step);
+  void PrintSave(const ScriptStep& step);
   engine::Object* VisibleElement(const ScriptStep& step);
   std::optional<GameState> CurrentState() const;  // nullopt without a level mode
   std::string StateText() const;

@@ -49,6 +49,40 @@ void ReadModels(engine::ContentReader& reader, IslandContent& out) {
   }
 }
 
+// Where the player lands, the home camera, and the sea and rock under the island.
+void ReadHomeView(engine::ContentReader& reader, IslandContent& out) {
+  reader.Child("playerSpawn", [&](engine::ContentReader& r) {
+    out.playerSpawn.at = r.Vec3("at");
+    if (r.Has("yaw")) out.playerSpawn.yaw = r.Float("yaw", engine::Between(-360.0, 360.0));
+  });
+  reader.Child("camera", [&](engine::ContentReader& r) {
+    out.cameraPivot = r.Vec3("pivot");
+    out.cameraOffset = r.Vec3("offset");
+    if (r.Has("lookOffset")) out.cameraLookOffset = r.Vec3("lookOffset");
+    out.cameraFov = r.Float("fov", engine::Between(10.0, 120.0));
+  });
+  reader.Child("sea", [&](engine::ContentReader& r) {
+    out.seaColour = r.Colour("color");
+    out.seaDiameter = r.Float("diameter", engine::Between(10.0, 5000.0));
+    out.seaY = r.Float("y");
+    out.seaWorldY = r.Float("worldY");
+    out.rockColour = r.Colour("rockColor");
+    out.rockDiameter = r.Float("rockDiameter", engine::Between(1.0, 500.0));
+  });
+}
+
+// The home-building screens' tuning.
+void ReadHomeScreens(engine::ContentReader& reader, IslandContent& out) {
+  reader.Child("homeScreens", [&](engine::ContentReader& r) {
+    IslandContent::HomeScreens& h = out.homeScreens;
+    h.getMoneyAmount = r.Int("getMoneyAmount", engine::Positive);
+    h.noThanksDelay = r.Float("noThanksDelay", engine::Between(0.0, 30.0));
+    h.continueDelay = r.Float("continueDelay", engine::Between(0.0, 30.0));
+    h.buildButtonDelay = r.Float("buildButtonDelay", engine::Between(0.0, 30.0));
+    h.secondAmongDearest = r.Int("secondAmongDearest", engine::Positive);
+  });
+}
+
 void CheckDecorModels(const IslandContent& island, engine::ContentErrors& errors) {
   for (size_t i = 0; i < island.decor.size(); ++i)
     if (!island.Model(island.decor[i].what))
@@ -79,37 +113,13 @@ bool LoadIslandContent(const std::filesystem::path& assetsDir, IslandContent& ou
   }
   engine::ContentReader reader(root, kIslandShown, errors);
   out.spawnOffset = reader.Vec3("spawnOffset");
-  reader.Child("playerSpawn", [&](engine::ContentReader& r) {
-    out.playerSpawn.at = r.Vec3("at");
-    if (r.Has("yaw")) out.playerSpawn.yaw = r.Float("yaw", engine::Between(-360.0, 360.0));
-  });
-  reader.Child("camera", [&](engine::ContentReader& r) {
-    out.cameraPivot = r.Vec3("pivot");
-    out.cameraOffset = r.Vec3("offset");
-    if (r.Has("lookOffset")) out.cameraLookOffset = r.Vec3("lookOffset");
-    out.cameraFov = r.Float("fov", engine::Between(10.0, 120.0));
-  });
-  reader.Child("sea", [&](engine::ContentReader& r) {
-    out.seaColour = r.Colour("color");
-    out.seaDiameter = r.Float("diameter", engine::Between(10.0, 5000.0));
-    out.seaY = r.Float("y");
-    out.seaWorldY = r.Float("worldY");
-    out.rockColour = r.Colour("rockColor");
-    out.rockDiameter = r.Float("rockDiameter", engine::Between(1.0, 500.0));
-  });
+  ReadHomeView(reader, out);
   reader.Items("scenery", 1, [&](engine::ContentReader& r, size_t) { out.scenery.push_back(ReadPrimitivePart(r)); });
   if (reader.Has("decor"))
     reader.Items("decor", 0, [&](engine::ContentReader& r, size_t) { out.decor.push_back(ReadPlacement(r, "model")); });
   reader.Items("places", 1, [&](engine::ContentReader& r, size_t) { out.places.push_back(ReadPlacement(r, "item")); });
   ReadModels(reader, out);
-  reader.Child("homeScreens", [&](engine::ContentReader& r) {
-    IslandContent::HomeScreens& h = out.homeScreens;
-    h.getMoneyAmount = r.Int("getMoneyAmount", engine::Positive);
-    h.noThanksDelay = r.Float("noThanksDelay", engine::Between(0.0, 30.0));
-    h.continueDelay = r.Float("continueDelay", engine::Between(0.0, 30.0));
-    h.buildButtonDelay = r.Float("buildButtonDelay", engine::Between(0.0, 30.0));
-    h.secondAmongDearest = r.Int("secondAmongDearest", engine::Positive);
-  });
+  ReadHomeScreens(reader, out);
   reader.Finish();
   CheckDecorModels(out, errors);
   return errors.Count() == before;
