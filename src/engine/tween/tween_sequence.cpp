@@ -50,6 +50,11 @@ Sequence& Sequence::InsertCallback(float at, std::function<void()> fn) {
 // ---------------------------------------------------------------------------------------------
 // Sequence composition
 
+Sequence TweenRunner::NewSequence(Entity& owner) {
+  Tween t = Make(owner, kKindSequence, 0.0f);
+  return Sequence(t.runner_, t.index_, t.serial_);
+}
+
 bool TweenRunner::AddToSequence(const Sequence& seq, const Tween& child, int mode, float at) {
   Slot* s = Live(seq);
   if (!s) return false;

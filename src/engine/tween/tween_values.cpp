@@ -163,11 +163,6 @@ Tween TweenRunner::DelayedCall(Entity& owner, float delay, std::function<void()>
   return t;
 }
 
-Sequence TweenRunner::NewSequence(Entity& owner) {
-  Tween t = Make(owner, kKindSequence, 0.0f);
-  return Sequence(t.runner_, t.index_, t.serial_);
-}
-
 Tween TweenRunner::MakeTransform(Object& target, uint8_t prop, int axis, const glm::vec4& to, float duration) {
   BR_ASSERT(prop > kPropCustom && prop < kPropCount, "a transform tween needs a row in kTransformProps; add one there");
   const TransformProp& row = kTransformProps[prop];
