@@ -1,6 +1,7 @@
 #include "game/core/template_check.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 
 #include "engine/scene/scene.h"
@@ -9,10 +10,8 @@ namespace {
 
 // Templates the content names whose recipes come with later parts of the game. Remove a name
 // when its recipe lands (the check says so).
-constexpr std::string_view kNotBuiltYet[] = {
-    // Effects.
-    "FxMoneyLoseGoalStep",
-};
+// Every recipe the content names is built today; the list stays for the next ones.
+constexpr std::array<std::string_view, 0> kNotBuiltYet{};
 
 bool Listed(std::string_view recipe) {
   return std::find(std::begin(kNotBuiltYet), std::end(kNotBuiltYet), recipe) != std::end(kNotBuiltYet);

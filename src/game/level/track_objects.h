@@ -23,6 +23,9 @@
 struct AlbumContent;
 struct Variables;
 class Segment;
+namespace KovraBase {
+class KovraAds;
+}
 
 // What the track objects reach of the run: its values and services, set by the run's set-up
 // before a level is built (SetTrackWiring) and read when an object acts. Empty parts do
@@ -42,6 +45,8 @@ struct TrackWiring {
   KovraBase::IntValue* positiveCollectible = nullptr;
   KovraBase::IntValue* negativeCollectible = nullptr;
   const AlbumContent* album = nullptr;
+  // The advertising service a rewarded-video pickup asks (none: it pays nothing).
+  std::function<KovraBase::KovraAds*()> ads;
 };
 void SetTrackWiring(TrackWiring wiring);
 const TrackWiring& CurrentTrackWiring();

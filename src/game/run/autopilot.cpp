@@ -82,6 +82,15 @@ BR_CONTENT_CHECK("autopilot", CheckAutopilot);
 
 }  // namespace
 
+namespace {
+float SlotMachineMeanPrize(const ObstacleSlotMachine& slot) {
+  if (slot.possibleValues.empty()) return 0.0f;
+  float sum = 0.0f;
+  for (int32_t v : slot.possibleValues) sum += static_cast<float>(v);
+  return sum / static_cast<float>(slot.possibleValues.size());
+}
+}  // namespace
+
 std::optional<TrackThing> ClassifyTrackThing(const engine::Collider& c, float& value) {
   const engine::Object& o = c.GetObject();
   value = 1.0f;
@@ -99,9 +108,20 @@ std::optional<TrackThing> ClassifyTrackThing(const engine::Collider& c, float& v
     case Layers::EnemyTrigger: return TrackThing::Enemy;
     case Layers::TaxTrigger: return TrackThing::Tax;
     case Layers::GateTrigger: return TrackThing::StockGate;
+    case Layers::PickupRvTrigger:  // shown only in builds that show it; it pays after a video
+      if (const Pickup* p = o.GetComponent<Pickup>()) value = static_cast<float>(p->Value());
+      return TrackThing::Money;
     case Layers::ObstacleTrigger:
-      if (o.GetComponentInParent<ObstacleSurfboard>()) return TrackThing::Surfboard;
-      if (o.GetComponentInParent<ObstacleSlotMachine>()) return TrackThing::SlotMachine;
+      // Obstacles weigh by what they are worth: a board by the notes it costs, a slot machine by
+      // its mean prize (a machine that loses on average is one to steer round).
+      if (const auto* board = o.GetComponentInParent<ObstacleSurfboard>()) {
+        value = std::max(1.0f, static_cast<float>(-board->value));
+        return TrackThing::Surfboard;
+      }
+      if (const auto* slot = o.GetComponentInParent<ObstacleSlotMachine>()) {
+        value = SlotMachineMeanPrize(*slot);
+        return TrackThing::SlotMachine;
+      }
       return std::nullopt;
     default: return std::nullopt;
   }

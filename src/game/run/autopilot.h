@@ -46,7 +46,8 @@ enum class TrackThing : uint8_t {
 };
 const char* ToString(TrackThing thing);
 // What a trigger volume is, by its layer and the component the contact handling looks for
-// there; `value` is a money pickup's value (1 otherwise). Nothing for other volumes.
+// there; `value` scales its weight: a money pickup's value, a surfboard's cost in notes, a slot
+// machine's mean prize (1 otherwise). Nothing for other volumes.
 std::optional<TrackThing> ClassifyTrackThing(const engine::Collider& volume, float& value);
 
 // A number at skill 1 and at skill 0; skills between mix them linearly.

@@ -195,6 +195,7 @@ TrackSetUp LevelMode::MakeTrackSetUp(int32_t levelNr) {
   t.bonusGoalCamera = [self] {
     if (LevelMode* mode = self.Get()) mode->ActivateBonusGoalCam();
   };
+  t.ads = wiring.ads;
   return t;
 }
 

@@ -162,7 +162,8 @@ bool Player::DispatchPickups(engine::Collider& other, bool invincible) {
     return true;
   }
   if (layer == Layers::PickupRvTrigger && pickup) {
-    pickup->OnPickUp(GetObject());
+    pickup->OnPickUp(GetObject());  // it pays later, after a watched video
+    Report(Encounter{"pickup_rv", 0.0f, {}});
     return true;
   }
   if (layer == Layers::NegativeTrigger && !invincible && pickup) {

@@ -247,6 +247,37 @@ void BuildNegative(engine::Object& root, const PickupParams& a) {
   root.AddComponent<CollectibleModel>().positive = false;
 }
 
+// A pile of notes with a video sign over it: the cash a watched video pays.
+void BuildPickupRV(engine::Object& root, const PickupParams& a) {
+  auto& p = root.AddComponent<PickupRV>();
+  p.value = a.value;
+  p.pickupSfx = "money_pickup";
+  TriggerSphere(root, Layers::PickupRvTrigger, glm::vec3(0, 0.7f, 0), 0.8f);
+  engine::Object& pile = Child(root, "Pile");
+  const glm::vec4 note = Hex("#2ECC71"), band = Hex("#F4F1DE");
+  for (int i = 0; i < 4; ++i) {
+    const float y = 0.12f + 0.2f * static_cast<float>(i), turn = 0.35f * static_cast<float>(i);
+    engine::Object& layer = Child(pile, "Bundle", glm::vec3(0, y, 0));
+    layer.SetLocalRotation(glm::angleAxis(turn, glm::vec3(0, 1, 0)));
+    Part(layer, engine::Primitive::Box, note, glm::vec3(0), glm::vec3(1.0f - 0.12f * i, 0.18f, 0.5f), 0.25f);
+    Part(layer, engine::Primitive::Box, band, glm::vec3(0), glm::vec3(0.2f, 0.2f, 0.52f), 0.25f);
+  }
+  engine::Object& sign = Child(root, "Sign", glm::vec3(0, 1.7f, 0));
+  p.sign = engine::Ref<engine::Object>(&sign);
+  Part(sign, engine::Primitive::Box, Hex("#FDFEFE"), glm::vec3(0), glm::vec3(0.9f, 0.6f, 0.06f), 0.3f);
+  // The video's play triangle, a cone lying on its side towards the runner.
+  engine::Object& play = Child(sign, "Play", glm::vec3(0, 0, -0.08f));
+  play.SetLocalRotation(glm::angleAxis(-1.5707964f, glm::vec3(0, 0, 1)));
+  Part(play, engine::Primitive::Cone, Hex("#E74C3C"), glm::vec3(0), glm::vec3(0.34f, 0.34f, 0.06f), 0.5f);
+  engine::Object& label = Child(root, "SignWithText", glm::vec3(0, 2.35f, 0));
+  p.signWithText = engine::Ref<engine::Object>(&label);
+  auto& t = label.AddComponent<engine::TextRenderer3D>();
+  t.text = "+" + std::to_string(p.value) + "k";
+  t.color = Hex("#2ECC71");
+  t.height = 0.55f;
+  t.billboard = true;
+}
+
 void BuildKey(engine::Object& root, const NoParams&) {
   auto& k = root.AddComponent<Key>();
   k.pickupSfx = "key";
@@ -561,6 +592,13 @@ void RegisterEffects() {
   engine::Templates::Register("FxSurfboardBreak", [](engine::Object& root, const json&) {
     Effect(root, Sparks(Hex("#00B8D4"), Hex("#FF6F00"), 20, 4.0f, -9.0f), false);
   });
+  // Notes knocked off the stack against a goal step: a short green flutter up and back down.
+  engine::Templates::Register("FxMoneyLoseGoalStep", [](engine::Object& root, const json&) {
+    engine::ParticleSettings s = Sparks(Hex("#2ECC71"), Hex("#F4F1DE"), 12, 3.0f, -7.0f);
+    s.startSize = {0.18f, 0.3f};
+    s.startLifetime = {0.5f, 0.9f};
+    Effect(root, s);
+  });
   // What a money bag drops: a money pickup of the default value.
   engine::Templates::Register("MoneyPickup", [](engine::Object& root, const json&) { BuildMoney(root, PickupParams{}); });
 }
@@ -595,6 +633,7 @@ void RegisterTrackKinds() {
   const TrackKind rows[] = {
       Row<PickupParams>("Money", ReadPickup, BuildMoney),
       Row<PickupParams>("Negative", ReadPickup, BuildNegative),
+      Row<PickupParams>("PickupRV", ReadPickup, BuildPickupRV),
       Row<NoParams>("Key", ReadNothing, BuildKey),
       Row<AreaParams>("RedFloor", ReadRedFloor, BuildRedFloor),
       Row<AreaParams>("Wall", ReadWall, BuildWall),

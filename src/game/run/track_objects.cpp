@@ -19,12 +19,14 @@
 #include "engine/spline/spline_tracer.h"
 #include "engine/tween/smooth_damp.h"
 #include "engine/tween/tween.h"
+#include "game/channel/kovra_ads.h"
 #include "game/core/layers.h"
 #include "game/core/random.h"
 #include "game/core/variables.h"
 #include "game/core/vibration_manager.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/bonus_goal.h"
+#include "game/run/player.h"
 
 namespace {
 void PlaySfx(const std::string& name) {
@@ -87,6 +89,7 @@ void SetUpLevelTrackObjects(const TrackSetUp& s) {
   t.multipliersCollected = s.multipliersCollected;
   t.gameState = s.gameState;
   t.designEvent = s.designEvent;
+  t.ads = s.ads;
   const int32_t level = s.level;
   t.levelNumber = [level] { return level; };
   if (SaveGameManager* found = SaveGameManager::InstanceIfRegistered()) {
@@ -111,6 +114,23 @@ void SetUpLevelTrackObjects(const TrackSetUp& s) {
   b.tapResult = s.bonusGoalTapResult;
   b.goalCamera = s.bonusGoalCamera;
   SetBonusGoalWiring(std::move(b));
+}
+
+// --- Rewarded-video pickup -----------------------------------------------------------------
+
+void PickupRV::Start() { GetObject().SetActive(false); }
+
+void PickupRV::OnPickUp(engine::Object& by) {
+  GetObject().SetActive(false);
+  const TrackWiring& w = CurrentTrackWiring();
+  KovraBase::KovraAds* ads = w.ads ? w.ads() : nullptr;
+  if (!ads || !ads->IsRewardedVideoReady()) return;
+  // The video may end after the level is gone: the player is held by handle.
+  engine::Ref<PlayerBase> player(by.GetComponent<PlayerBase>());
+  const float amount = static_cast<float>(Value());
+  ads->ShowRewardVideo(
+      kPlacement, [player, amount] { if (PlayerBase* p = player.Get()) p->PickedUpMoney(amount, UpdateMethod::Normal); },
+      [] {});
 }
 
 // --- Slot machine, surfboard ---------------------------------------------------------------

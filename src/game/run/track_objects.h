@@ -74,6 +74,18 @@ class PickupOther : public Pickup {
   void OnPickUp(engine::Object&) override { PlayAndRemove(); }
 };
 
+// A pile of cash that pays its value after a watched rewarded video. The game never shows it:
+// it takes itself off the track on its first frame in play, and a build that shows it
+// activates it again.
+class PickupRV : public Pickup {
+ public:
+  static constexpr const char* kPlacement = "PileOfCash";
+  engine::Ref<engine::Object> sign, signWithText;  // its look; the code does not use them
+  void Start() override;
+  // Off the track; when a video is ready it is shown, and a watched one pays the player.
+  void OnPickUp(engine::Object& by) override;
+};
+
 // An obstacle the player runs into: it stops the player, gives one prize (an amount and its
 // tag) and then says it is done.
 class ObstacleBase : public engine::Component {
@@ -234,6 +246,7 @@ struct TrackSetUp {
   GameStateValue* gameState = nullptr;
   int32_t level = 1;
   std::function<void(const std::string&)> designEvent;
+  std::function<KovraBase::KovraAds*()> ads;
   // Keys held, counted here when there is no save manager (headless runs and pictures).
   int32_t* keysWithoutSave = nullptr;
   // The bonus goal's values and the level mode's bonus goal camera (empty: none).
