@@ -253,6 +253,12 @@ void TrackMap::Build(const LevelBase& level) {
       bool walks = false;
       const engine::Bounds reach = ReachOf(*c, walks);
       item.area = walks || item.thing == TrackThing::RedFloor || item.thing == TrackThing::Wall;
+      if (item.thing == TrackThing::Tax)
+        if (const TaxGate* tax = c->GetObject().Parent() ? c->GetObject().Parent()->GetComponent<TaxGate>() : nullptr)
+          item.percent = tax->Tax();
+      if (item.thing == TrackThing::SlotMachine)
+        if (const auto* slot = c->GetObject().GetComponentInParent<ObstacleSlotMachine>(); slot && !slot->possibleValues.empty())
+          item.worst = static_cast<float>(-std::min(0, *std::min_element(slot->possibleValues.begin(), slot->possibleValues.end())));
       if (item.thing == TrackThing::StockGate)
         if (const Gate* g = c->GetObject().Parent() ? c->GetObject().Parent()->GetComponent<Gate>() : nullptr)
           item.gateLeft = g->leftPart.Get();
@@ -383,6 +389,7 @@ float Autopilot::Plan(const Player& player) {
   const float current = f.MotionOffset().x;
   maxX_ = player.variables->player.maxX;
   radius_ = player.capsule ? player.capsule->radius : 0.0f;
+  wealth_ = player.Earnings();
   if (!map_.Level() || map_.IndexOf(f.Path()) < 0) {
     const LevelBase* level = f.Path() ? f.Path()->GetObject().GetComponentInParent<LevelBase>() : nullptr;
     if (!level) return current;
@@ -416,7 +423,10 @@ void Autopilot::FillGrid(int track, float distance, float runSpeed) {
 
 void Autopilot::AddItem(const TrackMap::Item& item, float start, float runSpeed) {
   auto row = [&](float at) { return std::clamp(static_cast<int>(std::floor(at / tuning_.step)), 0, rows_ - 1); };
-  const float weight = tuning_.weights[static_cast<size_t>(item.thing)] * item.value;
+  // A gamble whose worst draw would empty the stack is no gamble: steer round it like an enemy.
+  const bool ruinous = item.worst > 0.0f && wealth_ <= item.worst;
+  const float weight = ruinous ? tuning_.weights[static_cast<size_t>(TrackThing::Enemy)]
+                               : tuning_.weights[static_cast<size_t>(item.thing)] * item.value;
   // A thing to avoid counts on every row it covers (met in any of them is met), so the plan
   // cannot slip past its middle only; a thing to take counts once, at its middle.
   const bool everyRow = item.area || weight < 0.0f;

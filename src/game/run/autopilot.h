@@ -92,7 +92,9 @@ class TrackMap {
     TrackThing thing = TrackThing::Money;
     float from = 0.0f, to = 0.0f;    // path distance on the segment's path
     float left = 0.0f, right = 0.0f;  // lateral offsets it covers (right positive)
-    float value = 1.0f;               // a money pickup's value; 1 otherwise
+    float value = 1.0f;               // scales its weight (ClassifyTrackThing)
+    float worst = 0.0f;               // a slot machine's worst loss (positive), else 0
+    float percent = 0.0f;             // a tax gate's change of the wealth, in percent
     bool area = false;                // met on every row it covers (floors, walls, walkers)
     const GatePart* gateLeft = nullptr;  // a stock gate's left half
     // A walker (an enemy on a path of its own): where it will be is foreseen from its
@@ -161,6 +163,7 @@ class Autopilot : public RunDriver {
   int rows_ = 0;
   float maxX_ = 0.0f;
   float radius_ = 0.0f;  // the player's contact radius
+  float wealth_ = 0.0f;  // the player's wealth this frame (what a gamble may cost)
   std::vector<float> grid_, value_;  // rows x lanes
   std::deque<std::pair<double, float>> plans_;  // (time planned, x), for the reaction delay
   float planned_ = 0.0f;

@@ -43,6 +43,8 @@ class LevelWatch {
     lastUpgrades_ = save ? UpgradesOwned(*save) : 0;
     economy_.Begin();
     startTime_ = now;
+    now_ = now;
+    runStart_ = -1.0;
     ended_ = Ended::No;
     goalSeen_ = false;
     running_ = false;
@@ -50,7 +52,8 @@ class LevelWatch {
 
   // The level takes its world when it lays itself out, in its first frame; the wealth at the
   // goal is what the runner carried in, before the goal climb spends it.
-  void Frame() {
+  void Frame(double now) {
+    now_ = now;
     if (!running_) CountHubPurchases();
     LevelBase* level = mode_.Level();
     if (record_.world.empty() && level && level->World()) record_.world = LevelContent::WorldName(level->World());
@@ -116,6 +119,7 @@ class LevelWatch {
   void OnState(const GameState& state) {
     Player* player = mode_.GetPlayer();
     record_.revives = mode_.ReviveCount();
+    if (state == GameState::Ingame && runStart_ < 0.0) runStart_ = now_;
     if (state == GameState::Ingame && !running_) {
       // Income counts from the run's start: what the hub bought and claimed is not the level's.
       CountHubPurchases();
@@ -124,10 +128,12 @@ class LevelWatch {
     }
     if (state == GameState::GameDone) {
       ended_ = Ended::Won;
+      if (runStart_ >= 0.0) record_.runSeconds = now_ - runStart_;
       record_.cause = !player || player->ReachedGoal() ? "goal" : "speed";
     } else if (state == GameState::Dead) {
       ended_ = Ended::Died;
       record_.cause = player && !player->LastLooseMoneyId().empty() ? player->LastLooseMoneyId() : "Unknown";
+      if (runStart_ >= 0.0) record_.runSeconds = now_ - runStart_;
     } else if (state == GameState::Revived) {
       ended_ = Ended::No;
     }
@@ -141,6 +147,8 @@ class LevelWatch {
   int32_t lastUpgrades_ = 0;
   bool running_ = false;  // the first touch has started the level
   double startTime_ = 0.0;
+  double now_ = 0.0;       // the game time of the last frame seen
+  double runStart_ = -1.0;  // the first touch of the level; below 0 until it comes
   Ended ended_ = Ended::No;
   bool goalSeen_ = false;
 };
@@ -174,7 +182,7 @@ AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot
     if (Player* p = mode.GetPlayer(); p && (p->InputAllowed() || p->State() != GameState::Start))
       pilot.Drive(*p, *touch, t);
     scene.Frame(dt);
-    watch.Frame();
+    watch.Frame(scene.GetClock().time);
     const bool stuck = mode.LevelBuilds() == builds && scene.GetClock().time - levelStart >= kStuckSeconds;
     if (mode.LevelBuilds() == builds && !stuck) continue;
     // The old level's record closes at the moment the new level came (or the clock ran out).
@@ -261,6 +269,7 @@ std::string AutoplayReportJson(const AutoplayResult& r) {
     AutoplayFigures one;
     one.Add(l);
     one.Write(entry);
+    entry["runSeconds"] = Hundredths(l.runSeconds);
     if (l.bonus) {
       entry["type"] = "bonus";
       entry["topSpeed"] = Hundredths(l.topSpeed);

@@ -76,7 +76,8 @@ struct AutoplayLevel {
   float topSpeed = 0.0f;  // a bonus slide's highest speed
   int32_t wealthAtGoal = 0;
   int32_t income = 0;   // money earned during the level (the net worth it added: the credit, chest cash, gifts)
-  double gameSeconds = 0.0;
+  double gameSeconds = 0.0;  // from the level's build to the next one
+  double runSeconds = 0.0;   // played: the first touch to the end of the goal climb (or the death)
   int32_t revives = 0;
   // Bought at the hub before this level's first touch, by tapping the upgrade buttons the hub
   // names (MainPanel::PilotChoice: the cheaper upgrade while cash covers it); income counts
