@@ -42,6 +42,7 @@
 #include "game/run/character_content.h"
 #include "game/run/level_mode.h"
 #include "game/run/stock_board.h"
+#include "game/run/track_animator.h"
 #include "game/run/track_kinds.h"
 #include "game/run/track_objects.h"
 #include "game/ui/collectible_overlay.h"
@@ -159,6 +160,11 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   }
   LoadMetaAssets(assetsDir, assets, errors);
   RegisterTrackKinds();
+  if (!assets.Has("TrackMotions")) {
+    auto motions = std::make_unique<TrackMotions>();
+    if (LoadTrackMotions(assetsDir, *motions, errors)) assets.Add("TrackMotions", std::move(motions));
+  }
+  SetTrackMotions(assets.Has("TrackMotions") ? assets.Get<TrackMotions>("TrackMotions") : nullptr);
   // Every investment stop built from here on gets its board, whoever builds the level.
   if (const auto* vars = assets.Get<Variables>("Variables"))
     RegisterBoardRecipes(BoardWiring{vars, WireValue(assets, SharedValue::StockCompleted), [] {

@@ -25,6 +25,7 @@
 #include "game/run/player_behaviour.h"
 #include "game/run/player_smb.h"
 #include "game/run/stock_board.h"
+#include "game/run/track_animator.h"
 #include "game/run/track_objects.h"
 
 namespace {
@@ -233,12 +234,14 @@ bool Player::DispatchRunEvents(engine::Collider& other, bool invincible) {
   if (layer == Layers::CrashTrigger)
     if (CrashCheckpoint* crash = parent ? parent->GetComponent<CrashCheckpoint>() : nullptr) {
       crash->Triggered();
+      if (TrackAnimator* a = parent->GetComponent<TrackAnimator>()) a->SetTrigger("crash");
       StartCrash();
       return true;
     }
   if (layer == Layers::CheckpointTrigger)
     if (Checkpoint* check = parent ? parent->GetComponent<Checkpoint>() : nullptr) {
       check->OnTriggered();
+      if (TrackAnimator* a = parent->GetComponent<TrackAnimator>()) a->SetTrigger("check");
       if (inCrash) EndCrash();
       Report(Encounter{"checkpoint", 0.0f, {}});
       return true;

@@ -21,6 +21,7 @@
 #include "game/level/track_kind.h"
 #include "game/run/bonus_goal.h"
 #include "game/progress/album_content.h"
+#include "game/run/track_animator.h"
 
 using nlohmann::json;
 
@@ -180,6 +181,13 @@ void ReadBonusGoal(engine::ContentReader& r, BonusGoalParams& p) {
 
 // --- Builders ------------------------------------------------------------------------------
 
+// Gives `target` an animator moving `look` with `object`'s triggers and the idle motion
+// `idle` of the loaded motions (none loaded: the object stands still).
+void Animate(engine::Object& target, engine::Object* look, std::string_view object, TrackIdle TrackMotions::*idle = nullptr) {
+  const TrackMotions* m = CurrentTrackMotions();
+  TrackAnimator::Add(target, look, object, m && idle ? &(m->*idle) : nullptr);
+}
+
 // A bigger value is a thicker bundle, a bigger coin.
 float BundleHeight(int32_t value) { return value > 1 ? 0.12f + 0.04f * static_cast<float>(std::min(value, 8)) : 0.1f; }
 
@@ -237,6 +245,7 @@ void BuildMoney(engine::Object& root, const PickupParams& a) {
   auto& model = root.AddComponent<CollectibleModel>();
   model.positive = true;
   model.value = p.value;
+  Animate(root, nullptr, "Pickup", &TrackMotions::pickup);  // the model hands its look over
 }
 
 void BuildNegative(engine::Object& root, const PickupParams& a) {
@@ -245,6 +254,7 @@ void BuildNegative(engine::Object& root, const PickupParams& a) {
   p.pickupSfx = "negative_pickup";
   TriggerSphere(root, Layers::NegativeTrigger, glm::vec3(0, 0.6f, 0), 0.6f);
   root.AddComponent<CollectibleModel>().positive = false;
+  Animate(root, nullptr, "Pickup", &TrackMotions::pickup);
 }
 
 // A pile of notes with a video sign over it: the cash a watched video pays.
@@ -254,6 +264,7 @@ void BuildPickupRV(engine::Object& root, const PickupParams& a) {
   p.pickupSfx = "money_pickup";
   TriggerSphere(root, Layers::PickupRvTrigger, glm::vec3(0, 0.7f, 0), 0.8f);
   engine::Object& pile = Child(root, "Pile");
+  Animate(root, &pile, "Pickup", &TrackMotions::pickup);
   const glm::vec4 note = Hex("#2ECC71"), band = Hex("#F4F1DE");
   for (int i = 0; i < 4; ++i) {
     const float y = 0.12f + 0.2f * static_cast<float>(i), turn = 0.35f * static_cast<float>(i);
@@ -284,6 +295,7 @@ void BuildKey(engine::Object& root, const NoParams&) {
   TriggerSphere(root, Layers::KeyTrigger, glm::vec3(0, 0.8f, 0), 0.7f);
   engine::Object& look = Child(root, "Look", glm::vec3(0, 0.8f, 0));
   look.AddComponent<Spin>();
+  Animate(root, &look, "Pickup", &TrackMotions::pickup);
   const glm::vec4 gold = Hex("#FFC400");
   Part(look, engine::Primitive::Cylinder, gold, glm::vec3(0, 0.3f, 0), glm::vec3(0.45f, 0.1f, 0.45f), 0.5f);
   Part(look, engine::Primitive::Box, gold, glm::vec3(0, -0.1f, 0), glm::vec3(0.1f, 0.6f, 0.1f), 0.5f);
@@ -310,9 +322,11 @@ void BuildMultiplier(engine::Object& root, const MultiplierParams& a) {
   mult.sfxPitches = a.pitches;
   mult.fxPickup = engine::TemplateRef("FxMultiplierPickup");
   TriggerSphere(root, Layers::MultiplierTrigger, glm::vec3(0, 1.2f, 0), 0.9f);
+  engine::Object& floating = Child(root, "Float");
+  Animate(root, &floating, "Multiplier", &TrackMotions::multiplier);
   // Model k shows what the end multiplier becomes with this pickup after k others.
   for (int k = 0; k < 5; ++k) {
-    engine::Object& m = Child(root, "Model", glm::vec3(0, 1.2f, 0));
+    engine::Object& m = Child(floating, "Model", glm::vec3(0, 1.2f, 0));
     Part(m, engine::Primitive::Cylinder, Hex("#F1C40F"), glm::vec3(0), glm::vec3(1.2f, 0.15f, 1.2f), 0.6f);
     auto& t = m.AddComponent<engine::TextRenderer3D>();
     t.text = "x" + std::to_string(k + 2);
@@ -393,6 +407,7 @@ void BuildSlotMachine(engine::Object& root, const SlotMachineParams& a) {
   Part(root, engine::Primitive::Box, Hex("#8E44AD"), glm::vec3(0, 1.1f, 0), glm::vec3(1.6f, 2.2f, 1.0f));
   engine::Object& display = Child(root, "Display", glm::vec3(0, 1.4f, -0.51f));
   s.display = engine::Ref<engine::Object>(&display);
+  Animate(root, &display, "SlotMachine");
   Part(display, engine::Primitive::Box, Hex("#FDFEFE"), glm::vec3(0), glm::vec3(1.2f, 0.5f, 0.02f), 0.6f);
   engine::Object& reels = Child(display, "Reels", glm::vec3(0, 0, -0.2f));
   auto& sign = reels.AddComponent<engine::TextRenderer3D>();
@@ -431,14 +446,18 @@ void BuildMoneyBag(engine::Object& root, const NoParams&) {
   auto& c = solid.AddComponent<engine::SphereCollider>();
   c.center = glm::vec3(0, 0.7f, 0);
   c.radius = 0.7f;
-  Part(root, engine::Primitive::Sphere, Hex("#C8A165"), glm::vec3(0, 0.7f, 0), glm::vec3(1.4f, 1.3f, 1.4f));
-  Part(root, engine::Primitive::Cylinder, Hex("#8D6E63"), glm::vec3(0, 1.45f, 0), glm::vec3(0.5f, 0.25f, 0.5f));
-  Part(root, engine::Primitive::Box, Hex("#2ECC71"), glm::vec3(0, 0.8f, -0.68f), glm::vec3(0.5f, 0.5f, 0.04f), 0.4f);
+  // The look is its own child: the bag's body rolls the root and shrinks it as it drops notes.
+  engine::Object& look = Child(root, "Look");
+  Animate(root, &look, "MoneyBag");
+  Part(look, engine::Primitive::Sphere, Hex("#C8A165"), glm::vec3(0, 0.7f, 0), glm::vec3(1.4f, 1.3f, 1.4f));
+  Part(look, engine::Primitive::Cylinder, Hex("#8D6E63"), glm::vec3(0, 1.45f, 0), glm::vec3(0.5f, 0.25f, 0.5f));
+  Part(look, engine::Primitive::Box, Hex("#2ECC71"), glm::vec3(0, 0.8f, -0.68f), glm::vec3(0.5f, 0.5f, 0.04f), 0.4f);
 }
 
 void BuildJumpPad(engine::Object& root, const JumpPadParams& a) {
   auto& j = root.AddComponent<JumpPad>();
   j.jumpDistance = a.distance;
+  Animate(root, &root, "JumpPad");
   TriggerBox(root, Layers::JumpPadTrigger, glm::vec3(0, 0.3f, 0), glm::vec3(2.4f, 0.6f, 1.6f));
   Part(root, engine::Primitive::Box, Hex("#FF9800"), glm::vec3(0, 0.1f, 0), glm::vec3(2.4f, 0.2f, 1.6f));
   Part(root, engine::Primitive::Cone, Hex("#FFEB3B"), glm::vec3(0, 0.35f, 0), glm::vec3(0.8f, 0.3f, 0.8f), 0.5f);
@@ -450,8 +469,9 @@ void BuildJumpPad(engine::Object& root, const JumpPadParams& a) {
 
 // An arch across the track with a trigger under it, marked by the component T.
 template <class T>
-void ArchGate(engine::Object& root, const WidthParams& a, int layer, const char* posts, const char* banner) {
+void ArchGate(engine::Object& root, const WidthParams& a, int layer, const char* posts, const char* banner, const char* object) {
   root.AddComponent<T>();
+  Animate(root, &root, object);
   const float w = a.width;
   // The trigger is a child: the player finds the gate on the trigger's parent.
   TriggerBox(Child(root, "Trigger"), layer, glm::vec3(0, 1, 0), glm::vec3(w, 2, 0.5f));
@@ -459,13 +479,13 @@ void ArchGate(engine::Object& root, const WidthParams& a, int layer, const char*
 }
 
 void BuildCheckpoint(engine::Object& root, const WidthParams& a) {
-  ArchGate<Checkpoint>(root, a, Layers::CheckpointTrigger, "#ECF0F1", "#3498DB");
+  ArchGate<Checkpoint>(root, a, Layers::CheckpointTrigger, "#ECF0F1", "#3498DB", "Checkpoint");
 }
 void BuildCrashCheckpoint(engine::Object& root, const WidthParams& a) {
-  ArchGate<CrashCheckpoint>(root, a, Layers::CrashTrigger, "#2C3E50", "#FF7043");
+  ArchGate<CrashCheckpoint>(root, a, Layers::CrashTrigger, "#2C3E50", "#FF7043", "CrashCheckpoint");
 }
 void BuildBonusStartGate(engine::Object& root, const WidthParams& a) {
-  ArchGate<BonusStartGate>(root, a, Layers::BonusStartTrigger, "#F1C40F", "#9B59B6");
+  ArchGate<BonusStartGate>(root, a, Layers::BonusStartTrigger, "#F1C40F", "#9B59B6", "BonusStartGate");
   root.GetComponent<BonusStartGate>()->banner = engine::Ref<engine::Object>(&root);
 }
 

@@ -27,16 +27,15 @@
 #include "game/progress/save_game_manager.h"
 #include "game/run/bonus_goal.h"
 #include "game/run/player.h"
+#include "game/run/track_animator.h"
 
 namespace {
 void PlaySfx(const std::string& name) {
   if (!name.empty()) engine::AudioService::Instance().Play(name);
 }
-// A quick squash and spring back, the stand-in for a template's animator "activate" clip.
-void Spring(engine::Object& o, float squash) {
-  const glm::vec3 s = o.LocalScale();
-  o.SetLocalScale(glm::vec3(s.x, s.y * squash, s.z));
-  o.GetScene().Tweens().ScaleTo(o, s, 0.35f).SetEase(engine::Ease::OutBack);
+// Sets an animator trigger on the track object's own animator, when it has one.
+void Trigger(engine::Object& o, std::string_view name) {
+  if (TrackAnimator* a = o.GetComponent<TrackAnimator>()) a->SetTrigger(name);
 }
 }  // namespace
 
@@ -78,6 +77,7 @@ void CollectibleModel::SetModel(int32_t index) {
                                                       : album->pairs[static_cast<size_t>(index)].negative)
                                           : PlainLook(positive);
   look_ = &BuildCollectibleLook(GetObject(), look, value);
+  if (TrackAnimator* a = GetObject().GetComponent<TrackAnimator>()) a->SetLook(*look_.Get());
 }
 
 void ResetLevelCounters(KovraBase::IntValue& multipliersCollected) { multipliersCollected.Set(0); }
@@ -145,7 +145,7 @@ void ObstacleSlotMachine::OnCollision(GivePrize givePrize, std::function<void()>
     PlaySfx(self->triggerSfx);
     self->value = self->Draw();
     if (engine::Collider* c = self->collider.Get()) c->SetEnabled(false);
-    if (engine::Object* d = self->display.Get()) Spring(*d, self->value < 0 ? 0.3f : 1.6f);
+    Trigger(self->GetObject(), self->value < 0 ? "loose" : "win");
     co_await engine::WaitSeconds(kSpinTime);
     if (give) give(self->value, "SlotMachine");
     PlaySfx(self->value <= 0 ? self->loseSfx : self->winSfx);
@@ -202,6 +202,7 @@ void MoneyBag::OnTriggerEnter(engine::Collider& other) {
   glm::vec3 push = flat(away + ahead);
   if (push == glm::vec3(0.0f)) push = ahead;
   Kick(push);
+  Trigger(GetObject(), "roll");
   lastKickTime = now;
   VibrationManager::Haptic(HapticKind::MediumImpact);
 }
@@ -226,6 +227,7 @@ void MoneyBag::OnCollisionEnter(const engine::Collision& collision) {
   const glm::vec3 v = collision.rigidbody->velocity;
   const float l = glm::length(v);
   other->Kick(l > 1e-5f ? v / l : glm::vec3(0.0f));
+  Trigger(other->GetObject(), "roll");
 }
 
 void MoneyBag::Update() {
@@ -264,7 +266,7 @@ void JumpPad::Awake() {
 
 void JumpPad::Activate() {
   PlaySfx(triggerSfx);
-  Spring(GetObject(), 0.4f);
+  Trigger(GetObject(), "activate");
 }
 
 // --- Enemy ---------------------------------------------------------------------------------
@@ -379,5 +381,5 @@ void TaxGate::Hide() {
 }
 
 void BonusStartGate::Triggered() {
-  if (engine::Object* b = banner.Get()) Spring(*b, 1.5f);
+  if (engine::Object* b = banner.Get()) Trigger(*b, "enter");
 }
