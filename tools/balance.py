@@ -5,8 +5,9 @@ skill, and the table of win rates, run lengths and deaths by cause is printed as
     tools/balance.py [--game build/src/app/bullrun] [--seeds 8] [--skills 0.5,1] [--last 50]
 
 Each seed is a fresh save in a temporary folder; a lost level is played again (as a player
-would), so a level's win rate is its wins over its attempts. Run lengths are the seconds on the
-track (the first touch to the goal) of the won attempts.
+would), so a level's win rate is its wins over its attempts. Run lengths are the seconds played
+(the first touch to the end of the goal climb) of the won attempts, wealth the money carried
+into the goal.
 """
 import argparse
 import collections
@@ -32,6 +33,7 @@ def play(game, skill, seed, attempts, workdir):
 def table(levels, last):
     tries, wins = collections.Counter(), collections.Counter()
     seconds, causes = collections.defaultdict(list), collections.defaultdict(collections.Counter)
+    wealth = collections.defaultdict(list)
     for l in levels:
         n = l["level"]
         if n > last:
@@ -40,9 +42,10 @@ def table(levels, last):
         if l["outcome"] == "won":
             wins[n] += 1
             seconds[n].append(l["runSeconds"])
+            wealth[n].append(l["wealthAtGoal"])
         else:
             causes[n][l["cause"]] += 1
-    return tries, wins, seconds, causes
+    return tries, wins, seconds, causes, wealth
 
 
 def main():
@@ -59,20 +62,21 @@ def main():
         jobs = {(k, s): pool.submit(play, a.game, k, s, attempts, work) for k in skills for s in range(1, a.seeds + 1)}
         results = {k: [l for s in range(1, a.seeds + 1) for l in jobs[(k, s)].result()] for k in skills}
     stats = {k: table(results[k], a.last) for k in skills}
-    head = "| level |" + "".join(f" win % at {k:g} | run s at {k:g} | deaths at {k:g} |" for k in skills)
+    head = "| level |" + "".join(f" win % at {k:g} | s at {k:g} | wealth at {k:g} | deaths at {k:g} |" for k in skills)
     print(head)
-    print("|---:|" + "---:|---:|:---|" * len(skills))
+    print("|---:|" + "---:|---:|---:|:---|" * len(skills))
     for n in range(1, a.last + 1):
         row = f"| {n} |"
         for k in skills:
-            tries, wins, seconds, causes = stats[k]
+            tries, wins, seconds, causes, wealth = stats[k]
             rate = 100.0 * wins[n] / tries[n] if tries[n] else float("nan")
             secs = sum(seconds[n]) / len(seconds[n]) if seconds[n] else float("nan")
+            rich = sum(wealth[n]) / len(wealth[n]) if wealth[n] else float("nan")
             dead = ", ".join(f"{c} {m}" for c, m in causes[n].most_common()) or "-"
-            row += f" {rate:.0f} ({wins[n]}/{tries[n]}) | {secs:.1f} | {dead} |"
+            row += f" {rate:.0f} ({wins[n]}/{tries[n]}) | {secs:.1f} | {rich:.0f} | {dead} |"
         print(row)
     for k in skills:
-        tries, wins, seconds, causes = stats[k]
+        tries, wins, seconds, causes, _ = stats[k]
         all_secs = [x for v in seconds.values() for x in v]
         total = collections.Counter()
         for c in causes.values():
