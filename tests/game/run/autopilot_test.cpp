@@ -261,3 +261,39 @@ TEST(AutopilotTuningTest, BadTuningIsNamedByFileAndField) {
 }
 
 }  // namespace
+
+namespace {
+
+// A slot machine on the centre line that wins on average (-20 or +40) but whose worst draw
+// empties a small stack: a careful player gambles only a stack that survives it.
+TEST(AutopilotTest, GamblesAtASlotMachineOnlyWithAStackItsWorstDrawLeaves) {
+  for (const char* save : {R"({"startMoneyUpgrades": 1})", R"({"startMoneyUpgrades": 10})"}) {
+    fixture::Assets assets;
+    assets.files["segments/straight.json"] =
+        fixture::Straight("normal", R"({"kind": "SlotMachine", "at": 12, "values": [-20, 40]})", 30.0f);
+    engine::ContentErrors errors;
+    auto content = std::make_unique<LevelContent>();
+    ASSERT_TRUE(assets.Load(*content, errors)) << errors.Text();
+    ScopedLevelContent active(*content);
+    RegisterLevelRecipes();
+    engine::AssetSet set;
+    set.Add("LevelContent", std::move(content));
+    set.Add("Variables", std::make_unique<Variables>(runfixture::GameTuning()));
+    AddSharedValues(set);
+    AutopilotTuning tuning;
+    ASSERT_TRUE(LoadAutopilotTuning(std::filesystem::path(BR_SOURCE_DIR) / "assets", tuning, errors)) << errors.Text();
+    Replay start;
+    start.game = std::string(kGameVersion);
+    start.level = 1;
+    start.seed = 5;
+    start.frameTime = RunSession::kFrameTime;
+    start.save = save;
+    Autopilot pilot(tuning, 1.0f, 1);
+    const PlayedRun run = PlayFromStart(set, start, pilot);
+    ASSERT_TRUE(run.played) << run.error;
+    const bool rich = std::string(save).find("10") != std::string::npos;  // 80 on the back, 10 otherwise
+    EXPECT_EQ(run.outcome.met[static_cast<size_t>(TrackThing::SlotMachine)], rich ? 1 : 0) << save;
+  }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/channel/kovra_ads.h"
 #include "game/core/random.h"
 #include "game/run/character.h"
 #include "game/run/pickup_feedback.h"
@@ -350,6 +351,48 @@ TEST(EncounterTest, AKickedMoneyBagRollsOffDroppingNotesAndShrinks) {
   const size_t dropped = run.scene.FindAll<MoneyPickup>().size();
   EXPECT_GE(dropped + static_cast<size_t>(run.wealth.Value() - 5.0f), static_cast<size_t>(bag->spawnCount))
       << "every drop is a money pickup, on the track or taken";
+}
+
+}  // namespace
+
+namespace {
+
+// A rewarded-video service whose readiness the test sets; a shown video is watched to the end.
+class TestAds : public KovraBase::KovraAdsDummy {
+ public:
+  bool ready = true;
+  int shown = 0;
+  std::string placement;
+  bool IsRewardedVideoReady() override { return ready; }
+  void ShowRewardVideo(const std::string& p, std::function<void()> success, std::function<void()> fail) override {
+    ++shown;
+    placement = p;
+    KovraAdsDummy::ShowRewardVideo(p, std::move(success), std::move(fail));
+  }
+};
+
+TEST(EncounterTest, ARewardedVideoPileLeavesTheTrackInPlayAndPaysOnlyAfterAWatchedVideo) {
+  for (bool ready : {true, false}) {
+    fixture::Assets assets;
+    assets.files["segments/straight.json"] = fixture::Straight("normal", R"({"kind": "PickupRV", "at": 10, "value": 7})");
+    PlayerRun run(assets, 1, 5);
+    TestAds ads;
+    ads.ready = ready;
+    TrackWiring wiring = CurrentTrackWiring();
+    wiring.ads = [&ads]() -> KovraBase::KovraAds* { return &ads; };
+    SetTrackWiring(wiring);
+    run.Frames(5);
+    std::vector<PickupRV*> piles = run.level->GetObject().GetComponentsInChildren<PickupRV>(true);
+    ASSERT_EQ(piles.size(), 1u);
+    EXPECT_FALSE(piles[0]->GetObject().ActiveSelf()) << "the game never shows it";
+    piles[0]->GetObject().SetActive(true);  // as a build that shows it does
+    run.Press();
+    RunPastTheStraight(run);
+    EXPECT_FALSE(piles[0]->GetObject().ActiveSelf()) << "taken off the track when touched";
+    EXPECT_EQ(ads.shown, ready ? 1 : 0);
+    EXPECT_EQ(ads.placement, ready ? "PileOfCash" : "");
+    EXPECT_NEAR(run.wealth.Value(), ready ? 12.0f : 5.0f, 1e-4f) << (ready ? "watched: it pays" : "no video: nothing");
+  }
 }
 
 }  // namespace
