@@ -36,7 +36,7 @@ def table(levels, last):
     wealth = collections.defaultdict(list)
     for l in levels:
         n = l["level"]
-        if n > last:
+        if n > last or l.get("type") == "bonus":  # the bonus level is no track to win or die on
             continue
         tries[n] += 1
         if l["outcome"] == "won":
