@@ -7,12 +7,11 @@
 
 #include "game/core/variables.h"
 #include "game/run/autopilot.h"
+#include "game/run/track_objects.h"
 
 namespace {
 
-constexpr float kBagNotes = 8.0f;     // a money bag drops this many notes
-constexpr float kEnemyCost = 20.0f;   // the player's contact table's numbers
-constexpr float kNegativeCost = 5.0f;
+constexpr float kBagNotes = static_cast<float>(MoneyBag::MAX_SPAWN);  // a money bag drops one note per spawn
 // Red-floor slices closer than this, along or across the path, belong to one floor.
 constexpr float kFloorJoin = 0.6f;
 // A lane this wide beside a red floor lets a player pass it; one who strays onto it is off
@@ -23,8 +22,8 @@ constexpr float kStrayOnFloor = 1.0f;
 // What meeting `item` costs, 0 for things that cost nothing.
 float LossOf(const TrackMap::Item& item) {
   switch (item.thing) {
-    case TrackThing::Enemy: return kEnemyCost;
-    case TrackThing::Negative: return kNegativeCost;
+    case TrackThing::Enemy: return kEnemyLoss;
+    case TrackThing::Negative: return kNegativeLoss;
     case TrackThing::Surfboard: return item.value;
     case TrackThing::SlotMachine: return item.worst;
     case TrackThing::Money: return item.value < 0.0f ? -item.value : 0.0f;

@@ -30,8 +30,6 @@
 
 namespace {
 // Encounters (the design's numbers).
-constexpr float kNegativeLoss = 5.0f;
-constexpr float kEnemyLoss = 20.0f;
 constexpr float kPushBack = 2.0f;
 constexpr float kPushTime = 0.2f;
 constexpr float kEnemyHold = 0.8f;  // real seconds

@@ -34,6 +34,9 @@ class SplineFollower;
 inline constexpr float kDefaultTax = -20.0f;          // percent: the wealth drops to 80 %
 inline constexpr float kDefaultJumpDistance = 6.0f;   // path distance of a jump pad's jump
 inline constexpr int32_t kDefaultObstacleValue = -1;  // a surfboard costs one note
+// What meeting a gold digger and a negative note costs (the player's contact table).
+inline constexpr float kEnemyLoss = 20.0f;
+inline constexpr float kNegativeLoss = 5.0f;
 
 // Turns its object slowly about the up axis, so pickups catch the eye on the track.
 class GoldDigger;
