@@ -45,7 +45,7 @@ TEST(PickupRvShot, AShownPileOfCashReadsWithItsVideoSign) {
   options.screenshot = keep ? std::string(keep) : (tmp.path() / "pile.png").string();
   options.size = {540, 960};
   // The pile stands 46 units into level 1's second stretch; the runner is 6 units short of it here.
-  options.seconds = 9.3f;
+  options.seconds = 11.0f;
   int shown = 0;
   const Variables& vars = *assets.Get<Variables>("Variables");
   const int code = engine::RunSceneViewer(options, [&](engine::Scene& scene, engine::Renderer&, engine::ViewerSetup& setup,

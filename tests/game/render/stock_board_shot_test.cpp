@@ -81,8 +81,8 @@ TEST_F(BoardShot, TheBoardReadsMidGraphAtThePhoneSize) {
   const char* keep = getenv("BR_BOARD_SHOT");
   options_.screenshot = keep ? std::string(keep) : (tmp.path() / "board.png").string();
   options_.size = {540, 960};
-  // The runner reaches the gate of level 1 at about 13.1 s; the graph is half drawn 2.5 s later.
-  options_.seconds = 15.6f;
+  // The runner reaches the gate of level 1 at about 14.8 s; the graph is half drawn 2.5 s later.
+  options_.seconds = 17.3f;
   bool picked = false, seeded = false;  // the same graph every time, for the picture in docs/
   const int code = engine::RunSceneViewer(options_, [&](engine::Scene& scene, engine::Renderer& renderer,
                                                         engine::ViewerSetup& setup, std::string& error) {
