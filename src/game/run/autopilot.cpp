@@ -256,6 +256,8 @@ void TrackMap::Build(const LevelBase& level) {
       if (item.thing == TrackThing::Tax)
         if (const TaxGate* tax = c->GetObject().Parent() ? c->GetObject().Parent()->GetComponent<TaxGate>() : nullptr)
           item.percent = tax->Tax();
+      if (item.thing == TrackThing::JumpPad)
+        if (const JumpPad* pad = c->GetObject().GetComponentInParent<JumpPad>()) item.jump = pad->JumpDistance();
       if (item.thing == TrackThing::SlotMachine)
         if (const auto* slot = c->GetObject().GetComponentInParent<ObstacleSlotMachine>(); slot && !slot->possibleValues.empty())
           item.worst = static_cast<float>(-std::min(0, *std::min_element(slot->possibleValues.begin(), slot->possibleValues.end())));

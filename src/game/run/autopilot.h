@@ -95,6 +95,7 @@ class TrackMap {
     float value = 1.0f;               // scales its weight (ClassifyTrackThing)
     float worst = 0.0f;               // a slot machine's worst loss (positive), else 0
     float percent = 0.0f;             // a tax gate's change of the wealth, in percent
+    float jump = 0.0f;                // a jump pad's jump, in path units
     bool area = false;                // met on every row it covers (floors, walls, walkers)
     const GatePart* gateLeft = nullptr;  // a stock gate's left half
     // A walker (an enemy on a path of its own): where it will be is foreseen from its

@@ -44,6 +44,7 @@ struct FairnessWalk {
   float runSpeed = 1.0f;
   float maxX = 0.0f;              // the running width either side of the centre line
   std::vector<FloorMet> floors;   // floors still being met
+  float jumpFrom = -1.0f, jumpTo = -1.0f;  // the last jump pad's jump on this segment
   std::vector<UnfairLoss> faults;
 
   void Check(int segment, float at, const char* kind, float loss, float held) {
@@ -55,6 +56,9 @@ struct FairnessWalk {
   // steers off within that).
   void CloseFloor(int segment, const FloorMet& f) {
     const bool across = f.left <= -maxX + kFreeLane && f.right >= maxX - kFreeLane;
+    // A jump over a floor must land past it: a perfect run cannot dodge where it lands.
+    if (across && f.from >= jumpFrom && f.from <= jumpTo && jumpTo < f.to)
+      faults.push_back(UnfairLoss{segment, jumpTo, "jumpPad landing on redFloor", (f.to - jumpTo) * floorCostPerUnit, 0.0f, true});
     const float crossed = across ? f.to - f.from : std::min(f.to - f.from, runSpeed * kStrayOnFloor);
     Check(segment, f.from, "redFloor", crossed * floorCostPerUnit, f.stackAtStart);
   }
@@ -82,11 +86,16 @@ struct FairnessWalk {
   }
 
   void Segment(int index, const std::vector<TrackMap::Item>& items) {
+    jumpFrom = jumpTo = -1.0f;
     for (const TrackMap::Item& item : items) {
       CloseFloorsBefore(index, item.from);
       if (item.thing == TrackThing::RedFloor) {
         AddFloorSlice(item);
         continue;
+      }
+      if (item.thing == TrackThing::JumpPad) {
+        jumpFrom = item.from;
+        jumpTo = item.from + item.jump;
       }
       Check(index, item.from, ToString(item.thing), LossOf(item), stack);
       if (item.thing == TrackThing::Money && item.value > 0.0f) stack += item.value;
@@ -100,6 +109,7 @@ struct FairnessWalk {
 }  // namespace
 
 std::string UnfairLoss::Line() const {
+  if (unavoidable) return fmt::format("segment {} at {:.1f}: {} costs {:.0f} even on a perfect run", segment, at, kind, loss);
   return fmt::format("segment {} at {:.1f}: {} costs {:.0f}, a perfect run holds at most {:.0f} there", segment, at, kind,
                      loss, perfectStack);
 }

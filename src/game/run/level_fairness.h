@@ -4,7 +4,8 @@
 // bags count their eight), less what the gates it cannot avoid take (tax). A loss is an
 // enemy's 20, a negative note's 5, a surfboard's cost, a slot machine's worst draw, and for a
 // red floor at run speed its whole crossing when it spans the running width (a missed jump),
-// else one second on it (a player who strays onto it steers off). Random levels keep it because every segment
+// else one second on it (a player who strays onto it steers off). A jump pad's jump over a red floor
+// across the running width must land past its end. Random levels keep it because every segment
 // keeps it right after the start segment (docs/balance.md).
 // May include the engine, game/core, game/level and the run's own files; never higher layers.
 // State: none; a check reads a built, laid-out level.
@@ -22,6 +23,7 @@ struct UnfairLoss {
   std::string kind;        // the autopilot's name of the thing ("enemy", "redFloor"...)
   float loss = 0.0f;       // what meeting it costs
   float perfectStack = 0.0f;  // the most a perfect run holds there
+  bool unavoidable = false;  // a perfect run meets it too (a jump landing on a red floor)
   std::string Line() const;
 };
 

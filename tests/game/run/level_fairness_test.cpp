@@ -62,6 +62,13 @@ TEST(LevelFairnessTest, ALossIsFairOnlyWhenAPerfectRunHoldsMoreThanItCosts) {
                                                         {"kind": "Negative", "at": 12},
                                                         {"kind": "SlotMachine", "at": 20, "values": [-15, 30]})",
        {"slotMachine@1"}},
+      {"a jump that lands on the floor it jumps", R"({"kind": "Money", "at": 2, "value": 20},
+                                                    {"kind": "JumpPad", "at": 8, "distance": 8},
+                                                    {"kind": "RedFloor", "at": 10, "length": 7, "width": 8})",
+       {"jumpPad landing on redFloor@1"}},
+      {"and one that clears it", R"({"kind": "Money", "at": 2, "value": 20},
+                                    {"kind": "JumpPad", "at": 8, "distance": 10},
+                                    {"kind": "RedFloor", "at": 10, "length": 7, "width": 8})", {}},
       {"a money bag counts its eight notes", R"({"kind": "MoneyBag", "at": 3},
                                                {"kind": "Surfboard", "at": 20, "value": -12})", {}},
   };
