@@ -4,8 +4,9 @@ skill, and the table of win rates, run lengths and deaths by cause is printed as
 
     tools/balance.py [--game build/src/app/bullrun] [--seeds 8] [--skills 0.5,1] [--last 50]
 
-Each seed is a fresh save in a temporary folder; a lost level is played again (as a player
-would), so a level's win rate is its wins over its attempts. Run lengths are the seconds played
+Each seed is a fresh save in a temporary folder. An attempt is won when the runner reaches the
+goal without dying; a death loses it whether the autopilot then watched the revive video (and
+went on) or the level was played again, so a level's win rate is its wins over its attempts. Run lengths are the seconds played
 (the first touch to the end of the goal climb) of the won attempts, wealth the money carried
 into the goal.
 """
@@ -39,12 +40,14 @@ def table(levels, last):
         if n > last or l.get("type") == "bonus":  # the bonus level is no track to win or die on
             continue
         tries[n] += 1
-        if l["outcome"] == "won":
+        # A death loses the attempt on the track, whether a revive video saved the level or not.
+        death = l.get("firstDeath") or (l["cause"] if l["outcome"] != "won" else "")
+        if not death:
             wins[n] += 1
             seconds[n].append(l["runSeconds"])
             wealth[n].append(l["wealthAtGoal"])
         else:
-            causes[n][l["cause"]] += 1
+            causes[n][death] += 1
     return tries, wins, seconds, causes, wealth
 
 

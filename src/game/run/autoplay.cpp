@@ -133,6 +133,7 @@ class LevelWatch {
     } else if (state == GameState::Dead) {
       ended_ = Ended::Died;
       record_.cause = player && !player->LastLooseMoneyId().empty() ? player->LastLooseMoneyId() : "Unknown";
+      if (record_.firstDeath.empty()) record_.firstDeath = record_.cause;
       if (runStart_ >= 0.0) record_.runSeconds = now_ - runStart_;
     } else if (state == GameState::Revived) {
       ended_ = Ended::No;
@@ -270,6 +271,7 @@ std::string AutoplayReportJson(const AutoplayResult& r) {
     one.Add(l);
     one.Write(entry);
     entry["runSeconds"] = Hundredths(l.runSeconds);
+    entry["firstDeath"] = l.firstDeath;
     if (l.bonus) {
       entry["type"] = "bonus";
       entry["topSpeed"] = Hundredths(l.topSpeed);

@@ -79,6 +79,7 @@ struct AutoplayLevel {
   double gameSeconds = 0.0;  // from the level's build to the next one
   double runSeconds = 0.0;   // played: the first touch to the end of the goal climb (or the death)
   int32_t revives = 0;
+  std::string firstDeath;  // the cause of the level's first death, revived or not ("" none)
   // Bought at the hub before this level's first touch, by tapping the upgrade buttons the hub
   // names (MainPanel::PilotChoice: the cheaper upgrade while cash covers it); income counts
   // from the first touch, so neither this nor an idle-earnings claim is part of it.
