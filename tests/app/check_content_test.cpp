@@ -61,7 +61,8 @@ TEST(CheckContent, ReportsEveryUnresolvedTemplateAndEachProblemOnce) {
   const Case cases[] = {
       {"as shipped", "", "", "", 0, "content OK", 1},
       {"the bonus runner is built", "", "", "", 0, "\"PlayerBonus\"", 0},
-      {"each name is noted once", "", "", "", 0, "template \"FxMoneyLoseGoalStep\" is not built yet", 1},
+      {"the goal step's effect is built", "", "", "", 0, "\"FxMoneyLoseGoalStep\"", 0},
+      {"nothing is left unbuilt", "", "", "", 0, "is not built yet", 0},
       {"an island item without a place", "island/island.json", "{\"item\": \"hammock\", \"at\": [-8, 0, -12], \"yaw\": 20},", "", 1,
        "assets/catalogue/items.json: buyableItems[6].internalId: the item \"hammock\" has no place on the island", 1},
       {"an island place naming no item", "island/island.json", "\"item\": \"castle\"", "\"item\": \"casle\"", 1,

@@ -263,8 +263,10 @@ TEST(Tuning, NotBuiltYetListOnlyShrinks) {
     const char* expectedError;  // "" when none
     const char* expectedNote;   // "" when none
   };
+  // Every shipped template is built: a name listed for this test stands for the next one.
+  const ScopedNotBuiltYet listed({"TuningTestNotBuiltYet"});
   const Case cases[] = {
-      {"FxMoneyLoseGoalStep", false, "", "f.json: p: template \"FxMoneyLoseGoalStep\" is not built yet"},
+      {"TuningTestNotBuiltYet", false, "", "f.json: p: template \"TuningTestNotBuiltYet\" is not built yet"},
       {"NoSuchThing", false, "f.json: p: no template recipe named \"NoSuchThing\" is registered", ""},
       {"TuningTestBuiltNow", true, "", ""},
   };
@@ -278,12 +280,12 @@ TEST(Tuning, NotBuiltYetListOnlyShrinks) {
     EXPECT_EQ(IsNotBuiltYet(c.recipe), std::string(c.expectedNote).size() > 0);
   }
   // A listed template whose recipe has landed is an error until it leaves the list.
-  engine::Templates::Register("FxMoneyLoseGoalStep", [](engine::Object&, const json&) {});
+  engine::Templates::Register("TuningTestNotBuiltYet", [](engine::Object&, const json&) {});
   engine::ContentErrors errors;
-  CheckTemplateRef(engine::TemplateRef("FxMoneyLoseGoalStep"), "f.json", "p", errors);
-  EXPECT_NE(errors.Text().find("f.json: p: \"FxMoneyLoseGoalStep\" is built now: remove it from the not-built-yet list"), std::string::npos)
+  CheckTemplateRef(engine::TemplateRef("TuningTestNotBuiltYet"), "f.json", "p", errors);
+  EXPECT_NE(errors.Text().find("f.json: p: \"TuningTestNotBuiltYet\" is built now: remove it from the not-built-yet list"), std::string::npos)
       << errors.Text();
-  EXPECT_FALSE(IsNotBuiltYet("FxMoneyLoseGoalStep"));
+  EXPECT_FALSE(IsNotBuiltYet("TuningTestNotBuiltYet"));
 }
 
 }  // namespace
