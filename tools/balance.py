@@ -2,9 +2,11 @@
 """The balance table: the autopilot plays levels 1-50 from a new save, several seeds at each
 skill, and the table of win rates, run lengths and deaths by cause is printed as Markdown.
 
-    tools/balance.py [--game build/src/app/bullrun] [--seeds 8] [--skills 0.5,1] [--last 50]
+    tools/balance.py [--game build/src/app/bullrun] [--seeds 8] [--skills 0.5,1] [--last 50] [--fresh]
 
-Each seed is a fresh save in a temporary folder. An attempt is won when the runner reaches the
+Each seed is a fresh save in a temporary folder, played through levels 1 to 50 in a row as a
+player would (the end flow credits the income, the hub buys upgrades); with --fresh each level
+is played alone from a new save instead (a new player's start money, no upgrades). An attempt is won when the runner reaches the
 goal without dying; a death loses it whether the autopilot then watched the revive video (and
 went on) or the level was played again, so a level's win rate is its wins over its attempts. Run lengths are the seconds played
 (the first touch to the end of the goal climb) of the won attempts, wealth the money carried
@@ -29,6 +31,21 @@ def play(game, skill, seed, attempts, workdir):
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     with open(report) as f:
         return json.load(f)["levels"]
+
+
+def play_fresh(game, skill, seed, last, workdir):
+    """Each level alone from a new save: the start money of a new player, no upgrades."""
+    levels = []
+    for n in range(1, last + 1):
+        save = os.path.join(workdir, f"fresh_{skill}_{seed}_{n}")
+        report = save + ".json"
+        env = dict(os.environ, ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
+        subprocess.run([game, "--headless", "--autoplay", "1", "--level", str(n), "--save-dir", save, "--seed", str(seed),
+                        "--autopilot-skill", str(skill), "--report", report],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        with open(report) as f:
+            levels += json.load(f)["levels"]
+    return levels
 
 
 def table(levels, last):
@@ -58,11 +75,16 @@ def main():
     ap.add_argument("--seeds", type=int, default=8)
     ap.add_argument("--skills", default="0.5,1")
     ap.add_argument("--last", type=int, default=50)
+    ap.add_argument("--fresh", action="store_true",
+                    help="play each level alone from a new save (no upgrades) instead of in a row")
     a = ap.parse_args()
     skills = [float(s) for s in a.skills.split(",")]
     attempts = a.last * 2  # enough to reach the last level at a 50 % win rate
     with tempfile.TemporaryDirectory() as work, concurrent.futures.ThreadPoolExecutor(4) as pool:
-        jobs = {(k, s): pool.submit(play, a.game, k, s, attempts, work) for k in skills for s in range(1, a.seeds + 1)}
+        if a.fresh:
+            jobs = {(k, s): pool.submit(play_fresh, a.game, k, s, a.last, work) for k in skills for s in range(1, a.seeds + 1)}
+        else:
+            jobs = {(k, s): pool.submit(play, a.game, k, s, attempts, work) for k in skills for s in range(1, a.seeds + 1)}
         results = {k: [l for s in range(1, a.seeds + 1) for l in jobs[(k, s)].result()] for k in skills}
     stats = {k: table(results[k], a.last) for k in skills}
     head = "| level |" + "".join(f" win % at {k:g} | s at {k:g} | wealth at {k:g} | deaths at {k:g} |" for k in skills)
