@@ -210,7 +210,7 @@ TEST(CommandLine, AutoplayOfTheBonusLevelReportsItAndLeavesTheSavedLevel) {
 
 // The autopilot's revive switch, and the report's figures agreeing with each other: each revive
 // is a revive video watched to its end, the videos add up by placement, and with revives off a
-// death is final. The skill-0 pilot on this seed dies on level 10, so both answers show.
+// death is final. The skill-0 pilot on this seed dies on level 7, so both answers show.
 TEST(CommandLine, AutoplayRevivesByTheSwitchAndCountsTheVideosWatched) {
   testsupport::TempDir tmp("bullrun-revive");
   ASSERT_TRUE(tmp.ok());
@@ -218,7 +218,7 @@ TEST(CommandLine, AutoplayRevivesByTheSwitchAndCountsTheVideosWatched) {
   for (const char* revive : {"yes", "no"}) {
     SCOPED_TRACE(revive);
     const std::filesystem::path report = tmp.path() / (std::string(revive) + ".json");
-    const RunOutcome r = RunBullrun({"--headless", "--autoplay", "3", "--level", "10", "--seed", "2", "--autopilot-skill",
+    const RunOutcome r = RunBullrun({"--headless", "--autoplay", "3", "--level", "7", "--seed", "2", "--autopilot-skill",
                                      "0", "--autopilot-revive", revive, "--save-dir", (tmp.path() / revive).string(),
                                      "--report", report.string(), "--assets", assets});
     ASSERT_EQ(r.code, 0) << r.err;

@@ -100,6 +100,7 @@ TEST_F(GameFrames, ASteadyRunningFrameWithTheIngamePanelAllocatesNothing) {
   steer(120);
   player.LoseMoney(19000.0f, "Test", UpdateMethod::Fast, false);
   steer(120);
+  steer(60);  // past the first hand-over to the next segment (the start stretch is 60 units)
   const long before = testsupport::AllocationCount();
   steer(120);
   EXPECT_EQ(testsupport::AllocationCount() - before, 0);
