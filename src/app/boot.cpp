@@ -15,6 +15,7 @@
 #include "game/end/game_done_leaderboard.h"
 #include "game/end/end_flow_tuning.h"
 #include "game/end/game_done_panel.h"
+#include "game/end/goal_climb.h"
 #include "game/end/level_win.h"
 #include "game/catalogue/catalogue_loader.h"
 #include "game/channel/simulated_ad_overlay.h"
@@ -200,6 +201,8 @@ void WireLevelMode(LevelMode& mode, engine::AssetSet& assets, const Options& opt
   w.WireSharedValues(assets);
   if (options.startMoney) w.startMoney = [money = *options.startMoney] { return money; };
   w.cameras = assets.Get<engine::CameraRigContent>("CameraRigContent");
+  // The goal's climb, its steps and the win ride live above the run's layer.
+  WireGoalClimb(w.goal);
   // Main creates the services in its creation step, just before it enters the mode.
   w.ads = [] { return Main::Instance() ? Main::Instance()->KovraAds() : nullptr; };
   w.analytics = [] { return Main::Instance() ? Main::Instance()->KovraAnalytics() : nullptr; };

@@ -149,7 +149,7 @@ void PlayerLevelWin::Activate() {
     if (vars && vars->level.fxHelicopterEnter.HasRecipe())
       vars->level.fxHelicopterEnter.Instantiate(self->GetScene(), o.Parent(), o.Position() + glm::vec3(0, 1, 0), LookFlat(o.Forward()));
     if (LevelWin* win = o.GetComponentInParent<LevelWin>()) win->ShowCollectibles();
-    self->Report("vehicle");
+    self->Report(fmt::format("vehicle:{}", v ? v->KindName() : "none"));
     co_await engine::WaitSeconds(kStartDelay);
     if (v) v->StartVehicle();
     co_await engine::WaitSeconds(kMoveDelay);

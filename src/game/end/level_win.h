@@ -34,6 +34,8 @@ class WinVehicleBase : public engine::Component {
   float speed = 0.0f;
 
   float Speed() const { return speed; }
+  // The kind's name in reports: "helicopter", "rocket", "superbike".
+  virtual const char* KindName() const = 0;
   virtual void Activate() = 0;
   virtual void StartVehicle() = 0;
   virtual void StartMove() = 0;
@@ -75,6 +77,7 @@ class WinVehicleHelicopter : public WinVehicleBase {
   void LateUpdate() override;
 
  protected:
+  const char* KindName() const override { return "helicopter"; }
   Motion KindMotion() const override { return {20.0f, engine::Ease::InOutSine, 5.0f}; }
   void OnLandingStarted() override { Trigger("land"); }
   void Animate(float dt) override;
@@ -90,6 +93,7 @@ class WinVehicleRocket : public WinVehicleBase {
   void ReachedIsland() override {}
 
  protected:
+  const char* KindName() const override { return "rocket"; }
   Motion KindMotion() const override { return {35.0f, engine::Ease::OutCubic, 1.0f}; }
   void Animate(float dt) override;
   float time_ = 0.0f;
@@ -110,6 +114,7 @@ class WinVehicleSuperBike : public WinVehicleBase {
   void ReachedIsland() override;
 
  protected:
+  const char* KindName() const override { return "superbike"; }
   Motion KindMotion() const override { return {30.0f, engine::Ease::InOutCubic, 1.0f}; }
   void Animate(float dt) override;
   float wheelTurn_ = 0.0f;

@@ -28,6 +28,7 @@ class LevelWatch {
   }
   ~LevelWatch() {
     if (GameStateValue* s = mode_.wiring.gameState) s->RemoveListener(this, &LevelWatch::OnState);
+    if (Player* p = mode_.GetPlayer(); p && p == listened_) p->onEvent = passOn_;
   }
   LevelWatch(const LevelWatch&) = delete;
   LevelWatch& operator=(const LevelWatch&) = delete;
@@ -58,6 +59,7 @@ class LevelWatch {
     LevelBase* level = mode_.Level();
     if (record_.world.empty() && level && level->World()) record_.world = LevelContent::WorldName(level->World());
     Player* player = mode_.GetPlayer();
+    if (player && player != listened_) ListenToGoal(*player);
     if (const PlayerBehaviourBonus* b = player ? player->GetObject().GetComponent<PlayerBehaviourBonus>() : nullptr)
       record_.topSpeed = std::max(record_.topSpeed, b->TopSpeed());
     if (!goalSeen_ && player && player->ReachedGoal()) {
@@ -84,6 +86,31 @@ class LevelWatch {
 
  private:
   enum class Ended { No, Won, Died };
+
+  // The goal's events (docs/goal.md) tell the step reached, the vehicle and the money in flight;
+  // whatever listened before (a trace) still hears them. The rider copies the listener at the
+  // hand-over, so the flight's events come here too.
+  void ListenToGoal(Player& player) {
+    listened_ = &player;
+    passOn_ = player.onEvent;
+    player.onEvent = [this](std::string_view e) {
+      GoalEvent(e);
+      if (passOn_) passOn_(e);
+    };
+  }
+
+  void GoalEvent(std::string_view e) {
+    const size_t colon = e.find(':');
+    const std::string_view name = e.substr(0, colon);
+    const std::string_view detail = colon == std::string_view::npos ? std::string_view{} : e.substr(colon + 1);
+    const auto trailingNumber = [detail] {
+      const size_t space = detail.rfind(' ');
+      return space == std::string_view::npos ? 0 : std::atoi(std::string(detail.substr(space + 1)).c_str());
+    };
+    if (name == "game_done" || name == "vehicle_reached") record_.goalStep = trailingNumber();
+    else if (name == "vehicle") record_.vehicle = std::string(detail);
+    else if (name == "landed") record_.flightMoney = trailingNumber();
+  }
 
   void TakeEconomy(const EconomyCounts& e) {
     record_.videosWatched = e.videosWatched;
@@ -152,6 +179,8 @@ class LevelWatch {
   double runStart_ = -1.0;  // the first touch of the level; below 0 until it comes
   Ended ended_ = Ended::No;
   bool goalSeen_ = false;
+  Player* listened_ = nullptr;  // the player whose events this watch hears
+  std::function<void(std::string_view)> passOn_;
 };
 
 }  // namespace
@@ -208,8 +237,11 @@ std::string AutoplayLine(const AutoplayLevel& l) {
                   l.level, l.world.empty() ? "?" : l.world, l.outcome, l.cause, l.wealthAtGoal, l.income, l.gameSeconds,
                   l.revives, l.videos, l.multipliersWon, l.itemsBought, l.itemsWon, l.giftsTaken, l.keysSpent,
                   l.pairsUnlocked, l.upgradesBought, l.cashSpent);
-  if (!l.bonus) return line;
-  return fmt::format("bonus {}, top speed {:.1f}", line, l.topSpeed);
+  std::string goal;
+  if (l.goalStep >= 0) goal = fmt::format(", step {}", l.goalStep);
+  if (!l.vehicle.empty()) goal += fmt::format(", rode the {}, money in flight {}", l.vehicle, l.flightMoney);
+  if (!l.bonus) return line + goal;
+  return fmt::format("bonus {}{}, top speed {:.1f}", line, goal, l.topSpeed);
 }
 
 namespace {
@@ -272,6 +304,11 @@ std::string AutoplayReportJson(const AutoplayResult& r) {
     one.Write(entry);
     entry["runSeconds"] = Hundredths(l.runSeconds);
     entry["firstDeath"] = l.firstDeath;
+    if (l.goalStep >= 0) entry["goalStep"] = l.goalStep;
+    if (!l.vehicle.empty()) {
+      entry["vehicle"] = l.vehicle;
+      entry["flightMoney"] = l.flightMoney;
+    }
     if (l.bonus) {
       entry["type"] = "bonus";
       entry["topSpeed"] = Hundredths(l.topSpeed);

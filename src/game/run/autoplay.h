@@ -75,6 +75,9 @@ struct AutoplayLevel {
   std::string cause;
   float topSpeed = 0.0f;  // a bonus slide's highest speed
   int32_t wealthAtGoal = 0;
+  int32_t goalStep = -1;   // the goal step the climb ended on (-1: no climb)
+  std::string vehicle;     // the win vehicle ridden ("" none)
+  int32_t flightMoney = 0; // money collected in flight
   int32_t income = 0;   // money earned during the level (the net worth it added: the credit, chest cash, gifts)
   double gameSeconds = 0.0;  // from the level's build to the next one
   double runSeconds = 0.0;   // played: the first touch to the end of the goal climb (or the death)

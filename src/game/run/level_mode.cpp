@@ -171,6 +171,7 @@ PlayerWiring LevelMode::MakePlayerWiring() {
   w.goalEntered = [self] {
     if (LevelMode* mode = self.Get()) mode->GoalEntered();
   };
+  w.goal = wiring.goal;
   w.designEvent = DesignEvents();
   w.bonus.progress = wiring.bonusGoalProgress;
   w.bonus.tapResult = wiring.bonusGoalTapResult;

@@ -28,6 +28,7 @@
 #include "engine/scene/entity.h"
 #include "game/core/game_mode.h"
 #include "game/core/values.h"
+#include "game/run/player.h"  // GoalHooks
 
 namespace engine {
 class AssetSet;
@@ -98,6 +99,9 @@ class LevelMode : public KovraBase::GameMode {
     std::function<void()> startAdaptive;
     // The money on the back at each start; empty: the save's start money (its upgrades).
     std::function<int32_t()> startMoney;
+    // The goal's climb and win ride for the player (set by the composition root; empty: the
+    // runner stops at the goal's foot).
+    GoalHooks goal;
     const engine::CameraRigContent* cameras = nullptr;
     LevelScreens* screens = nullptr;  // null: no screens
     // The studio services come from the composition root, which creates them while the mode

@@ -154,7 +154,7 @@ TEST(LevelWinTest, ARichClimberRidesTheVehicleCollectsMoneyAndLandsInGameDoneOnc
   EXPECT_EQ(r.run.gameState.Value(), GameState::GameDone);
   EXPECT_TRUE(rider->Landed());
   EXPECT_GE(rider->Follower()->Percent(), 1.0);
-  EXPECT_EQ(r.run.Count("vehicle"), 1);
+  EXPECT_EQ(r.run.Count("vehicle:helicopter"), 1);  // the fixture's set is the first
   int done = 0, landed = 0;
   for (const std::string& e : r.run.events) {
     done += e.rfind("game_done", 0) == 0;
@@ -179,7 +179,7 @@ TEST(LevelWinTest, AClimberJustShortOfTheVehicleWinsOnTheStairs) {
   RideRun r(top + 8);
   EXPECT_FALSE(r.run.player->willReachWinVehicle);
   EXPECT_EQ(r.run.gameState.Value(), GameState::GameDone);
-  EXPECT_EQ(r.run.Count("vehicle"), 0);
+  for (const std::string& e : r.run.events) EXPECT_NE(e.rfind("vehicle:", 0), 0u) << e;
   EXPECT_EQ(r.run.player->GetCharacter()->LastTrigger(), "celebrate");
 }
 
