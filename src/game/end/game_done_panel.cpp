@@ -18,6 +18,7 @@
 #include "game/end/end_flow_tuning.h"
 #include "game/end/game_done_money.h"
 #include "game/end/multiply_games.h"
+#include "game/progress/album_content.h"
 #include "game/progress/save_game_manager.h"
 
 namespace {
@@ -96,14 +97,7 @@ void GameDonePanel::BindElements() {
   }
   if (auto* badge = Element<engine::ui::Image>("Income/Badge")) multiplier = &badge->GetObject();
   multiText = Element<engine::ui::Text>("Income/Badge/Text");
-  if (auto* cashRoot = Element<engine::ui::RectTransform>("Cash")) {
-    cash = &cashRoot->GetObject().AddComponent<GameDoneNetWorth>();
-    cash->text = Element<engine::ui::Text>("Cash/Amount");
-    if (auto* piggy = Element<engine::ui::RectTransform>("Cash/Piggy")) {
-      cash->piggyBank = &piggy->GetObject().AddComponent<PiggyBank>();
-      cash->piggyBank->Bind();
-    }
-  }
+  if (auto* cashRoot = Element<engine::ui::RectTransform>("Cash")) cash = &AddNetWorthDisplay(cashRoot->GetObject());
   if (auto* banner = Element<engine::ui::Image>("Complete")) complete = &banner->GetObject();
   norContinue = Element<engine::ui::Button>("Continue");
   OnClick(norContinue, [this] { SetDone(); });
@@ -412,12 +406,13 @@ engine::Routine GameDonePanel::FollowUp(bool bonus) {
 engine::Routine GameDonePanel::CollectiblesStep() {
   EndFlowFollowUps& next = EndFlowFollowUps::Current();
   SaveGameManager* save = Save();
-  if (!save || !save->HasCollectibleToUnlock() || !next.HasCollectiblesStep()) co_return;
+  const AlbumContent* album = gGameDoneWiring.album;
+  if (!save || !album || !save->HasCollectibleToUnlock() || !next.HasCollectiblesStep()) co_return;
   if (complete) complete->SetActive(false);
   if (multiplier) multiplier->SetActive(false);
   SetIncomeVisible(false);
   SetCashVisible(false);
-  next.RunCollectibles(EndTuning().collectibleIncrement);
+  next.RunCollectibles(album->progressPerLevel);
   co_await engine::WaitUntil([&next] { return next.CollectiblesDone(); });
   next.HideCollectibles();
 }
