@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "engine/input/touch_input.h"
+#include "engine/render/canvas.h"
+#include "engine/scene/object.h"
+#include "engine/ui/rect_transform.h"
 #include "game/catalogue/meta_data.h"
+#include "game/channel/simulated_ad_overlay.h"
 #include "game/core/random.h"
 #include "game/core/ui_manager.h"
 #include "game/end/game_done_bonus_level_rv.h"
@@ -58,6 +62,7 @@ int32_t ItemsOwned(SaveGameManager& save) {
 struct FlowSeen {
   std::vector<std::string> taps;  // "screen/element", in order
   std::set<std::string> screens;  // the screens tapped on
+  std::vector<std::string> underAd;  // taps whose button the native ad's stand-in covered
   bool won = false;
   bool levelRebuilt = false;
   int32_t earnings = 0;           // the panel's income at its credit
@@ -117,6 +122,10 @@ class EndFlow : public ::testing::Test {
       const std::optional<PilotTap> tap = FindPilotTap(*touch);
       if (!tap) return std::nullopt;
       Tapping(*tap, seen);
+      const std::string what = tap->screen + "/" + tap->element;
+      if (NativeAdCovers(tap->at / engine::FitCanvas(touch->ScreenSize()).scale) &&
+          std::find(seen.underAd.begin(), seen.underAd.end(), what) == seen.underAd.end())
+        seen.underAd.push_back(what);
       return tap->at;
     });
     pilot.Begin(*touch);
@@ -177,6 +186,17 @@ class EndFlow : public ::testing::Test {
     }
   }
 
+  // The native ad is drawn above every screen (and takes no touch): a button beneath it is one
+  // the player cannot see.
+  static bool NativeAdCovers(glm::vec2 canvasPoint) {
+    KovraBase::UiManager* ui = KovraBase::UiManager::Instance();
+    AdStandInOverlay* ads = nullptr;
+    if (!ui || !ui->TryGetOverlay(ads) || !ads->IsShown()) return false;
+    const engine::Object* ad = ads->GetObject().Find("LoadMsgAd");
+    const auto* rect = ad && ad->ActiveInHierarchy() ? ad->GetComponent<engine::ui::RectTransform>() : nullptr;
+    return rect && rect->Contains(canvasPoint);
+  }
+
   GameDonePanel* Panel() {
     GameDonePanel* p = nullptr;
     return KovraBase::UiManager::Instance()->TryGetCurrentPanel(p) ? p : nullptr;
@@ -214,6 +234,7 @@ TEST_F(EndFlow, EveryFollowUpTheSaveCallsForRunsAndTheIncomeIsCreditedOnce) {
     for (const std::string& s : c.screens) EXPECT_TRUE(seen.screens.count(s)) << s << " was tapped\n" << Joined(seen.taps);
     for (const std::string& s : c.notScreens) EXPECT_FALSE(seen.screens.count(s)) << s << " stays away";
     EXPECT_GT(seen.earnings, 0);
+    EXPECT_TRUE(seen.underAd.empty()) << "hidden by the native ad:\n" << Joined(seen.underAd);
     EXPECT_EQ(seen.gainedOffScreens, seen.earnings) << "the income, once, and nothing else outside the prize screens";
     EXPECT_EQ(game_->save->Level(), c.level + 1);
     if (seen.screens.count("game_done_leaderboard")) {
@@ -247,6 +268,7 @@ TEST_F(EndFlow, AfterLevelTwoAnItemIsBoughtForCashAndTheBonusLevelStarts) {
   EXPECT_GT(seen.priceOfBought, 0);
   EXPECT_EQ(seen.cashOnBuyScreen, -seen.priceOfBought) << "paid once, at its price";
   EXPECT_EQ(seen.gainedOffScreens, seen.earnings);
+  EXPECT_TRUE(seen.underAd.empty()) << "hidden by the native ad:\n" << Joined(seen.underAd);
   EXPECT_EQ(game_->save->Cash(), cashBefore + seen.earnings - seen.priceOfBought);
   ASSERT_FALSE(seen.taps.empty());
   EXPECT_EQ(seen.taps.back(), std::string("game_done_bonus_level_rv/") + GameDoneBonusLevelRv::kPlayPath);

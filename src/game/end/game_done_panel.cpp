@@ -237,6 +237,13 @@ void GameDonePanel::SetIncomeVisible(bool on) {
   if (income) income->GetObject().SetActive(on);
 }
 
+// Both displays, the cash showing the balance now (a follow-up screen may have changed it).
+void GameDonePanel::SetMoneyVisible(bool on) {
+  SetCashVisible(on);
+  SetIncomeVisible(on);
+  if (on && cash) cash->SetValue(static_cast<float>(CashOfSave()));
+}
+
 void GameDonePanel::SetCashVisible(bool on) {
   if (cash) cash->GetObject().SetActive(on);
 }
@@ -365,10 +372,14 @@ engine::Routine GameDonePanel::CreditAndCount() {
   if (cash) co_await cash->AnimateValue(static_cast<float>(CashOfSave()), seconds);
   co_await engine::WaitSeconds{t.countedWait};
   if (!board) co_return;
+  // The board's card reaches down where the native ad stands: the ad steps aside, as for the
+  // chest room.
+  EndChannel::HideNativeAd();
   next.ShowLeaderboard(seconds);
   co_await engine::WaitUntil([&next] { return next.LeaderboardDone(); });
   co_await engine::WaitSeconds{t.leaderboardCloseWait};
   next.HideLeaderboard();
+  EndChannel::ShowNativeAd();
 }
 
 engine::Routine GameDonePanel::ContinueButton() {
@@ -388,16 +399,16 @@ engine::Routine GameDonePanel::FollowUp(bool bonus) {
   }
   if (next.CanShowGiftScreen() && EndChannel::IsVideoReady(VeskVideoStr::gift_qelt)) {
     co_await ContinueButton();
-    SetIncomeVisible(false);
-    SetCashVisible(false);
+    SetMoneyVisible(false);
     next.ShowGiftScreen();
     co_await engine::WaitWhile([&next] { return next.GiftScreenActive(); });
-    SetCashVisible(true);
-    SetIncomeVisible(true);
-    if (cash) cash->SetValue(static_cast<float>(CashOfSave()));
+    SetMoneyVisible(true);
   } else if (next.CanShowBuyItemScreen()) {
+    // The cards stand where the income and the cash are: they step aside, as for the gift.
+    SetMoneyVisible(false);
     next.ShowBuyItemScreen();
     co_await engine::WaitWhile([&next] { return next.BuyItemScreenActive(); });
+    SetMoneyVisible(true);
   } else {
     co_await ContinueButton();
   }

@@ -105,6 +105,7 @@ class GameDonePanel : public KovraBase::BasePanel {
   engine::Routine ContinueButton();
   void SetIncomeVisible(bool on);
   void SetCashVisible(bool on);
+  void SetMoneyVisible(bool on);
   void ShowBadge(int32_t amount);
   bool IsBonusLevel() const;
   float Wealth() const;
