@@ -85,6 +85,7 @@ struct FlowCase {
   int32_t keys;
   std::vector<std::string> screens;    // the follow-ups that must be tapped on
   std::vector<std::string> notScreens; // and those that must not appear
+  bool giftVideo = true;               // the gift screen's video fills
 };
 
 class EndFlow : public ::testing::Test {
@@ -92,6 +93,8 @@ class EndFlow : public ::testing::Test {
   void Boot(const FlowCase& c) {
     sdk::SdkConfig config;
     config.defaults.videoSeconds = 0.5f;
+    config.placements["gift_qelt"].ready = c.giftVideo;
+    config.placements["gift_qelt"].videoSeconds = 0.5f;
     sdk::Simulator::Start(config, sdk::SdkSession{"normal", {}, false});
     game_ = scenario::Boot(dir_.path());
     ASSERT_TRUE(game_ && game_->levelMode);
@@ -221,6 +224,9 @@ TEST_F(EndFlow, EveryFollowUpTheSaveCallsForRunsAndTheIncomeIsCreditedOnce) {
       // Level 3 with three keys: the chest room before the credit, the gift after it.
       {"level 3 keys", 3, 0, 3, {"chest_room", "game_done_leaderboard", "get_gift_screen"},
        {"buy_item_screen", "game_done_bonus_level_rv"}},
+      // Without the gift's video the buy-item screen comes in its place; no keys, no chest room.
+      {"level 3 no gift video", 3, 0, 0, {"game_done_leaderboard", "buy_item_screen"},
+       {"chest_room", "get_gift_screen"}, false},
   };
   for (const FlowCase& c : cases) {
     SCOPED_TRACE(c.name);
