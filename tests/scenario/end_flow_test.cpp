@@ -64,6 +64,7 @@ struct FlowSeen {
   std::set<std::string> screens;  // the screens tapped on
   std::vector<std::string> underAd;  // taps whose button the native ad's stand-in covered
   bool won = false;
+  int32_t cashAtGoal = 0;         // the hub's shopping before the run is done by then
   bool levelRebuilt = false;
   int32_t earnings = 0;           // the panel's income at its credit
   int64_t gainedOffScreens = 0;   // net worth gained while no paying follow-up was up
@@ -146,6 +147,7 @@ class EndFlow : public ::testing::Test {
       if (Player* p = mode.GetPlayer(); p && p->State() == GameState::GameDone && goalAt < 0.0) {
         goalAt = t;
         seen.won = true;
+        seen.cashAtGoal = save.Cash();
       }
       if (GameDonePanel* panel = Panel()) seen.earnings = panel->Earnings();
       Observe(seen, networth, cash, items);
@@ -264,7 +266,6 @@ TEST_F(EndFlow, EveryFollowUpTheSaveCallsForRunsAndTheIncomeIsCreditedOnce) {
 TEST_F(EndFlow, AfterLevelTwoAnItemIsBoughtForCashAndTheBonusLevelStarts) {
   KovraBase::Random::InitState(7);
   Boot({"level 2", 2, 5000, 0, {}, {}});
-  const int32_t cashBefore = game_->save->Cash();
   const FlowSeen seen = Play();
   ASSERT_TRUE(seen.won);
   EXPECT_TRUE(seen.levelRebuilt) << Joined(seen.taps);
@@ -275,7 +276,7 @@ TEST_F(EndFlow, AfterLevelTwoAnItemIsBoughtForCashAndTheBonusLevelStarts) {
   EXPECT_EQ(seen.cashOnBuyScreen, -seen.priceOfBought) << "paid once, at its price";
   EXPECT_EQ(seen.gainedOffScreens, seen.earnings);
   EXPECT_TRUE(seen.underAd.empty()) << "hidden by the native ad:\n" << Joined(seen.underAd);
-  EXPECT_EQ(game_->save->Cash(), cashBefore + seen.earnings - seen.priceOfBought);
+  EXPECT_EQ(game_->save->Cash(), seen.cashAtGoal + seen.earnings - seen.priceOfBought);
   ASSERT_FALSE(seen.taps.empty());
   EXPECT_EQ(seen.taps.back(), std::string("game_done_bonus_level_rv/") + GameDoneBonusLevelRv::kPlayPath);
   ASSERT_NE(game_->levelMode->Level(), nullptr);
