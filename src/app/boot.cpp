@@ -292,7 +292,7 @@ void MainSceneBuild::BuildScreensAndBridge() {
   });
   GameDonePanel::Wire({WireValue(assets_, SharedValue::MultipliersCollected), WireValue(assets_, SharedValue::Wealth),
                        WireValue(assets_, SharedValue::CurrentLevelType), WireValue(assets_, SharedValue::BonusMoneyPileCount),
-                       assets_.Get<MetaData>("MetaData")});
+                       assets_.Get<MetaData>("MetaData"), assets_.Find<AlbumContent>("AlbumContent")});
   KovraBase::UiManager& ui = scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(game_->screens.get());
   game_->vesk = &CreateChannelBridge(scene, *touch_, assetsDir_, *assets_.Get<GiftContent>("GiftContent"));
   if (auto* data = game_->vesk->GetObject().GetComponent<VeskDataManager>()) data->now = DeviceClock();

@@ -34,7 +34,6 @@ const FloatField kEndFlowFloats[] = {
     {"countExtraSeconds", &EndFlowTuning::countExtraSeconds, engine::NonNegative},
     {"countFullIncome", &EndFlowTuning::countFullIncome, engine::Positive},
     {"countedWait", &EndFlowTuning::countedWait, engine::NonNegative},
-    {"collectibleIncrement", &EndFlowTuning::collectibleIncrement, engine::Between(0.0, 1.0)},
     {"bonusContinueDelay", &EndFlowTuning::bonusContinueDelay, engine::NonNegative},
     {"wheelIdleSpeed", &EndFlowTuning::wheelIdleSpeed, engine::NonNegative},
     {"wheelIdleLoopSeconds", &EndFlowTuning::wheelIdleLoopSeconds, engine::Positive},

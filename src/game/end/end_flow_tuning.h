@@ -34,7 +34,6 @@ struct EndFlowTuning {
   float countFullIncome = 400.0f;
   float countedWait = 0.5f;
   int32_t bonusOfferEvery = 3;         // the bonus level after every third level
-  float collectibleIncrement = 0.1f;
 
   // The games (multiply_games.h).
   int32_t basicMultiplier = 2;

@@ -13,6 +13,7 @@
 #include "engine/ui/ui.h"
 #include "game/core/misc_math.h"
 #include "game/core/random.h"
+#include "game/end/game_done_money.h"
 #include "game/progress/save_game_manager.h"
 
 namespace {
@@ -36,9 +37,6 @@ constexpr size_t kMaxNameBytes = 24;
 constexpr float kPopSeconds = 0.3f;
 constexpr float kRollSeconds = 0.45f;
 constexpr float kRollDistance = 60.0f;
-// The piggy bank's fill pulse.
-constexpr float kPiggyPulseScale = 1.12f;
-constexpr float kPiggyPulseSeconds = 0.18f;
 // The piggy bank stops this long before the count does.
 constexpr float kPiggyEarlyStop = 0.25f;
 
@@ -156,6 +154,8 @@ void LeaderboardPlayer::CountTo(int32_t newNetworth, int32_t newStanding, float 
   tweens.Int(*this, cachedStanding, newStanding, duration, [this](int v) { ShowStanding(v); }).SetEase(engine::Ease::Linear);
 }
 
+void LeaderboardPlayer::FinishCount() { GetScene().Tweens().KillAll(*this, true); }
+
 // ---- GameDoneLeaderboard
 
 namespace {
@@ -165,7 +165,7 @@ const RivalNames* gRivalNames = nullptr;
 void DeclareLeaderboardElements() {
   using K = engine::ui::ElementKind;
   engine::ui::RequireElements("game_done_leaderboard",
-                              {{"Card", K::Image}, {"Card/Piggy", K::Image}, {"Card/Rows", K::Rect},
+                              {{"Card", K::Image}, {"Card/Piggy", K::Rect}, {"Card/Piggy/Body", K::Image}, {"Card/Piggy/Coin", K::Image}, {"Card/Rows", K::Rect},
                                {"Card/Rows/You/Standing", K::Text}, {"Card/Rows/You/Tag", K::Text},
                                {"Card/Rows/You/Networth", K::Text}, {"Card/Next", K::Button}});
 }
@@ -179,7 +179,10 @@ void RegisterLeaderboardScreen(KovraBase::UiElementsCollection& screens, const R
 void GameDoneLeaderboard::Awake() {
   names = gRivalNames;
   card_ = GetObject().Find("Card");
-  if (auto* piggy = Element<engine::ui::Image>("Card/Piggy")) piggyBank = &piggy->GetObject();
+  if (auto* piggy = Element<engine::ui::RectTransform>("Card/Piggy")) {
+    piggyBank = &piggy->GetObject().AddComponent<PiggyBank>();
+    piggyBank->Bind();
+  }
   if (auto* next = Element<engine::ui::Button>("Card/Next")) {
     nextButton = &next->GetObject();
     wires_.push_back(next->onClick.Connect([this] { OnNextClicked(); }));
@@ -238,19 +241,10 @@ void GameDoneLeaderboard::SetOtherPlayersInfo(int32_t playerStanding) {
   }
 }
 
+bool GameDoneLeaderboard::PiggyFilling() const { return piggyBank && piggyBank->Filling(); }
+
 void GameDoneLeaderboard::SetPiggyFill(bool on) {
-  piggyFilling_ = on;
-  piggyTween_.Kill();
-  auto* rect = piggyBank ? piggyBank->GetComponent<engine::ui::RectTransform>() : nullptr;
-  if (!rect) return;
-  rect->scale = glm::vec2(1.0f);
-  if (!on) return;
-  piggyTween_ = GetScene()
-                    .Tweens()
-                    .Float(*this, 1.0f, kPiggyPulseScale, kPiggyPulseSeconds, [rect](float v) { rect->scale = glm::vec2(v); })
-                    .SetLoops(-1, engine::LoopType::Yoyo)
-                    .SetEase(engine::Ease::InOutSine)
-                    .SetRealTime();
+  if (piggyBank) piggyBank->SetFill(on);
 }
 
 void GameDoneLeaderboard::PlayCard(float fromScale, float toScale, float seconds) {
@@ -265,6 +259,9 @@ void GameDoneLeaderboard::PlayCard(float fromScale, float toScale, float seconds
 }
 
 void GameDoneLeaderboard::ShowNext() {
+  // The sequence's interval may end a frame before the count it waited for: the button never
+  // comes with the player's row short of its number.
+  for (LeaderboardPlayer* row : humanPlayers) row->FinishCount();
   if (nextButton) nextButton->SetActive(true);
 }
 
@@ -317,7 +314,7 @@ void GameDoneLeaderboard::Show() {
 
 void GameDoneLeaderboard::Hide() {
   GetScene().Tweens().KillAll(*this);
-  piggyFilling_ = false;
+  SetPiggyFill(false);
   BasePanel::Hide();
 }
 

@@ -28,6 +28,7 @@ namespace engine::ui {
 class Button;
 class Text;
 }  // namespace engine::ui
+class PiggyBank;
 
 // One row: standing ("#123"), handle and net worth.
 class LeaderboardPlayer : public engine::Component {
@@ -41,6 +42,8 @@ class LeaderboardPlayer : public engine::Component {
   void SetInfo(int32_t networth, int32_t standing, const std::string& gamerTag);
   // Counts both numbers linearly to the new ones over `duration` seconds.
   void CountTo(int32_t newNetworth, int32_t newStanding, float duration);
+  // Jumps a running count to its end.
+  void FinishCount();
 
  private:
   void ShowNetworth(int32_t v);
@@ -81,7 +84,7 @@ class GameDoneLeaderboard : public KovraBase::BasePanel {
   static constexpr const char* kPlayerTag = "You";
 
   engine::Object* nextButton = nullptr;
-  engine::Object* piggyBank = nullptr;
+  PiggyBank* piggyBank = nullptr;  // the same bank as the end panel's cash (game_done_money.h)
   std::vector<LeaderboardPlayer*> humanPlayers;
   std::vector<LeaderboardPlayer*> otherPlayers;  // display order
   const RivalNames* names = nullptr;
@@ -106,7 +109,7 @@ class GameDoneLeaderboard : public KovraBase::BasePanel {
 
   // The handles of the rows, for tests and pictures.
   std::string ShownTag(const LeaderboardPlayer& row) const;
-  bool PiggyFilling() const { return piggyFilling_; }
+  bool PiggyFilling() const;
 
  protected:
   void Awake() override;
@@ -117,10 +120,8 @@ class GameDoneLeaderboard : public KovraBase::BasePanel {
   void PlayCard(float fromScale, float toScale, float seconds);
 
   bool isDone = false;
-  bool piggyFilling_ = false;
   engine::Object* card_ = nullptr;
   engine::Object* rows_ = nullptr;
-  engine::Tween piggyTween_;
   std::vector<engine::Connection> wires_;
 };
 

@@ -16,7 +16,9 @@ constexpr float kPunchScale = 1.35f;
 constexpr float kPunchSeconds = 0.45f;
 // A coin's fall into the bank's slot, and the bank's bob while it fills.
 constexpr float kCoinDropSeconds = 0.32f;
-constexpr float kCoinDropHeight = 100.0f;
+// The coin falls from this share of the body's height above its rest, so a small bank drops
+// a short way.
+constexpr float kCoinDropShare = 0.42f;
 constexpr float kBobScale = 1.06f;
 constexpr float kBobSeconds = 0.16f;
 }  // namespace
@@ -110,15 +112,26 @@ void PiggyBank::DropCoin() {
   engine::ui::RectTransform* coin = coin_;
   coin->GetObject().SetActive(true);
   const glm::vec2 rest = coinRest_;
-  coin->offset = rest + glm::vec2(0.0f, kCoinDropHeight);
+  const float height = (body_ ? body_->size.y : 240.0f) * kCoinDropShare;
+  coin->offset = rest + glm::vec2(0.0f, height);
   // Each fall restarts from above the slot; the loop runs until the fill ends.
-  drop_ = GetScene().Tweens().Float(*this, kCoinDropHeight, 0.0f, kCoinDropSeconds, [coin, rest](float h) {
+  drop_ = GetScene().Tweens().Float(*this, height, 0.0f, kCoinDropSeconds, [coin, rest](float h) {
     coin->offset = rest + glm::vec2(0.0f, h);
   });
   drop_.SetEase(engine::Ease::InQuad).SetLoops(-1, engine::LoopType::Restart);
 }
 
 // --- The cash display --------------------------------------------------------------------------
+
+GameDoneNetWorth& AddNetWorthDisplay(engine::Object& root) {
+  auto& display = root.AddComponent<GameDoneNetWorth>();
+  if (engine::Object* amount = root.Find("Amount")) display.text = amount->GetComponent<engine::ui::Text>();
+  if (engine::Object* piggy = root.Find("Piggy")) {
+    display.piggyBank = &piggy->AddComponent<PiggyBank>();
+    display.piggyBank->Bind();
+  }
+  return display;
+}
 
 engine::Routine GameDoneNetWorth::AnimateValue(float value, float duration) {
   const float from = cachedValue;

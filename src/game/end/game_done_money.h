@@ -18,6 +18,9 @@
 #include "engine/scene/component.h"
 #include "engine/tween/tween.h"
 
+namespace engine {
+class Object;
+}
 namespace engine::ui {
 class Text;
 class RectTransform;
@@ -84,3 +87,7 @@ class GameDoneNetWorth : public GameDoneMoneyDisplay {
   // cachedValue is the target at once, so a later count starts from there.
   engine::Routine AnimateValue(float value, float duration);
 };
+
+// Makes `root` a cash display: its "Amount" text and its "Piggy" bank (with "Body" and "Coin"),
+// each when the layout has it. Every screen that shows the cash builds it this way.
+GameDoneNetWorth& AddNetWorthDisplay(engine::Object& root);

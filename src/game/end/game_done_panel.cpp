@@ -18,6 +18,7 @@
 #include "game/end/end_flow_tuning.h"
 #include "game/end/game_done_money.h"
 #include "game/end/multiply_games.h"
+#include "game/progress/album_content.h"
 #include "game/progress/save_game_manager.h"
 
 namespace {
@@ -96,14 +97,7 @@ void GameDonePanel::BindElements() {
   }
   if (auto* badge = Element<engine::ui::Image>("Income/Badge")) multiplier = &badge->GetObject();
   multiText = Element<engine::ui::Text>("Income/Badge/Text");
-  if (auto* cashRoot = Element<engine::ui::RectTransform>("Cash")) {
-    cash = &cashRoot->GetObject().AddComponent<GameDoneNetWorth>();
-    cash->text = Element<engine::ui::Text>("Cash/Amount");
-    if (auto* piggy = Element<engine::ui::RectTransform>("Cash/Piggy")) {
-      cash->piggyBank = &piggy->GetObject().AddComponent<PiggyBank>();
-      cash->piggyBank->Bind();
-    }
-  }
+  if (auto* cashRoot = Element<engine::ui::RectTransform>("Cash")) cash = &AddNetWorthDisplay(cashRoot->GetObject());
   if (auto* banner = Element<engine::ui::Image>("Complete")) complete = &banner->GetObject();
   norContinue = Element<engine::ui::Button>("Continue");
   OnClick(norContinue, [this] { SetDone(); });
@@ -243,6 +237,13 @@ void GameDonePanel::SetIncomeVisible(bool on) {
   if (income) income->GetObject().SetActive(on);
 }
 
+// Both displays, the cash showing the balance now (a follow-up screen may have changed it).
+void GameDonePanel::SetMoneyVisible(bool on) {
+  SetCashVisible(on);
+  SetIncomeVisible(on);
+  if (on && cash) cash->SetValue(static_cast<float>(CashOfSave()));
+}
+
 void GameDonePanel::SetCashVisible(bool on) {
   if (cash) cash->GetObject().SetActive(on);
 }
@@ -371,10 +372,14 @@ engine::Routine GameDonePanel::CreditAndCount() {
   if (cash) co_await cash->AnimateValue(static_cast<float>(CashOfSave()), seconds);
   co_await engine::WaitSeconds{t.countedWait};
   if (!board) co_return;
+  // The board's card reaches down where the native ad stands: the ad steps aside, as for the
+  // chest room.
+  EndChannel::HideNativeAd();
   next.ShowLeaderboard(seconds);
   co_await engine::WaitUntil([&next] { return next.LeaderboardDone(); });
   co_await engine::WaitSeconds{t.leaderboardCloseWait};
   next.HideLeaderboard();
+  EndChannel::ShowNativeAd();
 }
 
 engine::Routine GameDonePanel::ContinueButton() {
@@ -394,16 +399,16 @@ engine::Routine GameDonePanel::FollowUp(bool bonus) {
   }
   if (next.CanShowGiftScreen() && EndChannel::IsVideoReady(VeskVideoStr::gift_qelt)) {
     co_await ContinueButton();
-    SetIncomeVisible(false);
-    SetCashVisible(false);
+    SetMoneyVisible(false);
     next.ShowGiftScreen();
     co_await engine::WaitWhile([&next] { return next.GiftScreenActive(); });
-    SetCashVisible(true);
-    SetIncomeVisible(true);
-    if (cash) cash->SetValue(static_cast<float>(CashOfSave()));
+    SetMoneyVisible(true);
   } else if (next.CanShowBuyItemScreen()) {
+    // The cards stand where the income and the cash are: they step aside, as for the gift.
+    SetMoneyVisible(false);
     next.ShowBuyItemScreen();
     co_await engine::WaitWhile([&next] { return next.BuyItemScreenActive(); });
+    SetMoneyVisible(true);
   } else {
     co_await ContinueButton();
   }
@@ -412,12 +417,13 @@ engine::Routine GameDonePanel::FollowUp(bool bonus) {
 engine::Routine GameDonePanel::CollectiblesStep() {
   EndFlowFollowUps& next = EndFlowFollowUps::Current();
   SaveGameManager* save = Save();
-  if (!save || !save->HasCollectibleToUnlock() || !next.HasCollectiblesStep()) co_return;
+  const AlbumContent* album = gGameDoneWiring.album;
+  if (!save || !album || !save->HasCollectibleToUnlock() || !next.HasCollectiblesStep()) co_return;
   if (complete) complete->SetActive(false);
   if (multiplier) multiplier->SetActive(false);
   SetIncomeVisible(false);
   SetCashVisible(false);
-  next.RunCollectibles(EndTuning().collectibleIncrement);
+  next.RunCollectibles(album->progressPerLevel);
   co_await engine::WaitUntil([&next] { return next.CollectiblesDone(); });
   next.HideCollectibles();
 }

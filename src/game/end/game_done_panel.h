@@ -33,6 +33,7 @@ class Text;
 class RectTransform;
 }  // namespace engine::ui
 struct MetaData;
+struct AlbumContent;
 struct ChestRewardData;
 class GameDoneIncome;
 class GameDoneNetWorth;
@@ -58,6 +59,8 @@ class GameDonePanel : public KovraBase::BasePanel {
     LevelTypeValue* currentLevelType = nullptr;
     KovraBase::FloatValue* bonusMoneyPileCount = nullptr;
     const MetaData* catalogue = nullptr;  // for the chest room's best prize
+    // The album owns its bar: a won level adds its progressPerLevel (null: no collectibles step).
+    const AlbumContent* album = nullptr;
   };
   static void Wire(const Wiring& wiring);
   // The elements the panel looks up, declared for --check-content.
@@ -102,6 +105,7 @@ class GameDonePanel : public KovraBase::BasePanel {
   engine::Routine ContinueButton();
   void SetIncomeVisible(bool on);
   void SetCashVisible(bool on);
+  void SetMoneyVisible(bool on);
   void ShowBadge(int32_t amount);
   bool IsBonusLevel() const;
   float Wealth() const;

@@ -12,6 +12,8 @@
 #include "game/channel/vesk_channel.h"
 #include "game/core/misc_math.h"
 #include "game/core/shared_values.h"
+#include "game/end/end_flow_tuning.h"
+#include "game/end/game_done_money.h"
 #include "game/progress/album_content.h"
 #include "game/progress/save_game_manager.h"
 #include "game/ui/hub_services.h"
@@ -124,7 +126,7 @@ void CollectibleOverlay::Awake() {
   album = gAlbumWiring.album;
   negativeCollectible = gAlbumWiring.negative;
   positiveCollectible = gAlbumWiring.positive;
-  cash = Element<engine::ui::Text>("Card/Cash/Amount");
+  if (auto* box = Element<engine::ui::Image>("Card/Cash")) cash = &AddNetWorthDisplay(box->GetObject());
   if (auto* unlock = Element<engine::ui::Button>("Card/Unlock/Button")) {
     btnRoot = unlock->GetObject().Parent();
     WireClick(unlock, wires_, [this] { OnRandomUnlock(); });
@@ -175,16 +177,20 @@ void CollectibleOverlay::Show() {
   UpdateUI();
 }
 
-void CollectibleOverlay::ShowCash() {
+void CollectibleOverlay::ShowCash(bool count) {
   const SaveGameManager* save = AlbumSave();
-  if (cash) cash->SetText(fmt::format("{}", save ? save->Cash() : 0));
+  if (!cash) return;
+  const auto balance = static_cast<float>(save ? save->Cash() : 0);
+  // The count takes as long as the end of a level's count of the same amount.
+  if (count) cash->StartRoutine(cash->AnimateValue(balance, EndTuning().CountSeconds(balance - cash->CachedValue())));
+  else cash->SetValue(balance);
 }
 
-void CollectibleOverlay::UpdateUI() {
+void CollectibleOverlay::UpdateUI(bool countCash) {
   const SaveGameManager* save = AlbumSave();
   if (btnRoot) btnRoot->SetActive(save && save->HasCollectibleToUnlock());
   if (getMoneyBtn) getMoneyBtn->SetActive(Hub::IsADReady(kAlbumMoneyVideo));
-  ShowCash();
+  ShowCash(countCash);
   if (unlockMoneyCount) unlockMoneyCount->SetText(fmt::format("{}", UnlockPrice()));
   if (auto* unlock = btnRoot ? btnRoot->Find("Button") : nullptr)
     if (auto* image = unlock->GetComponent<engine::ui::Image>())
@@ -208,7 +214,7 @@ void CollectibleOverlay::OnRandomUnlock() {
     return;
   }
   save->DecreaseCash(price);
-  ShowCash();
+  ShowCash(false);
   save->UnlockRandomCollectibles();
   UpdateUI();
 }
@@ -223,7 +229,7 @@ void CollectibleOverlay::OnGetMoneyClick() {
     if (money) money->interactable = true;
     if (!ok) return;
     if (SaveGameManager* save = AlbumSave()) save->MoneyCollected(o->album ? o->album->freeMoneyReward : 0);
-    o->UpdateUI();
+    o->UpdateUI(true);
   });
 }
 
@@ -381,7 +387,7 @@ std::string GameDoneCollectibles::PilotChoice() const {
 void DeclareAlbumElements(const AlbumContent* album) {
   using K = engine::ui::ElementKind;
   std::vector<engine::ui::RequiredElement> overlay = {
-      {"Card/Close", K::Button},       {"Card/Cash/Amount", K::Text}, {"Card/Unlock/Button", K::Button},
+      {"Card/Close", K::Button},       {"Card/Cash/Amount", K::Text}, {"Card/Cash/Piggy/Body", K::Image}, {"Card/Unlock/Button", K::Button},
       {"Card/Unlock/Button/Price", K::Text}, {"Card/GetMoney", K::Button}, {"Card/GetMoney/Amount", K::Text},
       {"Card/Pairs", K::Rect}};
   for (int32_t i = 0; album && i < album->PairCount(); ++i) {

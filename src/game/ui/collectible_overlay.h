@@ -28,6 +28,7 @@ class Image;
 class Text;
 }  // namespace engine::ui
 struct AlbumContent;
+class GameDoneNetWorth;
 
 // The album's videos.
 inline constexpr const char* kAlbumMoneyVideo = "home_qelt";
@@ -67,7 +68,7 @@ class CollectibleButton : public engine::Component {
 
 class CollectibleOverlay : public KovraBase::BasePanel {
  public:
-  engine::ui::Text* cash = nullptr;  // the cash balance (a plain number for now)
+  GameDoneNetWorth* cash = nullptr;  // the cash balance with its piggy bank
   std::vector<CollectibleButton*> negButtons;
   std::vector<CollectibleButton*> posButtons;
   KovraBase::IntValue* negativeCollectible = nullptr;
@@ -91,8 +92,9 @@ class CollectibleOverlay : public KovraBase::BasePanel {
   void Awake() override;
 
  private:
-  void UpdateUI();
-  void ShowCash();
+  // countCash: the cash counts up to the balance (after money came in) instead of jumping.
+  void UpdateUI(bool countCash = false);
+  void ShowCash(bool count);
   void FindPairButtons();
   std::vector<engine::Connection> wires_;
 };

@@ -23,6 +23,7 @@
 #include "game/end/game_done_money.h"
 #include "game/end/game_done_panel.h"
 #include "game/end/multiply_games.h"
+#include "game/progress/album_content.h"
 #include "game/progress/save_fixture.h"
 #include "sdk/callback_pump.h"
 #include "sdk/callback_queue.h"
@@ -76,7 +77,7 @@ class EndFlowTest : public ::testing::Test {
     screens.Add<GameDonePanel>(GameDonePanel::kLayout);
     ui = &scene.CreateObject("UiManager").AddComponent<KovraBase::UiManager>(&screens);
     GameDonePanel::Wire({Values().multipliers, Values().wealth, Values().currentLevelType, Values().pile,
-                         &world->catalogue});
+                         &world->catalogue, &album});
   }
   void TearDown() override {
     GameDonePanel::Wire({});
@@ -84,6 +85,8 @@ class EndFlowTest : public ::testing::Test {
     sdk::Simulator::Reset();
     sdk::CallbackQueue::Clear();
   }
+
+  AlbumContent album;  // the collectibles step's increment: its progressPerLevel, 0.1
 
   struct Wired {
     KovraBase::IntValue* multipliers;

@@ -207,6 +207,8 @@ TEST_F(LeaderboardScreen, InitShowsThePlayerAmongItsRivalsAndTheCountRollsToTheN
   world.manager->MoneyCollected(60000);
   board->CountPlayerNetworth(1.0f);
   EXPECT_TRUE(board->PiggyFilling());
+  ASSERT_NE(board->piggyBank, nullptr);
+  EXPECT_TRUE(board->GetObject().Find("Card/Piggy/Coin")->ActiveSelf()) << "coins drop into the bank, as on the end panel";
   Frames(0.5f);
   EXPECT_GT(you.cachedNetworth, 50000);
   EXPECT_LT(you.cachedNetworth, 110000);
@@ -230,9 +232,10 @@ TEST_F(LeaderboardScreen, TheSequenceEndsOnTheNextButtonWhichTheAutopilotTaps) {
   board->PlaySequence(0.8f);
   Frames(0.6f);
   EXPECT_EQ(board->PilotChoice(), "") << "nothing to tap while the count runs";
-  Frames(1.0f);
+  for (int i = 0; i < 20 && board->PilotChoice().empty(); ++i) Frames(0.05f);
   ASSERT_EQ(board->PilotChoice(), "Card/Next");
-  EXPECT_EQ(TextOf(board->humanPlayers[0]->networth), "1500");
+  EXPECT_EQ(TextOf(board->humanPlayers[0]->networth), "1500") << "the button comes with the count at its end";
+  EXPECT_EQ(TextOf(board->humanPlayers[0]->standing), "#" + std::to_string(Leaderboard::GetStanding(1500)));
   auto* next = board->GetObject().Find(board->PilotChoice())->GetComponent<engine::ui::Button>();
   ASSERT_TRUE(next->Click());
   EXPECT_TRUE(board->IsDone());

@@ -14,6 +14,7 @@
 #include "game/channel/vesk_channel.h"
 #include "game/core/shared_values.h"
 #include "game/core/ui_manager.h"
+#include "game/end/game_done_money.h"
 #include "game/progress/album_content.h"
 #include "game/progress/save_fixture.h"
 #include "game/ui/collectible_overlay.h"
@@ -177,6 +178,16 @@ TEST_F(AlbumTest, TheMoneyVideoPaysOnlyWhenWatchedAndIsOfferedOnlyWhenReady) {
   videos.Finish(true);
   EXPECT_EQ(Save().Cash(), before + 1000);
   EXPECT_EQ(Save().Networth(), before + 1000);
+  // The cash display is the end of level's: it counts up while its piggy bank fills.
+  ASSERT_NE(a.cash, nullptr);
+  ASSERT_NE(a.cash->piggyBank, nullptr);
+  Frames(0.2f);
+  EXPECT_TRUE(a.cash->piggyBank->Filling());
+  const int shownMidway = std::stoi(Text(a, "Card/Cash/Amount"));
+  EXPECT_GT(shownMidway, before);
+  EXPECT_LT(shownMidway, before + 1000);
+  Frames(1.5f);
+  EXPECT_FALSE(a.cash->piggyBank->Filling());
   EXPECT_EQ(Text(a, "Card/Cash/Amount"), std::to_string(before + 1000));
   videos.ready = false;
   ui->HideOverlay<CollectibleOverlay>();
