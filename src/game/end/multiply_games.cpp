@@ -192,10 +192,10 @@ void TapTimeMeter::Update() {
 // coming back at 2 minus that.
 double TapTimeMeter::NextBestPass(double after) const {
   const double pass = EndTuning().meterSweepSeconds;
+  const double travel = travelRight_ - travelLeft_;
   const int32_t best = BestValue();
   double next = std::numeric_limits<double>::max();
   for (const Zone& z : zoneRanges_) {
-    const double travel = travelRight_ - travelLeft_;
     if (z.marker->value != best || travel <= 0.0 || pass <= 0.0) continue;
     const double share = std::clamp((0.5 * (z.left + z.right) - travelLeft_) / travel, 0.0, 1.0);
     const double out = std::acos(1.0 - 2.0 * share) / kMeterPi;
