@@ -19,6 +19,7 @@
 #include "game/end/end_channel.h"
 #include "game/end/end_flow_tuning.h"
 #include "game/progress/save_game_manager.h"
+#include "game/run/pilot_choices.h"
 
 namespace {
 // The look of the wheel: the labels' ring, the sectors' smoothness, the needle's kick.
@@ -30,6 +31,7 @@ constexpr glm::vec4 kPrizeColour{1.0f, 0.84f, 0.31f, 1.0f};  // the label won li
 // A lit meter zone stands out.
 constexpr float kLitZoneScale = 1.12f;
 constexpr float kUnlitZoneAlpha = 0.55f;
+constexpr double kMeterPi = 3.14159265358979323846;
 
 float WrapDegrees(float a) {
   a = std::fmod(a, 360.0f);
@@ -113,8 +115,9 @@ void GameDoneMultiplyBasic::OnClaimClicked() {
 // --- Tap-time meter --------------------------------------------------------------------------
 
 void TapTimeMeter::Bind(engine::Object& meter) {
+  float barWidth = 0.0f;
   if (engine::Object* bar = meter.Find("Bar"))
-    if (auto* r = bar->GetComponent<engine::ui::RectTransform>()) barWidth_ = r->size.x;
+    if (auto* r = bar->GetComponent<engine::ui::RectTransform>()) barWidth = r->size.x;
   if (engine::Object* n = meter.Find("Needle")) needle_ = n->GetComponent<engine::ui::RectTransform>();
   engine::Object* zones = meter.Find("Zones");
   for (size_t i = 0; zones && i < zones->ChildCount(); ++i) {
@@ -128,15 +131,31 @@ void TapTimeMeter::Bind(engine::Object& meter) {
                            rect->offset.x + rect->size.x * 0.5f});
     zones_.push_back(&marker);
   }
+  FitTravel(barWidth);
   Place(0.0f);
+}
+
+// The needle sweeps the zones from the first one's left edge to the last one's right: over the
+// bar's bare ends no zone would be lit, and the unlit fallback (the best value) would pay most
+// where the needle, slowing to turn, is easiest to catch. Without zones it sweeps the bar.
+void TapTimeMeter::FitTravel(float barWidth) {
+  travelLeft_ = -0.5f * barWidth;
+  travelRight_ = 0.5f * barWidth;
+  if (zoneRanges_.empty()) return;
+  travelLeft_ = zoneRanges_.front().left;
+  travelRight_ = zoneRanges_.front().right;
+  for (const Zone& z : zoneRanges_) {
+    travelLeft_ = std::min(travelLeft_, z.left);
+    travelRight_ = std::max(travelRight_, z.right);
+  }
 }
 
 void TapTimeMeter::Place(float share) {
   share_ = std::clamp(share, 0.0f, 1.0f);
-  const float x = (share_ - 0.5f) * barWidth_;
+  const float x = glm::mix(travelLeft_, travelRight_, share_);
   if (needle_) needle_->offset.x = x;
   for (Zone& z : zoneRanges_) {
-    const bool lit = x >= z.left && x < z.right;
+    const bool lit = x >= z.left && (x < z.right || z.right >= travelRight_);  // the far end lights the last zone
     z.marker->SetEnabled(lit);
     if (auto* rect = z.marker->GetObject().GetComponent<engine::ui::RectTransform>())
       rect->scale = glm::vec2(1.0f, lit ? kLitZoneScale : 1.0f);
@@ -157,17 +176,44 @@ int32_t TapTimeMeter::BestValue() const {
 }
 
 // The needle sweeps to and fro, slowing at the ends like a pendulum, so it reads as smooth.
+float TapTimeMeter::NeedleShare(double time, double passSeconds) {
+  if (passSeconds <= 0.0) return 0.0f;
+  const double phase = std::fmod(time / passSeconds, 2.0);
+  return static_cast<float>(0.5 - 0.5 * std::cos(phase * kMeterPi));
+}
+
 void TapTimeMeter::Update() {
-  time_ += GetScene().GetClock().deltaTime;
+  lastStep_ = GetScene().GetClock().deltaTime;
+  time_ += lastStep_;
+  Place(NeedleShare(time_, EndTuning().meterSweepSeconds));
+}
+
+// The needle is at share s going right at phase acos(1 - 2s) / pi of the two-pass cycle, and
+// coming back at 2 minus that.
+double TapTimeMeter::NextBestPass(double after) const {
   const double pass = EndTuning().meterSweepSeconds;
-  const double phase = std::fmod(time_ / pass, 2.0);
-  Place(static_cast<float>(0.5 - 0.5 * std::cos(phase * 3.14159265358979)));
+  const double travel = travelRight_ - travelLeft_;
+  const int32_t best = BestValue();
+  double next = std::numeric_limits<double>::max();
+  for (const Zone& z : zoneRanges_) {
+    if (z.marker->value != best || travel <= 0.0 || pass <= 0.0) continue;
+    const double share = std::clamp((0.5 * (z.left + z.right) - travelLeft_) / travel, 0.0, 1.0);
+    const double out = std::acos(1.0 - 2.0 * share) / kMeterPi;
+    const double cycle = std::floor(after / (2.0 * pass));
+    for (double k = cycle; k <= cycle + 1.0; k += 1.0)
+      for (double phase : {out, 2.0 - out}) {
+        const double t = (2.0 * k + phase) * pass;
+        if (t > after) next = std::min(next, t);
+      }
+  }
+  return next == std::numeric_limits<double>::max() ? after : next;
 }
 
 std::string GameDoneMultiplyTapTime::GetRvId() const { return VeskVideoStr::level_win_qelt; }
 
 void GameDoneMultiplyTapTime::Init() {
   GameDoneMultiplyBase::Init();
+  pilotPlanned_ = false;  // a new offer: the pilot looks afresh
   if (claimBtn) {
     claimBtn->GetObject().SetActive(true);
     claimBtn->interactable = true;
@@ -176,8 +222,24 @@ void GameDoneMultiplyTapTime::Init() {
 }
 
 std::string GameDoneMultiplyTapTime::PilotChoice() const {
-  if (!claimBtn || !claimBtn->interactable || hasValue || !animator) return "";
-  return animator->LitValue() == animator->BestValue() ? "Claim" : "";
+  if (!claimBtn || !claimBtn->interactable || hasValue || !animator || !animator->Enabled()) return "";
+  const double now = animator->Time();
+  const double toLand = animator->LastStep() * kPilotTapFramesToLand;
+  if (toLand <= 0.0) return "";  // the needle has not moved yet: no pace to time the tap by
+  if (!pilotPlanned_ || now >= pilotTapAt_) pilotTapAt_ = PlanPilotTap(now);
+  pilotPlanned_ = true;
+  // Named in the frame before the one the tap lands in, so the meter stops at the planned time.
+  return now + toLand >= pilotTapAt_ ? "Claim" : "";
+}
+
+// Aimed at a pass late enough that even an early tap lands after now; one draw per plan, from
+// the pilot's own generator.
+double GameDoneMultiplyTapTime::PlanPilotTap(double now) const {
+  const AutopilotChoices& pilot = ActivePilotChoices();
+  const double delay = pilot.meterTap.reactionDelay.At(pilot.skill);
+  const double spread = pilot.meterTap.timingError.At(pilot.skill);
+  const double error = (2.0 * pilot.random.NextDouble() - 1.0) * spread;
+  return animator->NextBestPass(now + spread) + delay + error;
 }
 
 void GameDoneMultiplyTapTime::OnClaimClicked() {

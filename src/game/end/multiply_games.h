@@ -83,13 +83,22 @@ class TapTimeMeter : public engine::Component {
   // Finds the bar, the zones (children of "Zones", each worth its label) and the needle below
   // `meter`; the screen calls this once.
   void Bind(engine::Object& meter);
-  // Moves the needle to `share` (0 the left end, 1 the right) and lights the zone under it.
+  // Moves the needle to `share` (0 the left edge of the first zone, 1 the right edge of the last)
+  // and lights the zone under it.
   void Place(float share);
   float Share() const { return share_; }
   // The lit zone's value, or 0 when none is lit.
   int32_t LitValue() const;
   int32_t BestValue() const;
   const std::vector<BonusMultiplyValue*>& Zones() const { return zones_; }
+  // The needle's place (0..1) at a time of its sweep, one pass across taking `passSeconds`.
+  static float NeedleShare(double time, double passSeconds);
+  // The meter's own time (it stands while the meter is frozen) and its last frame's step.
+  double Time() const { return time_; }
+  double LastStep() const { return lastStep_; }
+  // The first time after `after` at which the needle is over the middle of a best zone;
+  // `after` itself when no zone is laid out.
+  double NextBestPass(double after) const;
 
  protected:
   void Update() override;
@@ -100,12 +109,14 @@ class TapTimeMeter : public engine::Component {
     engine::ui::Image* image;
     float left, right;  // across the bar, in canvas units from its centre
   };
+  void FitTravel(float barWidth);
   std::vector<Zone> zoneRanges_;
   std::vector<BonusMultiplyValue*> zones_;
   engine::ui::RectTransform* needle_ = nullptr;
-  float barWidth_ = 0.0f;
+  float travelLeft_ = 0.0f, travelRight_ = 0.0f;  // the needle's ends, in canvas units from the bar's centre
   float share_ = 0.0f;
   double time_ = 0.0;
+  double lastStep_ = 0.0;
 };
 
 class GameDoneMultiplyTapTime : public GameDoneMultiplyBase {
@@ -114,9 +125,17 @@ class GameDoneMultiplyTapTime : public GameDoneMultiplyBase {
   engine::ui::Button* claimBtn = nullptr;
   std::string GetRvId() const override;
   void Init() override;
-  // The player taps when the needle is over the best zone.
+  // The pilot aims at the middle of the best zone and taps as a player of its skill would:
+  // late by its reaction delay, early or late by its timing error (pilot_choices.h); a moment
+  // missed (a tap held back) waits for the next pass.
   std::string PilotChoice() const override;
   void OnClaimClicked();
+
+ private:
+  // The meter time the pilot's tap is to land at, planned when it first looks at this offer.
+  double PlanPilotTap(double now) const;
+  mutable bool pilotPlanned_ = false;
+  mutable double pilotTapAt_ = 0.0;
 };
 
 // The wheel's face: eight sectors of 45 degrees drawn round the element's centre at the wheel's

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/content/content.h"
 #include "engine/input/touch_input.h"
 #include "engine/physics/physics.h"
@@ -43,6 +45,21 @@ SkillRange ReadSkillRange(engine::ContentReader& r, std::string_view key, engine
   return range;
 }
 
+// A tap of a sharp player is never later or looser than a beginner's: the skill would play
+// backwards.
+SkillRange ReadTapSkillRange(engine::ContentReader& r, std::string_view key) {
+  const SkillRange range = ReadSkillRange(r, key, engine::Between(0.0, 5.0));
+  if (range.best > range.worst)
+    r.Error(key, fmt::format("expected \"best\" (skill 1) no greater than \"worst\" (skill 0), got {} and {}",
+                             range.best, range.worst));
+  return range;
+}
+
+void ReadMeterTap(engine::ContentReader& r, MeterTapTuning& t) {
+  t.reactionDelay = ReadTapSkillRange(r, "reactionDelay");
+  t.timingError = ReadTapSkillRange(r, "timingError");
+}
+
 void ReadTuning(engine::ContentReader& r, AutopilotTuning& t) {
   using engine::Between;
   using engine::Positive;
@@ -65,6 +82,7 @@ void ReadTuning(engine::ContentReader& r, AutopilotTuning& t) {
   t.aimNoiseTime = r.Float("aimNoiseTime", Positive);
   t.betterGateChance = ReadSkillRange(r, "betterGateChance", Between(0.0, 1.0));
   t.tapInterval = r.Float("tapInterval", Positive);
+  r.Child("meterTap", [&](engine::ContentReader& m) { ReadMeterTap(m, t.meterTap); });
 }
 
 std::filesystem::path TuningPath(const std::filesystem::path& assetsDir) {

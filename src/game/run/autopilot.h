@@ -28,6 +28,7 @@
 #include "engine/scene/entity.h"
 #include "engine/spline/spline_tracer.h"
 #include "game/core/random.h"
+#include "game/run/pilot_choices.h"
 #include "game/run/run_driver.h"
 
 namespace engine {
@@ -50,13 +51,6 @@ const char* ToString(TrackThing thing);
 // machine's mean prize (1 otherwise). Nothing for other volumes.
 std::optional<TrackThing> ClassifyTrackThing(const engine::Collider& volume, float& value);
 
-// A number at skill 1 and at skill 0; skills between mix them linearly.
-struct SkillRange {
-  float best = 0.0f;
-  float worst = 0.0f;
-  float At(float skill) const { return worst + (best - worst) * skill; }
-};
-
 struct AutopilotTuning {
   SkillRange lookAhead;      // path units scored ahead of the player
   float step = 1.0f;         // path units per row of the lane grid
@@ -77,6 +71,7 @@ struct AutopilotTuning {
   float aimNoiseTime = 0.6f;  // seconds the wander takes to change course
   SkillRange betterGateChance;  // chance of choosing the better-looking stock
   float tapInterval = 0.5f;     // seconds between two taps on a screen
+  MeterTapTuning meterTap;      // its timing on the tap-time meter (pilot_choices.h)
 };
 
 // Reads assets/tuning/autopilot.json. False with the problems in `errors`.

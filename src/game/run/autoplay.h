@@ -51,11 +51,16 @@ class SteerPilot : public LevelPilot {
   SteerScript script_;
 };
 
-// The autopilot (autopilot.h), keeping its own copy of the tuning.
+// The autopilot (autopilot.h), keeping its own copy of the tuning. Its choices on screens play
+// at its skill, with draws of their own seeded with its seed.
 class AutopilotPilot : public LevelPilot {
  public:
   AutopilotPilot(AutopilotTuning tuning, float skill, int32_t seed)
-      : tuning_(std::move(tuning)), pilot_(tuning_, skill, seed) {}
+      : tuning_(std::move(tuning)), pilot_(tuning_, skill, seed) {
+    choices.skill = pilot_.Skill();
+    choices.meterTap = tuning_.meterTap;
+    choices.random = KovraBase::SeededRandom(seed);
+  }
   void Begin(engine::TouchInput& touch) override { pilot_.Begin(touch); }
   void Drive(Player& player, engine::TouchInput& touch, double t) override { pilot_.Drive(player, touch, t); }
   void SetScreenTap(Autopilot::ScreenTapFinder find) override { pilot_.screenTap = std::move(find); }

@@ -244,6 +244,11 @@ TEST(AutopilotTuningTest, BadTuningIsNamedByFileAndField) {
       {"\"tapInterval\"", "\"tapIntervall\"", "tapIntervall"},
       {"\"best\": 1.0, \"worst\": 0.5", "\"best\": 1.5, \"worst\": 0.5", "betterGateChance.best"},
       {"\"enemy\": -25.0,", "", "weights.enemy"},
+      // A sharp player's tap must not be later or looser than a beginner's.
+      {"\"reactionDelay\": {\"best\": 0.0, \"worst\": 0.25}", "\"reactionDelay\": {\"best\": 0.5, \"worst\": 0.25}",
+       "meterTap.reactionDelay: expected \"best\" (skill 1) no greater than \"worst\""},
+      {"\"timingError\": {\"best\": 0.03", "\"timingError\": {\"best\": -1", "meterTap.timingError.best"},
+      {"\"meterTap\"", "\"meterTapp\"", "meterTap"},
   };
   for (const Case& c : cases) {
     fixture::Assets dir;
