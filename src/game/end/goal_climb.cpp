@@ -31,6 +31,7 @@ void HandOver(const Player& player, PlayerLevelWin& rider) {
   rider.characterTemplate = player.wiring.characterTemplate;
   rider.shake = player.wiring.shake;
   rider.onEvent = player.onEvent;
+  rider.vehicleStarted = player.wiring.winVehicleStarted;
   if (auto* bike = rider.GetObject().GetComponent<WinVehicleSuperBike>()) {
     const engine::TemplateRef* chosen = player.wiring.characterTemplate ? player.wiring.characterTemplate() : nullptr;
     const bool female = chosen && player.variables && player.variables->player.characters.size() > 1 &&

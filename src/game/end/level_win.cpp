@@ -153,6 +153,7 @@ void PlayerLevelWin::Activate() {
     co_await engine::WaitSeconds(kStartDelay);
     if (v) v->StartVehicle();
     co_await engine::WaitSeconds(kMoveDelay);
+    if (self->vehicleStarted) self->vehicleStarted();
     self->AddTouch();
     self->inputAllowed = true;
     if (auto* f = self->follower.Get()) {
@@ -233,6 +234,8 @@ void LevelWin::Awake() {
   if (auto* f = floor.Get()) f->SetActive(false);
   if (!variables) variables = TuningOf(GetObject());
   if (auto* p = playerLevelWin.Get(); p && variables) p->variables = variables;
+  if (SegmentGoal* goal = GetObject().GetComponentInParent<SegmentGoal>(); goal && playerLevelWin)
+    goal->playerLevelWinAnchor = engine::Ref<engine::Object>(&playerLevelWin->GetObject());
 }
 
 void LevelWin::Start() {

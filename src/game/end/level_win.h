@@ -132,6 +132,8 @@ class PlayerLevelWin : public PlayerBase {
   std::function<const engine::TemplateRef*()> characterTemplate;
   std::function<void(std::string_view)> shake;
   std::function<void(std::string_view)> onEvent;
+  // The level mode's LevelVehicleStarted: the ride camera takes over as the vehicle moves off.
+  std::function<void()> vehicleStarted;
 
   void Awake() override;
   void Start() override;

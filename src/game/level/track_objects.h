@@ -177,6 +177,9 @@ class SegmentGoal : public engine::Component {
   std::vector<engine::Ref<GoalFloor>> steps;  // bottom step first
   const Variables* variables = nullptr;
   engine::Ref<engine::Object> levelWin;
+  // The win ride's rider, set by the level-win set when it is built: the anchor the level
+  // mode's win cameras follow. Null without a level-win set.
+  engine::Ref<engine::Object> playerLevelWinAnchor;
   // Level-win template picked by the saved win-vehicle index; empty: none is built.
   engine::TemplateRef levelWinTemplate;
 

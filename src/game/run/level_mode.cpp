@@ -13,6 +13,7 @@
 #include "game/core/variables.h"
 #include "game/level/level.h"
 #include "game/level/segment.h"
+#include "game/level/track_objects.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/player.h"
 #include "game/run/player_recipe.h"
@@ -26,6 +27,15 @@ constexpr float kGameOverDelay = 1.2f;
 constexpr float kEndInterstitialDelay = 0.5f;
 constexpr int32_t kFirstLevelWithInterstitial = 2;
 constexpr int kAdaptiveStartFrames = 3;
+
+// The win cameras frame the ride by its heading alone: a target that pitched with the flight
+// path would swing the chase camera overhead as the vehicle climbs and dives.
+glm::quat HeadingOf(const engine::Object& anchor) {
+  const glm::vec3 f = anchor.Forward();
+  const glm::vec3 flat(f.x, 0.0f, f.z);
+  if (glm::dot(flat, flat) < 1e-8f) return anchor.Rotation();
+  return engine::LookRotation(glm::normalize(flat));
+}
 
 }  // namespace
 
@@ -172,6 +182,12 @@ PlayerWiring LevelMode::MakePlayerWiring() {
     if (LevelMode* mode = self.Get()) mode->GoalEntered();
   };
   w.goal = wiring.goal;
+  w.winVehicleReached = [self] {
+    if (LevelMode* mode = self.Get()) mode->LevelVehicleReached();
+  };
+  w.winVehicleStarted = [self] {
+    if (LevelMode* mode = self.Get()) mode->LevelVehicleStarted();
+  };
   w.designEvent = DesignEvents();
   w.bonus.progress = wiring.bonusGoalProgress;
   w.bonus.tapResult = wiring.bonusGoalTapResult;
@@ -229,8 +245,11 @@ void LevelMode::UpdateFollowTarget() {
   if (!cams) return;
   cams->SetPlayer(player_.Get());
   cams->UpdateFollowTarget();
-  // The goal's player-level-win anchor comes with the goal climb; until then the win cameras
-  // keep their target where it is.
+  // The win cameras follow the goal's rider, through the flight and on the island.
+  SegmentGoal* goal = level_ ? level_->GoalSegment() : nullptr;
+  engine::Object* anchor = goal ? goal->playerLevelWinAnchor.Get() : nullptr;
+  engine::Object* target = cams->PlayerWinTarget();
+  if (anchor && target) target->SetPositionAndRotation(anchor->Position(), HeadingOf(*anchor));
 }
 
 // --- Game state ------------------------------------------------------------------------------
@@ -393,7 +412,7 @@ void LevelMode::LevelVehicleReached() {
     cams->Deactivate(RunCameras::kStackCam);
     cams->Activate(RunCameras::kPlayerWinEnterCam, true);
   }
-  // The goal segment's player-level-win comes with the goal climb.
+  // The goal's rider is already on its way: the goal climb hands over before it calls this.
   Screens().ShowExecutiveOverlay();
 }
 

@@ -42,8 +42,6 @@ class KovraAnalytics;
 struct Variables;
 class LevelBase;
 class LevelGenerator;
-class Player;
-struct PlayerWiring;
 struct TrackSetUp;
 class RunCameras;
 class SaveGameManager;
@@ -100,7 +98,7 @@ class LevelMode : public KovraBase::GameMode {
     // The money on the back at each start; empty: the save's start money (its upgrades).
     std::function<int32_t()> startMoney;
     // The goal's climb and win ride for the player (set by the composition root; empty: the
-    // runner stops at the goal's foot).
+    // runner stops at the goal's foot). The mode chains its ride cameras onto them.
     GoalHooks goal;
     const engine::CameraRigContent* cameras = nullptr;
     LevelScreens* screens = nullptr;  // null: no screens

@@ -92,11 +92,14 @@ struct PlayerWiring {
   // The save's start money (the start-money curve at the upgrades bought) and its character.
   std::function<int32_t()> startMoney;
   std::function<const engine::TemplateRef*()> characterTemplate;
-  // Named camera shakes, the level mode's crash camera (true: crash started, false: ended)
-  // and its goal entry; empty ones do nothing.
+  // Named camera shakes, the level mode's crash camera (true: crash started, false: ended),
+  // its goal entry and the win ride's two moments (the climber handed over to the ride; the
+  // vehicle moving off), which switch its ride cameras; empty ones do nothing.
   std::function<void(std::string_view)> shake;
   std::function<void(bool)> crashCamera;
   std::function<void()> goalEntered;
+  std::function<void()> winVehicleReached;
+  std::function<void()> winVehicleStarted;
   GoalHooks goal;
   BonusPlayerWiring bonus;
   // A design event for the studio's analytics ("PlayerDeath:RedFloor"); empty: none is sent.

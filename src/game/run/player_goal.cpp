@@ -149,6 +149,7 @@ void Player::OnGameDone() {
   if (willReachWinVehicle && gate && wiring.goal.vehicleReached) {
     Report(fmt::format("vehicle_reached:step {}", GoalStepReached()));
     if (wiring.goal.vehicleReached(*gate, *this)) {
+      if (wiring.winVehicleReached) wiring.winVehicleReached();
       RemoveTouch();
       GetObject().SetActive(false);
       return;
