@@ -55,7 +55,7 @@ struct WindowRecorder {
   }
 };
 
-// Until the level mode switches the ride's cameras, the picture follows the win ride itself.
+// The picture plays a run without the level mode, so it puts the ride's camera on the rider itself.
 void FollowTheRide(RunSession& session, bool& riding) {
   Player* p = session.GetPlayer();
   RunCameras* cams = session.Cameras();
