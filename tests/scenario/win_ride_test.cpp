@@ -41,8 +41,8 @@ struct RideSeen {
 
 class WinRide : public ::testing::Test {
  protected:
-  // Boots with `startMoney` on the back (none: the save's) on level 3.
-  void Boot(std::optional<int32_t> startMoney) {
+  // Boots with `startMoney` on the back at every level start, on level 3.
+  void Boot(int32_t startMoney) {
     KovraBase::Random::InitState(7);
     app::Options o;
     o.mode = app::Mode::Headless;
@@ -142,7 +142,7 @@ TEST_F(WinRide, ARichRunnerIsFramedBoardingInFlightAndOnTheIslandByTheRideCamera
 }
 
 TEST_F(WinRide, APoorRunnerEndsOnTheStairsFramedByTheGameDoneCameraWithNoRideCamera) {
-  Boot(std::nullopt);
+  Boot(150);  // enough to live through level 3 held straight, far from the top outfit
   const RideSeen seen = Play();
   EXPECT_FALSE(seen.climbed);
   EXPECT_EQ(seen.end, GameState::GameDone);
