@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -227,7 +228,19 @@ TEST(CatalogueLoader, TheShippedCatalogueIsSound) {
     // A prerequisite is never dearer than the item it unlocks, so the way up stays affordable.
     for (BuyableItem* r : item->requiredItems) EXPECT_LE(r->Price(), item->Price()) << item->InternalID();
   }
-  EXPECT_LE(lo, 150);
+  // The price ladder climbs in catalogue order: the first item is the cheapest and needs
+  // nothing, and a prerequisite always stands earlier in the list than the item it unlocks.
+  const auto& items = catalogue.BuyableItems();
+  EXPECT_EQ(items.front()->Price(), lo);
+  EXPECT_TRUE(items.front()->requiredItems.empty());
+  for (size_t i = 1; i < items.size(); ++i) {
+    EXPECT_LT(items[i - 1]->Price(), items[i]->Price()) << items[i]->InternalID();
+    for (BuyableItem* r : items[i]->requiredItems) {
+      const auto before = std::find_if(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i),
+                                       [r](const auto& e) { return e.get() == r; });
+      EXPECT_NE(before, items.begin() + static_cast<std::ptrdiff_t>(i)) << items[i]->InternalID();
+    }
+  }
   EXPECT_GE(hi, 40000);
   EXPECT_GE(chained, 3);
   EXPECT_EQ(names.size(), catalogue.BuyableItems().size()) << "display names are distinct";

@@ -1,9 +1,12 @@
 // The gift tuning file: the shipped one loads, and each kind of bad field is named in the error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content_reader.h"
+#include "game/catalogue/catalogue_loader.h"
 #include "game/meta/gift_content.h"
 #include "meta_fixture.h"
 
@@ -19,6 +22,27 @@ TEST(GiftContent, TheShippedTuningLoadsAndFitsTheRoom) {
   ASSERT_EQ(content.onlineGifts.size(), 3u);
   EXPECT_EQ(content.onlineGifts[0].requiredSeconds, 300);
   EXPECT_EQ(content.onlineGifts[0].cash, 200);
+}
+
+// How the free money sits against the shipped price ladder (docs/economy.md): a day's online
+// gifts buy the first item even without a run, and a whole chest visit's cash (every ordinary
+// chest opened) does not buy the second, so the room gives the item its best prize offers
+// rather than the cash for it.
+TEST(GiftContent, FreeCashSitsBetweenTheFirstAndTheSecondItem) {
+  GiftContent content;
+  MetaData catalogue;
+  engine::ContentErrors errors;
+  ASSERT_TRUE(LoadGiftContent(metatest::Assets(), content, errors)) << errors.Text();
+  ASSERT_TRUE(LoadMetaData(metatest::Assets(), catalogue, errors)) << errors.Text();
+  std::vector<int32_t> prices;
+  for (const auto& item : catalogue.BuyableItems()) prices.push_back(item->Price());
+  std::sort(prices.begin(), prices.end());
+  ASSERT_GE(prices.size(), 2u);
+  int64_t aDay = 0, aVisit = 0;
+  for (const OnlineGiftStep& g : content.onlineGifts) aDay += g.cash;
+  for (int32_t a : content.chestRoom.ordinaryCash) aVisit += a;
+  EXPECT_GE(aDay, prices[0]);
+  EXPECT_LT(aVisit, prices[1]);
 }
 
 TEST(GiftContent, EachBadFieldIsNamed) {

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""When does an average player own each island item?
+
+Plays a new save one level per process with the headless autoplay (the autopilot at the given
+skill), reads the save's inventory after every level and prints the level at which each item
+entered it, with the price and how it came (cash, gift, chest, video). A level after
+which the bonus level is offered (2, 5, 8, ...) is followed by the bonus level, as the autopilot
+always takes that offer. Each process gets its own autopilot seed and its own copy of the channel
+settings with a fresh seed, so videos do not fill or fail the same way at every level.
+
+    tools/economy_ladder.py [--bin build/src/app/bullrun] [--levels 150] [--skill 0.5]
+                            [--runs 4] [--seed 1] [--assets assets] [--json out.json]
+
+--runs plays that many saves side by side (different seeds), at most 4 processes at a time.
+Exit code 1 when a run fails (the autoplay's own message is printed).
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+
+def strip_comments(text):
+    """The game's content files allow // line comments outside strings."""
+    out, in_str, i = [], False, 0
+    while i < len(text):
+        c = text[i]
+        if in_str:
+            out.append(c)
+            if c == "\\" and i + 1 < len(text):
+                out.append(text[i + 1])
+                i += 1
+            elif c == '"':
+                in_str = False
+        elif c == '"':
+            in_str = True
+            out.append(c)
+        elif text.startswith("//", i):
+            while i < len(text) and text[i] != "\n":
+                i += 1
+            continue
+        else:
+            out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def read_content(path):
+    with open(path, encoding="utf-8") as f:
+        return json.loads(strip_comments(f.read()))
+
+
+def read_save(save_dir):
+    with open(os.path.join(save_dir, "savegame.json"), encoding="utf-8") as f:
+        return json.load(f)["SaveData100"]
+
+
+def ad_events(events_path, offset):
+    """Rewarded videos completed, and videos asked for, in the log past offset; the new offset."""
+    done, asked = [], []
+    with open(events_path, encoding="utf-8") as f:
+        f.seek(offset)
+        for line in f:
+            e = json.loads(line)
+            if e.get("kind") == "ad_result" and e.get("reason") == "completed":
+                done.append(e.get("ad"))
+            elif e.get("kind") == "event" and e.get("id") == "ad_video_ready":
+                asked.append(e.get("attributes", {}).get("ad_pos"))
+        return done, asked, f.tell()
+
+
+def play_one(args, save_dir, sdk_path, seed, bonus):
+    cmd = [args.bin, "--headless", "--autoplay", "1", "--save-dir", save_dir, "--seed", str(seed),
+           "--autopilot-skill", str(args.skill), "--sdk-config", sdk_path,
+           "--report", os.path.join(save_dir, "report.json")]
+    if args.assets:
+        cmd += ["--assets", args.assets]
+    if bonus:
+        cmd.append("--bonus")
+    env = dict(os.environ, ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
+    p = subprocess.run(cmd, capture_output=True, text=True, env=env)
+    if p.returncode != 0:
+        raise RuntimeError("autoplay failed (%d): %s%s" % (p.returncode, p.stdout[-2000:], p.stderr[-2000:]))
+    with open(os.path.join(save_dir, "report.json"), encoding="utf-8") as f:
+        return json.load(f)["levels"][0]
+
+
+def how_it_came(new_items, prices, videos, asked):
+    """A gift shows as its completed video, an item video likewise, a chest visit as the room
+    asking for its more-keys video; what is left was bought, the cheapest first (the buy-item
+    screen sells the cheapest item). Within one level the labels of free items are in order."""
+    free = ["gift"] * videos.count("gift_qelt") + ["video"] * videos.count("dj_qelt")
+    if "box_qelt" in asked:
+        free.append("chest")
+    by_price = sorted(new_items, key=lambda i: prices.get(i, 0))
+    bought = max(0, len(new_items) - len(free))
+    ways = {i: "cash" for i in by_price[:bought]}
+    for i, way in zip(by_price[bought:], free):
+        ways[i] = way
+    return ways
+
+
+def one_run(args, run_index, prices):
+    seed = args.seed + 1000 * run_index
+    sdk = read_content(os.path.join(args.assets or "assets", "sdk", "sdk.json"))
+    with tempfile.TemporaryDirectory(prefix="economy-") as tmp:
+        save_dir = os.path.join(tmp, "save")
+        os.mkdir(save_dir)
+        sdk_path = os.path.join(tmp, "sdk.json")
+        events = os.path.join(save_dir, "sdk-events.jsonl")
+        owned, bought, offset, bonus, step = [], [], 0, False, 0
+        trace = []
+        levels_played = 0
+        while levels_played < args.levels:
+            step += 1
+            sdk["seed"] = seed + step
+            with open(sdk_path, "w", encoding="utf-8") as f:
+                json.dump(sdk, f)
+            entry = play_one(args, save_dir, sdk_path, seed + step, bonus)
+            save = read_save(save_dir)
+            videos, asked, offset = ad_events(events, offset) if os.path.exists(events) else ([], [], 0)
+            level = entry["level"]
+            is_bonus = entry.get("type") == "bonus"
+            ids = [s["itemId"] for s in save.get("items", [])]
+            new = [i for i in ids if i not in owned]
+            ways = how_it_came(new, prices, videos, asked)
+            for i in new:
+                bought.append({"item": i, "price": prices.get(i), "level": level, "bonus": is_bonus,
+                               "cashAfter": save["cash"], "way": ways[i]})
+            owned = ids
+            trace.append({"level": level, "bonus": is_bonus, "cash": save["cash"], "networth": save["networth"],
+                          "income": entry.get("income", 0), "upgradesBought": entry.get("upgradesBought", 0)})
+            if not is_bonus:
+                levels_played += 1
+            # The autopilot takes the bonus level offered after levels 2, 5, 8, ...
+            bonus = not is_bonus and entry["outcome"] == "won" and (level + 1) % 3 == 0
+        return {"seed": seed, "purchases": bought, "owned": len(owned), "levels": trace}
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--bin", default="build/src/app/bullrun")
+    ap.add_argument("--levels", type=int, default=150)
+    ap.add_argument("--skill", type=float, default=0.5)
+    ap.add_argument("--runs", type=int, default=1)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--assets", default="")
+    ap.add_argument("--json", default="")
+    args = ap.parse_args()
+    if args.levels < 1 or args.runs < 1 or not 0.0 <= args.skill <= 1.0:
+        sys.exit("--levels and --runs must be at least 1 and --skill within 0..1")
+    catalogue = read_content(os.path.join(args.assets or "assets", "catalogue", "items.json"))
+    prices = {i["internalId"]: i["price"] for i in catalogue["buyableItems"]}
+    try:
+        with ThreadPoolExecutor(max_workers=min(4, args.runs)) as pool:
+            runs = list(pool.map(lambda r: one_run(args, r, prices), range(args.runs)))
+    except RuntimeError as e:
+        sys.exit(str(e))
+    for run in runs:
+        print("seed %d: %d of %d items owned after %d levels" % (run["seed"], run["owned"], len(prices), args.levels))
+        for p in run["purchases"]:
+            where = ("bonus after %d" % (p["level"] - 1)) if p["bonus"] else str(p["level"])
+            print("  %-18s %6d  level %-14s %s" % (p["item"], p["price"], where, p["way"]))
+    if args.json:
+        with open(args.json, "w", encoding="utf-8") as f:
+            json.dump(runs, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
