@@ -95,7 +95,9 @@ class BuyItemScreenTest : public IslandScreensTest {
 };
 
 TEST_F(BuyItemScreenTest, BuyingForCashPaysOnceSavesAndTurnsTheIslandToTheItem) {
-  BuyItemScreen& s = Open({}, 150);
+  // Fifty more than the first item costs, whatever the catalogue's ladder says.
+  const int32_t price = Item("palm_tree").Price();
+  BuyItemScreen& s = Open({}, price + 50);
   ASSERT_NE(s.FirstCard()->Item(), nullptr);
   EXPECT_EQ(s.FirstCard()->Item()->InternalID(), "palm_tree") << "the cheapest purchasable item";
   EXPECT_TRUE(s.FirstCard()->BuyShown());
