@@ -82,11 +82,17 @@ def play_one(args, save_dir, sdk_path, seed, bonus):
     if bonus:
         cmd.append("--bonus")
     env = dict(os.environ, ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
-    p = subprocess.run(cmd, capture_output=True, text=True, env=env)
+    try:
+        p = subprocess.run(cmd, capture_output=True, text=True, env=env)
+    except OSError as e:
+        raise RuntimeError("cannot run %s: %s" % (args.bin, e))
     if p.returncode != 0:
         raise RuntimeError("autoplay failed (%d): %s%s" % (p.returncode, p.stdout[-2000:], p.stderr[-2000:]))
     with open(os.path.join(save_dir, "report.json"), encoding="utf-8") as f:
-        return json.load(f)["levels"][0]
+        levels = json.load(f).get("levels", [])
+    if not levels:
+        raise RuntimeError("the autoplay reported no level: " + p.stdout[-2000:])
+    return levels[0]
 
 
 def how_it_came(new_items, prices, videos, asked):
@@ -114,9 +120,12 @@ def one_run(args, run_index, prices):
         events = os.path.join(save_dir, "sdk-events.jsonl")
         owned, bought, offset, bonus, step = [], [], 0, False, 0
         trace = []
-        levels_played = 0
-        while levels_played < args.levels:
+        # Levels won: a lost level is played again, a bonus level does not count.
+        won = 0
+        while won < args.levels:
             step += 1
+            if step > 4 * args.levels + 20:
+                raise RuntimeError("seed %d: only %d levels won in %d plays; the autopilot keeps losing" % (seed, won, step - 1))
             sdk["seed"] = seed + step
             with open(sdk_path, "w", encoding="utf-8") as f:
                 json.dump(sdk, f)
@@ -135,7 +144,7 @@ def one_run(args, run_index, prices):
             trace.append({"level": level, "bonus": is_bonus, "cash": save["cash"], "networth": save["networth"],
                           "income": entry.get("income", 0), "upgradesBought": entry.get("upgradesBought", 0)})
             if not is_bonus:
-                levels_played += 1
+                won = save["level"] - 1
             # The autopilot takes the bonus level offered after levels 2, 5, 8, ...
             bonus = not is_bonus and entry["outcome"] == "won" and (level + 1) % 3 == 0
         return {"seed": seed, "purchases": bought, "owned": len(owned), "levels": trace}
@@ -161,7 +170,7 @@ def main():
     except RuntimeError as e:
         sys.exit(str(e))
     for run in runs:
-        print("seed %d: %d of %d items owned after %d levels" % (run["seed"], run["owned"], len(prices), args.levels))
+        print("seed %d: %d of %d items owned after %d levels won" % (run["seed"], run["owned"], len(prices), args.levels))
         for p in run["purchases"]:
             where = ("bonus after %d" % (p["level"] - 1)) if p["bonus"] else str(p["level"])
             print("  %-18s %6d  level %-14s %s" % (p["item"], p["price"], where, p["way"]))
