@@ -55,10 +55,11 @@ TEST(BalanceTest, NoLossOfTheFirstSixtyLevelsOutweighsWhatAPerfectRunHoldsThere)
 }
 
 // Levels 4, 7, 9 and 10 once had losses a good run could not survive; 12 is the longest
-// designed level; the rest are random levels of each world.
+// designed level; the rest are random levels of each world, 16, 28 and 49 with the toll
+// segments (a field of walking gold diggers right after a toll that takes nine tenths).
 TEST(BalanceTest, TheBestAutopilotWinsEveryLevelOfAFixedSet) {
   const GameContent& game = Content();
-  for (int level : {1, 4, 7, 9, 10, 12, 13, 21, 28, 33, 42, 48}) {
+  for (int level : {1, 4, 7, 9, 10, 12, 13, 16, 21, 28, 33, 42, 48, 49}) {
     Replay start;
     start.game = std::string(kGameVersion);
     start.level = level;
