@@ -161,10 +161,21 @@ void CollectibleOverlay::FindPairButtons() {
   }
 }
 
-int32_t CollectibleOverlay::UnlockPrice() const {
+namespace {
+int32_t AlbumUnlockPrice(const AlbumContent* album) {
   const SaveGameManager* save = AlbumSave();
   const int64_t price = static_cast<int64_t>(save ? save->GetUnlockCount() : 0) * (album ? album->unlockPricePerPair : 0);
   return static_cast<int32_t>(std::min<int64_t>(price, INT32_MAX));
+}
+}  // namespace
+
+int32_t CollectibleOverlay::UnlockPrice() const { return AlbumUnlockPrice(album); }
+
+int32_t CollectibleOverlay::CurrentUnlockPrice() { return AlbumUnlockPrice(gAlbumWiring.album); }
+
+bool CollectibleOverlay::CanBuyAPair() {
+  const SaveGameManager* save = AlbumSave();
+  return gAlbumWiring.album && save && save->HasCollectibleToUnlock() && save->Cash() >= CurrentUnlockPrice();
 }
 
 void CollectibleOverlay::Show() {

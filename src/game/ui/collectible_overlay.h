@@ -86,6 +86,10 @@ class CollectibleOverlay : public KovraBase::BasePanel {
   void OnCloseClicked();
   // The price of a random pair now.
   int32_t UnlockPrice() const;
+  // What a random unlock costs now with the album the game registered; whether one is left to
+  // buy. The hub asks it to decide whether a player with this cash would open the album.
+  static int32_t CurrentUnlockPrice();
+  static bool CanBuyAPair();
   std::string PilotChoice() const override;
 
  protected:

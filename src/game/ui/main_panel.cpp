@@ -14,6 +14,7 @@
 #include "game/progress/save_game_manager.h"
 #include "game/progress/upgrade_offer.h"
 #include "game/run/level_mode.h"
+#include "game/ui/collectible_overlay.h"
 #include "game/ui/float_text.h"
 #include "game/channel/vesk_channel.h"
 #include "game/channel/vesk_data_manager.h"
@@ -350,7 +351,9 @@ std::string MainPanel::PilotChoice() const {
   if (!hub_ || !hub_->ActiveInHierarchy() || openOverlay_.Get()) return "";
   const SaveGameManager* save = Save();
   const std::optional<UpgradeType> next = save ? AffordableUpgrade(*save) : std::nullopt;
-  if (!next) return "";
+  // Upgrades first; cash left over that buys a collectible pair opens the album (its own choice
+  // buys the pair, then closes it).
+  if (!next) return CollectibleOverlay::CanBuyAPair() ? "Hub/Album" : "";
   const bool start = *next == UpgradeType::START_MONEY;
   const UpgradeButton* button = start ? startMoney_ : idleEarnings_;
   // The button looks again at least every 10 s; until it offers cash a tap would only say "存款不足!".

@@ -121,6 +121,20 @@ TEST_F(AlbumTest, ChoosingOneModelOfAPairLeavesTheOtherKindAsItWas) {
   EXPECT_EQ(a.negButtons[1]->CurrentLook(), Look::Selected);
 }
 
+TEST_F(AlbumTest, TheHubOpensTheAlbumWhenNoUpgradeIsLeftToBuyAndTheCashCoversAPair) {
+  MainPanel* hub = ui->ShowPanel<MainPanel>();
+  ASSERT_NE(hub, nullptr);
+  Frames(0.1f);
+  // Upgrades at their limit take no cash: what is left over is the album's.
+  Save().Data().startMoneyUpgrades = Save().Data().idleEarnUpgrades = SaveLimits::kMaxUpgrades;
+  Save().Data().cash = 4999;
+  EXPECT_EQ(hub->PilotChoice(), "") << "a pair costs 5000";
+  Save().Data().cash = 5000;
+  EXPECT_EQ(hub->PilotChoice(), "Hub/Album");
+  Save().Data().startMoneyUpgrades = 0;
+  EXPECT_NE(hub->PilotChoice(), "Hub/Album") << "an affordable upgrade comes first";
+}
+
 TEST_F(AlbumTest, ARandomPairCostsThePairsOwnedTimesThePriceAndSwitchesBothKinds) {
   Save().Data().cash = 20000;
   CollectibleOverlay& a = Album();
