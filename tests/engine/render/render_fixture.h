@@ -55,6 +55,21 @@ class RenderFixture : public ::testing::Test {
     return mr;
   }
 
+  // Looking straight down (picture up is +z) at white ground, a thin bar floating above it and a
+  // ground probe that finds the ground at y 0: the bar's round shadow shows beside the bar
+  // (BesideTheBar). The bar is returned without a shadow.
+  MeshRenderer& AddBarOverGround() {
+    settings_->camera.position = {0, 12, 0};
+    AddBox("ground", {0, -0.5f, 0}, {0.9f, 0.9f, 0.9f, 1.0f}, {30, 1, 30});
+    MeshRenderer& bar = AddBox("bar", {0, 3, 0}, {0.2f, 0.9f, 0.2f, 1.0f}, {2.0f, 0.2f, 0.2f});
+    renderer_->SetGroundProbe([](const glm::vec3&, float& y) {
+      y = 0.0f;
+      return true;
+    });
+    return bar;
+  }
+  static glm::u8vec4 BesideTheBar(const Image& img) { return img.Pixel(kW / 2, kH / 2 - 7); }
+
   static bool IsBackground(glm::u8vec4 p) {
     return std::abs(int(p.r) - 128) <= 2 && std::abs(int(p.g) - 128) <= 2 && std::abs(int(p.b) - 128) <= 2;
   }

@@ -80,18 +80,12 @@ TEST_F(RenderScale, ScalesOutsideTheRangeAreClampedAndNonsenseIsOne) {
 }
 
 TEST_F(RenderScale, WithoutBlobShadowsTheGroundStaysUnshaded) {
-  settings_->camera.position = {0, 12, 0};
-  AddBox("ground", {0, -0.5f, 0}, {0.9f, 0.9f, 0.9f, 1.0f}, {30, 1, 30});
-  MeshRenderer& bar = AddBox("bar", {0, 3, 0}, {0.2f, 0.9f, 0.2f, 1.0f}, {2.0f, 0.2f, 0.2f});
-  renderer_->SetGroundProbe([](const glm::vec3&, float& y) {
-    y = 0.0f;
-    return true;
-  });
+  MeshRenderer& bar = AddBarOverGround();
   const Image plain = Render();
   bar.castShadow = true;
-  EXPECT_NE(Render().Pixel(kW / 2, kH / 2 - 7), plain.Pixel(kW / 2, kH / 2 - 7));
+  EXPECT_NE(BesideTheBar(Render()), BesideTheBar(plain));
   renderer_->SetBlobShadows(false);
-  EXPECT_EQ(Render().Pixel(kW / 2, kH / 2 - 7), plain.Pixel(kW / 2, kH / 2 - 7));
+  EXPECT_EQ(BesideTheBar(Render()), BesideTheBar(plain));
 }
 
 }  // namespace

@@ -146,20 +146,12 @@ TEST_F(SceneRender, SkyAndFogComeFromTheEnvironment) {
 }
 
 TEST_F(SceneRender, BlobShadowDarkensTheGroundUnderAnObject) {
-  // Looking straight down (picture up is +z); a thin bar floats above white ground, so its
-  // round shadow shows beside the bar.
-  settings_->camera.position = {0, 12, 0};
-  AddBox("ground", {0, -0.5f, 0}, {0.9f, 0.9f, 0.9f, 1.0f}, {30, 1, 30});
-  MeshRenderer& bar = AddBox("bar", {0, 3, 0}, {0.2f, 0.9f, 0.2f, 1.0f}, {2.0f, 0.2f, 0.2f});
-  renderer_->SetGroundProbe([](const glm::vec3&, float& y) {
-    y = 0.0f;
-    return true;
-  });
+  MeshRenderer& bar = AddBarOverGround();
   const Image without = Render();
   bar.castShadow = true;
   const Image with = Render();
   EXPECT_EQ(renderer_->Stats().shadows, 1u);
-  const glm::u8vec4 near0 = without.Pixel(kW / 2, kH / 2 - 7), near1 = with.Pixel(kW / 2, kH / 2 - 7);
+  const glm::u8vec4 near0 = BesideTheBar(without), near1 = BesideTheBar(with);
   EXPECT_LT(near1.r + 15, near0.r) << "the ground beside the bar is darker with its shadow";
   EXPECT_EQ(without.Pixel(kW / 2, kH / 2 - 45), with.Pixel(kW / 2, kH / 2 - 45)) << "far from it nothing changes";
 

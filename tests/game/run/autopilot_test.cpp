@@ -20,19 +20,14 @@ namespace {
 
 // Money off to the right, a red floor across the centre, a stock gate with the good company
 // on the left.
+constexpr const char* kMoneyRightRedFloorCentre = R"(
+    {"kind": "Money", "at": 4, "x": 1.6, "line": {"count": 10, "step": 2}},
+    {"kind": "RedFloor", "at": 8, "length": 10, "width": 2})";
+
+// The autopilot's tuning and a start on the fixture level whose straight holds `objects`.
 struct AutopilotLevel {
-  AutopilotLevel() {
-    assets.files["segments/straight.json"] = fixture::Straight("normal", R"(
-        {"kind": "Money", "at": 4, "x": 1.6, "line": {"count": 10, "step": 2}},
-        {"kind": "RedFloor", "at": 8, "length": 10, "width": 2})", 30.0f);
+  explicit AutopilotLevel(const char* objects = kMoneyRightRedFloorCentre) : track(objects, 30.0f) {
     engine::ContentErrors errors;
-    auto content = std::make_unique<LevelContent>();
-    EXPECT_TRUE(assets.Load(*content, errors)) << errors.Text();
-    active = std::make_unique<ScopedLevelContent>(*content);
-    RegisterLevelRecipes();
-    set.Add("LevelContent", std::move(content));
-    set.Add("Variables", std::make_unique<Variables>(runfixture::GameTuning()));
-    AddSharedValues(set);
     EXPECT_TRUE(LoadAutopilotTuning(std::filesystem::path(BR_SOURCE_DIR) / "assets", tuning, errors)) << errors.Text();
     start.game = std::string(kGameVersion);
     start.level = 1;
@@ -42,7 +37,7 @@ struct AutopilotLevel {
   }
 
   PlayedRun Play(RunDriver& driver) {
-    PlayedRun run = PlayFromStart(set, start, driver);
+    PlayedRun run = PlayFromStart(track.set, start, driver);
     EXPECT_TRUE(run.played) << run.error;
     return run;
   }
@@ -51,9 +46,7 @@ struct AutopilotLevel {
     return Play(pilot);
   }
 
-  fixture::Assets assets;
-  std::unique_ptr<ScopedLevelContent> active;
-  engine::AssetSet set;
+  runfixture::OneStraightLevel track;
   AutopilotTuning tuning;
   Replay start;
 };
@@ -79,7 +72,7 @@ TEST(AutopilotTest, TakesTheMoneyAStraightRunMissesAndKeepsOffTheRedFloor) {
 TEST(AutopilotTest, TheTrackMapPlacesThingsInPathSpace) {
   AutopilotLevel level;
   engine::Scene scene;
-  RunWorld world(scene, level.set, false);
+  RunWorld world(scene, level.track.set, false);
   std::string error;
   ASSERT_TRUE(world.Build(RunWorld::NewPlayerSetup(runfixture::GameTuning(), 1, LevelType::Normal), error)) << error;
   TrackMap map;
@@ -187,7 +180,7 @@ TEST(ReplayTest, ARecordedRunPlaysBackToTheSameHash) {
   EXPECT_EQ(read->dpi, 160.0f);
   ReplayDriver driver(read->inputs);
   Replay again = *read;
-  const PlayedRun played = PlayFromStart(level.set, again, driver, true);
+  const PlayedRun played = PlayFromStart(level.track.set, again, driver, true);
   EXPECT_EQ(played.finalState, recorded.finalState);
   EXPECT_EQ(played.hash, read->hash);
   EXPECT_EQ(driver.Remaining(), 0u);
@@ -273,28 +266,11 @@ namespace {
 // empties a small stack: a careful player gambles only a stack that survives it.
 TEST(AutopilotTest, GamblesAtASlotMachineOnlyWithAStackItsWorstDrawLeaves) {
   for (const char* save : {R"({"startMoneyUpgrades": 1})", R"({"startMoneyUpgrades": 10})"}) {
-    fixture::Assets assets;
-    assets.files["segments/straight.json"] =
-        fixture::Straight("normal", R"({"kind": "SlotMachine", "at": 12, "values": [-20, 40]})", 30.0f);
-    engine::ContentErrors errors;
-    auto content = std::make_unique<LevelContent>();
-    ASSERT_TRUE(assets.Load(*content, errors)) << errors.Text();
-    ScopedLevelContent active(*content);
-    RegisterLevelRecipes();
-    engine::AssetSet set;
-    set.Add("LevelContent", std::move(content));
-    set.Add("Variables", std::make_unique<Variables>(runfixture::GameTuning()));
-    AddSharedValues(set);
-    AutopilotTuning tuning;
-    ASSERT_TRUE(LoadAutopilotTuning(std::filesystem::path(BR_SOURCE_DIR) / "assets", tuning, errors)) << errors.Text();
-    Replay start;
-    start.game = std::string(kGameVersion);
-    start.level = 1;
-    start.seed = 5;
-    start.frameTime = RunSession::kFrameTime;
-    start.save = save;
-    Autopilot pilot(tuning, 1.0f, 1);
-    const PlayedRun run = PlayFromStart(set, start, pilot);
+    AutopilotLevel level(R"({"kind": "SlotMachine", "at": 12, "values": [-20, 40]})");
+    ASSERT_FALSE(HasFailure()) << "the fixture level and the autopilot's tuning load";
+    level.start.save = save;
+    Autopilot pilot(level.tuning, 1.0f, 1);
+    const PlayedRun run = PlayFromStart(level.track.set, level.start, pilot);
     ASSERT_TRUE(run.played) << run.error;
     const bool rich = std::string(save).find("10") != std::string::npos;  // 80 on the back, 10 otherwise
     EXPECT_EQ(run.outcome.met[static_cast<size_t>(TrackThing::SlotMachine)], rich ? 1 : 0) << save;

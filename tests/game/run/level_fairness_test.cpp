@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/content/asset_set.h"
 #include "engine/scene/scene.h"
-#include "game/core/shared_values.h"
 #include "game/run/run_session.h"
 #include "run_fixture.h"
 
@@ -17,19 +15,9 @@ namespace {
 // The faults found on a fixture level whose one track segment holds `objects`, from a start
 // money of 5 (the start segment holds no money).
 std::vector<std::string> FaultsOn(const std::string& objects) {
-  fixture::Assets assets;
-  assets.files["segments/straight.json"] = fixture::Straight("normal", objects, 40.0f);
-  engine::ContentErrors errors;
-  auto content = std::make_unique<LevelContent>();
-  EXPECT_TRUE(assets.Load(*content, errors)) << errors.Text();
-  ScopedLevelContent active(*content);
-  RegisterLevelRecipes();
-  engine::AssetSet set;
-  set.Add("LevelContent", std::move(content));
-  set.Add("Variables", std::make_unique<Variables>(runfixture::GameTuning()));
-  AddSharedValues(set);
+  runfixture::OneStraightLevel level(objects, 40.0f);
   engine::Scene scene;
-  RunWorld world(scene, set, false);
+  RunWorld world(scene, level.set, false);
   std::string error;
   EXPECT_TRUE(world.Build(RunWorld::NewPlayerSetup(runfixture::GameTuning(), 1, LevelType::Normal), error)) << error;
   std::vector<std::string> kinds;

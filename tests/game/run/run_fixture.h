@@ -12,11 +12,13 @@
 
 #include "engine/anim/animator.h"
 #include "engine/camera/camera_content.h"
+#include "engine/content/asset_set.h"
 #include "engine/input/touch_input.h"
 #include "engine/physics/physics.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
 #include "game/core/audio_sfx.h"
+#include "game/core/shared_values.h"
 #include "game/core/variables.h"
 #include "game/level/level.h"
 #include "game/level/level_content.h"
@@ -54,6 +56,27 @@ inline const Variables& GameTuning() {
   }();
   return *vars;
 }
+
+// The asset set a run is built from, as the game fills it: the small fixture level whose one
+// straight segment (`length` long) holds `objects`, the game's tuning and the shared values.
+// The level's content is the active one while this lives.
+struct OneStraightLevel {
+  OneStraightLevel(const std::string& objects, float length) {
+    assets.files["segments/straight.json"] = fixture::Straight("normal", objects, length);
+    engine::ContentErrors errors;
+    auto content = std::make_unique<LevelContent>();
+    EXPECT_TRUE(assets.Load(*content, errors)) << errors.Text();
+    active = std::make_unique<ScopedLevelContent>(*content);
+    RegisterLevelRecipes();
+    set.Add("LevelContent", std::move(content));
+    set.Add("Variables", std::make_unique<Variables>(GameTuning()));
+    AddSharedValues(set);
+  }
+
+  fixture::Assets assets;
+  std::unique_ptr<ScopedLevelContent> active;
+  engine::AssetSet set;
+};
 
 struct PlayerRun {
   // `withLevelWin`: the level reads the game's level tuning, so its goal has a level-win set.
