@@ -28,6 +28,7 @@
 #include "engine/scene/entity.h"
 #include "engine/tween/tween.h"
 #include "engine/value/event.h"
+#include "game/channel/vesk_channel.h"
 #include "game/core/game_mode.h"
 #include "game/core/ui_manager.h"
 
@@ -59,7 +60,7 @@ class ReviveHeartAnimator : public engine::Component {
 class GameOverPanel : public KovraBase::BasePanel {
  public:
   static constexpr const char* kLayout = "game_over_panel";
-  static constexpr const char* kReviveVideo = "level_fail_qelt";
+  static constexpr const char* kReviveVideo = VeskVideoStr::level_fail_qelt;
 
   // Scene wiring (found by name in Awake).
   engine::Ref<engine::Object> gameOver;     // hidden when the panel opens

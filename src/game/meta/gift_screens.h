@@ -20,6 +20,7 @@
 #include "engine/scene/entity.h"
 #include "engine/tween/tween.h"
 #include "engine/value/event.h"
+#include "game/channel/vesk_channel.h"
 #include "game/core/ui_manager.h"
 #include "game/core/values.h"
 #include "game/meta/gift_content.h"
@@ -32,9 +33,10 @@ class Text;
 struct MetaData;
 class BuyableItem;
 
-inline constexpr const char* kGiftVideo = "gift_qelt";
-inline constexpr const char* kOnlineOpenNowVideo = "fast_qelt";
-inline constexpr const char* kOnlineDoubleVideo = "buff_qelt";
+// The gifts' videos, of the channel's placements.
+inline constexpr const char* kGiftVideo = VeskVideoStr::gift_qelt;
+inline constexpr const char* kOnlineOpenNowVideo = VeskVideoStr::fast_qelt;
+inline constexpr const char* kOnlineDoubleVideo = VeskVideoStr::buff_qelt;
 
 // Turns the island's view to a gift's item (true) or back (false, item null). Set by whoever
 // owns the island; false when there is no island to turn to.

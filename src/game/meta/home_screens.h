@@ -22,6 +22,7 @@
 #include "engine/tween/tween.h"
 #include "engine/value/event.h"
 #include "game/catalogue/player_inventory.h"
+#include "game/channel/vesk_channel.h"
 #include "game/core/ui_manager.h"
 #include "game/meta/island.h"  // the screens hold the island and its items by handle
 
@@ -70,7 +71,7 @@ Island* CurrentIsland();
 // One offer card (the two kinds differ in RefreshBtn and in when they refresh).
 class ItemCardBase : public engine::Component {
  public:
-  static constexpr const char* kVideoPlacement = "dj_qelt";
+  static constexpr const char* kVideoPlacement = VeskVideoStr::dj_qelt;
   engine::Event<BuyableItem&> ButtonClicked;
   bool adUnlock = false;
 
@@ -129,7 +130,7 @@ class MetaOverlay;
 
 class BuildHomeScreen : public engine::Component {
  public:
-  static constexpr const char* kGetMoneyPlacement = "home_qelt";
+  static constexpr const char* kGetMoneyPlacement = VeskVideoStr::home_qelt;
   MetaOverlay* metaOvertlay = nullptr;
 
   static bool CanBeShown();

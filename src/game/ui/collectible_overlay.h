@@ -16,6 +16,7 @@
 
 #include "engine/scene/entity.h"
 #include "engine/value/event.h"
+#include "game/channel/vesk_channel.h"
 #include "game/core/ui_manager.h"
 #include "game/core/values.h"
 
@@ -30,9 +31,9 @@ class Text;
 struct AlbumContent;
 class GameDoneNetWorth;
 
-// The album's videos.
-inline constexpr const char* kAlbumMoneyVideo = "home_qelt";
-inline constexpr const char* kCollectibleProgressVideo = "skin_qelt";
+// The album's videos, of the channel's placements.
+inline constexpr const char* kAlbumMoneyVideo = VeskVideoStr::home_qelt;
+inline constexpr const char* kCollectibleProgressVideo = VeskVideoStr::skin_qelt;
 // The notice when a random pair costs more than the cash.
 inline constexpr const char* kAlbumTooPoor = "您的存款不足!";
 
