@@ -180,17 +180,26 @@ std::optional<std::chrono::system_clock::time_point> ClockOf(const std::optional
   return recording ? std::optional(recording->Clock()) : std::nullopt;
 }
 
-int Headless(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig,
-             std::optional<InputScript> script) {
-  std::optional<GameRecording> recording;
-  if (!BeginRecording(o, assetsDir, recording)) return 1;
-  // A fixed seed for the shared generator as well as a fixed frame time: headless runs repeat.
+// The game booted for a run at the fixed frame time (headless, or a script offscreen): the
+// recording begun when --record asks for one, the shared generator seeded, the channel SDK
+// started. Null when it cannot play (a line on stderr has said why), the save store unavailable
+// included: playing on would lose the run's progress.
+std::unique_ptr<Game> BootFixedStepGame(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig,
+                                        std::optional<GameRecording>& recording) {
+  if (!BeginRecording(o, assetsDir, recording)) return nullptr;
+  // A fixed seed for the shared generator as well as a fixed frame time: these runs repeat.
   KovraBase::Random::InitState(o.seed.value_or(kHeadlessSeed));
   StartChannelSdk(o, std::move(sdkConfig));
   std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main(), ClockOf(recording));
+  if (game && game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return nullptr;
+  return game;
+}
+
+int Headless(const Options& o, const std::filesystem::path& assetsDir, sdk::SdkConfig sdkConfig,
+             std::optional<InputScript> script) {
+  std::optional<GameRecording> recording;
+  std::unique_ptr<Game> game = BootFixedStepGame(o, assetsDir, std::move(sdkConfig), recording);
   if (!game) return 1;
-  // The store has said why in one line; playing on would lose the run's progress.
-  if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
   std::unique_ptr<InputTrace> trace;
   if (o.trace) trace = std::make_unique<InputTrace>(*game->scene, *game->levelMode, PrintLine);
   // --bonus: the first level played is the bonus level (the saved level stays as it is).
@@ -263,12 +272,8 @@ int OffscreenScript(const Options& o, const std::filesystem::path& assetsDir, sd
     return 1;
   }
   std::optional<GameRecording> recording;
-  if (!BeginRecording(o, assetsDir, recording)) return 1;
-  KovraBase::Random::InitState(o.seed.value_or(kHeadlessSeed));
-  StartChannelSdk(o, std::move(sdkConfig));
-  std::unique_ptr<Game> game = BootGame(o, assetsDir, engine::AssetSet::Main(), ClockOf(recording));
+  std::unique_ptr<Game> game = BootFixedStepGame(o, assetsDir, std::move(sdkConfig), recording);
   if (!game) return 1;
-  if (game->save && game->save->LoadedFrom() == engine::store::StoreSource::Unavailable) return 1;
   GameRenderer renderer = MakeGameRenderer(*game->scene, assetsDir);
   if (!renderer) return 1;
   renderer->SetTarget(&target);
