@@ -69,17 +69,24 @@ void VeskManager::OnDestroy() {
 // ---- rewarded videos, interstitials, banner, native ads --------------------------------------
 
 void VeskManager::ShowRewardVideo(std::string_view placement, std::function<void(bool)> onComplete) {
+  if (!StartRewardVideo(placement, onComplete)) ShowFloatText(kNoVideo);
+}
+
+void VeskManager::ShowRewardVideoOrRefuse(std::string_view placement, std::function<void(bool)> onComplete) {
+  if (StartRewardVideo(placement, onComplete)) return;
+  engine::log::Warning("No rewarded video ready: the video {} fails", placement);
+  if (onComplete) onComplete(false);
+}
+
+bool VeskManager::StartRewardVideo(std::string_view placement, std::function<void(bool)>& onComplete) {
   if (IsPingCe()) {
     VideoTally& tally = VeskVideoTallyOf(tallies_, placement);
     ++tally.asked;
     ++tally.completed;
     if (onComplete) onComplete(true);
-    return;
+    return true;
   }
-  if (!sdk::ADManager::IsAdReady(placement)) {
-    ShowFloatText(kNoVideo);
-    return;
-  }
+  if (!sdk::ADManager::IsAdReady(placement)) return false;
   const uint64_t id = nextVideo_++;
   ++VeskVideoTallyOf(tallies_, placement).asked;
   videos_.push_back({id, std::string(placement), std::move(onComplete),
@@ -88,6 +95,7 @@ void VeskManager::ShowRewardVideo(std::string_view placement, std::function<void
   sdk::ADManager::OpenAd(placement, [self, id](int result) {
     if (VeskManager* m = self.Get()) m->OnVideoAnswer(id, result);
   });
+  return true;
 }
 
 void VeskManager::OnVideoAnswer(uint64_t id, int result) {

@@ -7,6 +7,8 @@
 //   calls onComplete at most once: true grants, false gives the button back. With no video
 //   ready it shows "暂无视频广告，请稍后重试!" and never calls. A video whose answer does not
 //   come within the time-out counts as failed; a late answer is then ignored.
+//   ShowRewardVideoOrRefuse is the same for callers that wait on every answer: with no video
+//   ready it answers false at once, with no notice.
 // - Completions arrive on the main thread in a frame's input phase, never inside the call.
 // May include the engine, sdk/, channel/ and the game layers below it (docs/layers.md).
 // State: one bridge for the process (the first created is the Instance); it installs itself as
@@ -84,6 +86,9 @@ class VeskManager : public engine::Component, public IChannelStats {
   void SetAnalytics(KovraBase::KovraAnalytics* analytics) { analytics_ = analytics; }
 
   void ShowRewardVideo(std::string_view placement, std::function<void(bool)> onComplete);
+  // The SDK is asked once whether the video is ready, so a readiness that changes between a
+  // question and the show cannot leave onComplete uncalled.
+  void ShowRewardVideoOrRefuse(std::string_view placement, std::function<void(bool)> onComplete);
   bool IsADReady(std::string_view placement, bool videoAd);
   void ShowAD(std::string_view placement);
   // The channel's per-level rule for an advertising placement (from the channel's configuration).
@@ -136,6 +141,9 @@ class VeskManager : public engine::Component, public IChannelStats {
     double deadline = 0.0;  // the scene's real time
   };
   void OnBackKey();
+  // Starts the video (review mode: grants it at once) when the SDK has one ready, taking
+  // onComplete; false, onComplete left with the caller, when it has none.
+  bool StartRewardVideo(std::string_view placement, std::function<void(bool)>& onComplete);
   void OnVideoAnswer(uint64_t id, int result);
   void CompleteVideo(uint64_t id, bool success);
   void SetTimeScale(float scale);

@@ -13,8 +13,7 @@ bool IsVideoReady(std::string_view placement) {
 }
 
 void ShowRewardVideo(std::string_view placement, std::function<void(bool)> onComplete) {
-  VeskManager* vesk = VeskManager::Instance();
-  if (vesk && vesk->IsADReady(placement, true)) return vesk->ShowRewardVideo(placement, std::move(onComplete));
+  if (VeskManager* vesk = VeskManager::Instance()) return vesk->ShowRewardVideoOrRefuse(placement, std::move(onComplete));
   engine::log::Warning("No rewarded video ready: the video {} fails", placement);
   if (onComplete) onComplete(false);
 }

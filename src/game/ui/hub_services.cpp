@@ -61,9 +61,8 @@ bool IsADReady(const std::string& placement) {
 
 void ShowRewardVideo(const std::string& placement, std::function<void(bool)> onComplete) {
   if (S().videos) return S().videos->ShowRewardVideo(placement, std::move(onComplete));
-  // The bridge never answers a request made with no video ready: answer it here.
-  VeskManager* vesk = VeskManager::Instance();
-  if (vesk && vesk->IsADReady(placement, true)) return vesk->ShowRewardVideo(placement, std::move(onComplete));
+  // Every answer is awaited: a request with no video ready is answered false at once.
+  if (VeskManager* vesk = VeskManager::Instance()) return vesk->ShowRewardVideoOrRefuse(placement, std::move(onComplete));
   engine::log::Warning("No rewarded video ready: the video {} fails", placement);
   if (onComplete) onComplete(false);
 }

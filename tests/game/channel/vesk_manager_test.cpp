@@ -129,6 +129,33 @@ TEST_F(VeskManagerTest, ARewardedVideoAnswersOnceAndGrantsOnlyWhenWatched) {
   }
 }
 
+// The screens' own video calls wait on every answer: with no video ready the answer is false at
+// once, with no notice.
+TEST_F(VeskManagerTest, AVideoThatMayBeRefusedIsAlwaysAnswered) {
+  struct Case {
+    const char* behaviour;
+    std::vector<bool> atOnce, afterTheVideo;
+  };
+  const Case cases[] = {
+      {R"({"videoSeconds": 1})", {}, {true}},
+      {R"({"videoSeconds": 1, "failRate": 1})", {}, {false}},
+      {R"({"ready": false})", {false}, {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Bridge b(std::string(R"({"placements": {"home_qelt": )") + c.behaviour + "}}");
+    std::vector<bool> answers;
+    b.vesk->ShowRewardVideoOrRefuse(VeskVideoStr::home_qelt, [&](bool ok) { answers.push_back(ok); });
+    EXPECT_EQ(answers, c.atOnce);
+    b.Frames(60 * 3);
+    EXPECT_EQ(answers, c.afterTheVideo);
+    EXPECT_EQ(b.vesk->PendingVideos(), 0u);
+    if (c.atOnce.empty()) continue;
+    EXPECT_TRUE(b.messages->shown.empty()) << "the caller says what a refusal means";
+    EXPECT_TRUE(Sent("ad_request").empty()) << "a refused video never reaches the channel";
+  }
+}
+
 TEST_F(VeskManagerTest, AVideoAnsweringAfterItsTimeOutIsIgnored) {
   Bridge b(R"({"placements": {"level_fail_qelt": {"videoSeconds": 25}}})");
   std::vector<bool> answers;
