@@ -52,8 +52,14 @@ void ReadNameList(engine::ContentReader& r, const char* key, std::vector<std::st
   for (size_t i = 0; i < list->size(); ++i) {
     const nlohmann::json& e = (*list)[i];
     const std::string at = fmt::format("{}[{}]", key, i);
-    if (!e.is_string() || e.get<std::string>().empty() || e.get<std::string>().size() > kMaxNameBytes)
+    if (!e.is_string() || e.get<std::string>().empty() || e.get<std::string>().size() > kMaxNameBytes) {
       r.Error(at, fmt::format("expected a text of 1 to {} bytes, got {}", kMaxNameBytes, engine::DescribeJson(e)));
+      continue;
+    }
+    // Neighbouring places draw different entries: an entry written twice could still meet itself.
+    const auto first = std::find(list->begin(), list->end(), e);
+    if (first - list->begin() < static_cast<std::ptrdiff_t>(i))
+      r.Error(at, fmt::format("{} is {}[{}] already; expected each text once", e.dump(), key, first - list->begin()));
     else
       out.push_back(e.get<std::string>());
   }
@@ -105,7 +111,12 @@ std::string GenerateName(int32_t standing, const std::vector<std::string>& mainN
   // Seeded by the place, so a place keeps its rival; a generator of its own, so the shared one
   // is left as it was.
   KovraBase::Pcg32 rng(static_cast<uint64_t>(static_cast<int64_t>(standing) * 3), kRivalNameStream);
-  std::string name = mainNames[rng.Below(static_cast<uint32_t>(mainNames.size()))];
+  // Places next to each other draw from alternate entries (odd places the odd ones), so two
+  // neighbours on the board never share a handle; one name has nothing to alternate with.
+  const auto count = static_cast<uint32_t>(mainNames.size());
+  const uint32_t parity = count > 1 ? static_cast<uint32_t>(standing) & 1u : 0u;
+  const uint32_t entries = (count - parity + 1) / 2;
+  std::string name = mainNames[parity + 2 * rng.Below(entries)];
   const auto chance = [&rng] { return static_cast<float>(rng.NextUInt() / 4294967295.0); };
   if (chance() < kSuffixChance && !postNames.empty()) {
     if (chance() < kUnderscoreChance) name += "_";

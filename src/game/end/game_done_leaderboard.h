@@ -68,8 +68,8 @@ int32_t GetStanding(int64_t networth);
 // The net worth a rival at place `standing` has: the amount whose standing it is, so rivals
 // above the player hold more and rivals below less (places 1 to 4 lie beyond the cap).
 int32_t RivalNetworth(int32_t standing);
-// The handle of the rival at place `standing`: always the same for the same place. Draws only
-// from a generator of its own.
+// The handle of the rival at place `standing`: always the same for the same place, never the
+// same as the places next to it (with two names or more). Draws only from a generator of its own.
 // Without handles the place itself names the rival ("No.123").
 std::string GenerateName(int32_t standing, const std::vector<std::string>& mainNames,
                          const std::vector<std::string>& postNames);

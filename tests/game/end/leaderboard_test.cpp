@@ -114,6 +114,21 @@ TEST(LeaderboardRules, APlaceAlwaysGetsTheSameHandleWithoutTouchingTheSharedGene
   EXPECT_GT(distinct.size(), 100u) << "neighbouring places get different rivals";
 }
 
+// The rows of the board are places next to each other: two of them showing the same handle
+// read as one rival twice.
+TEST(LeaderboardRules, PlacesNextToEachOtherNeverShareAHandle) {
+  const RivalNames names = GameNames();
+  const std::vector<std::string> two = {"王", "李"}, three = {"王", "李", "张"}, post = {"666"};
+  for (const auto* lists : {&names.mainNames, &two, &three}) {
+    std::string above = Leaderboard::GenerateName(1, *lists, post);
+    for (int32_t k = 2; k <= 30001; ++k) {
+      std::string name = Leaderboard::GenerateName(k, *lists, post);
+      ASSERT_NE(name, above) << "places " << k - 1 << " and " << k;
+      above = std::move(name);
+    }
+  }
+}
+
 TEST(LeaderboardRules, WithoutHandlesThePlaceNamesTheRival) {
   const std::vector<std::string> none, post = {"666"};
   EXPECT_EQ(Leaderboard::GenerateName(123, none, post), "No.123");
@@ -142,7 +157,8 @@ TEST(RivalNamesFile, TheGamesListsAreShortDistinctAndDrawableAndBrokenOnesAreNam
   } bad[] = {{R"({"mainNames": [], "postNames": ["1"]})", "mainNames"},
              {R"({"mainNames": ["a"], "postNames": [3]})", "postNames[0]"},
              {R"({"mainNames": ["a", ""], "postNames": ["1"]})", "mainNames[1]"},
-             {R"({"mainNames": ["a"]})", "postNames"}};
+             {R"({"mainNames": ["a"]})", "postNames"},
+             {R"({"mainNames": ["a", "b", "a"], "postNames": ["1"]})", "mainNames[2]: \"a\" is mainNames[0] already"}};
   for (const auto& b : bad) {
     std::FILE* f = std::fopen((dir / "text" / "rivals.json").c_str(), "wb");
     ASSERT_NE(f, nullptr);
