@@ -63,6 +63,7 @@ void GameDonePanel::DeclareElements() {
                                         {"Cash/Piggy/Body", K::Rect},
                                         {"Cash/Piggy/Coin", K::Image},
                                         {"Complete", K::Image},
+                                        {"Shade", K::Image},
                                         {"Continue", K::Button},
                                         {"Extra/Basic/Claim", K::Button},
                                         {"Extra/TapTime/Claim", K::Button},
@@ -99,6 +100,7 @@ void GameDonePanel::BindElements() {
   multiText = Element<engine::ui::Text>("Income/Badge/Text");
   if (auto* cashRoot = Element<engine::ui::RectTransform>("Cash")) cash = &AddNetWorthDisplay(cashRoot->GetObject());
   if (auto* banner = Element<engine::ui::Image>("Complete")) complete = &banner->GetObject();
+  if (auto* shade = Element<engine::ui::Image>("Shade")) shade_ = &shade->GetObject();
   norContinue = Element<engine::ui::Button>("Continue");
   OnClick(norContinue, [this] { SetDone(); });
 }
@@ -183,6 +185,7 @@ int32_t GameDonePanel::MultipliersCollected() const {
 void GameDonePanel::Show() {
   BasePanel::Show();
   if (complete) complete->SetActive(false);
+  if (shade_) shade_->SetActive(false);
   if (norContinue) norContinue->GetObject().SetActive(false);
   EndFlowFollowUps::Current().HideFollowUps();
   // The listeners come after the current values: the badge shows the run's count and the income
@@ -278,6 +281,7 @@ void GameDonePanel::StartEndFlow(bool playerReachedGoal) {
     return;
   }
   flowStarted_ = flowRunning_ = true;
+  if (shade_) shade_->SetActive(true);
   StartRoutine(StartEndFlowCo(playerReachedGoal));
 }
 
@@ -432,6 +436,7 @@ engine::Routine GameDonePanel::CollectiblesStep() {
 
 bool GameDonePanel::ShowPreview(const std::string& state) {
   Show();
+  if (shade_) shade_->SetActive(true);  // every state pictured is one of the flow's
   const float sampleIncome = 366.0f;
   if (state == "count") {
     if (incomeRect_) incomeRect_->offset = leftPos;

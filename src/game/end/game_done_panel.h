@@ -122,6 +122,9 @@ class GameDonePanel : public KovraBase::BasePanel {
   engine::Object* multiplier = nullptr;  // the badge
   engine::ui::Button* norContinue = nullptr;
   engine::Object* complete = nullptr;
+  // Dims the top of the screen behind the flow's banner and numbers; off while the player
+  // climbs and rides (the panel is up from goal entry), on from the flow's start.
+  engine::Object* shade_ = nullptr;
   engine::ui::Text* multiText = nullptr;
   engine::ui::RectTransform* incomeRect_ = nullptr;
   GameDoneExtraMultiplier* extraMultiplier = nullptr;

@@ -63,6 +63,24 @@ TEST_F(EndFlowTest, TheBadgeAndIncomeShowTheRunFromTheFirstFrameAndFollowTheWeal
   EXPECT_EQ(panel.BadgeText()->text, "*4");
 }
 
+// The panel is up from goal entry through the climb and the win ride: the player watches the
+// ride through it, so its shade waits for the flow (it used to dim the top half all along).
+TEST_F(EndFlowTest, TheClimbAndTheRideAreSeenUndimmedAndTheShadeComesWithTheFlow) {
+  Boot(kVideosComplete, 4);
+  for (int level = 0; level < 2; ++level) {
+    SCOPED_TRACE(level);
+    GameDonePanel& panel = ShowPanel(40.0f, 1);
+    const engine::Object* shade = panel.GetObject().Find("Shade");
+    ASSERT_NE(shade, nullptr);
+    EXPECT_FALSE(shade->ActiveSelf());
+    Seconds(2.0f);
+    EXPECT_FALSE(shade->ActiveSelf()) << "the ride goes on behind the income";
+    panel.StartEndFlow(true);
+    EXPECT_TRUE(shade->ActiveSelf());
+    PlayToTheEnd(panel);  // the next level's goal entry shows the panel again
+  }
+}
+
 TEST_F(EndFlowTest, AWatchedVideoMultipliesTheIncomeWhichIsCreditedOnceAsCashAndNetWorth) {
   Boot(kVideosComplete, 4);  // level 4: the basic claim doubles
   world->manager->Data().cash = 1000;
