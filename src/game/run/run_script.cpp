@@ -6,6 +6,7 @@
 
 #include "engine/input/touch_input.h"
 #include "engine/spline/spline_tracer.h"
+#include "game/core/values.h"
 #include "game/core/variables.h"
 #include "game/run/character.h"
 #include "game/level/stocks.h"
@@ -176,14 +177,4 @@ void RunReport::Line(const std::string& text) {
   if (out_) *out_ += text + "\n";
 }
 
-const char* GameStateName(int state) {
-  switch (static_cast<GameState>(state)) {
-    case GameState::Start: return "Start";
-    case GameState::Ingame: return "Ingame";
-    case GameState::GameDone: return "GameDone";
-    case GameState::GameOver: return "GameOver";
-    case GameState::Dead: return "Dead";
-    case GameState::Revived: return "Revived";
-  }
-  return "?";
-}
+const char* GameStateName(int state) { return ToString(static_cast<GameState>(state)); }

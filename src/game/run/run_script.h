@@ -76,5 +76,5 @@ class RunReport {
 // A number with `digits` decimals and never "-0": the same value always gives the same bytes.
 std::string FixedText(double v, int digits);
 
-// The name a game state has in the report ("Start", "Ingame", ...).
+// The name a game state has in the report ("Start", "Ingame", ...): its ToString.
 const char* GameStateName(int state);
