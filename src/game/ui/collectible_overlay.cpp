@@ -416,6 +416,8 @@ void DeclareAlbumElements(const AlbumContent* album) {
   engine::ui::RequireElements("game_done_collectibles", std::move(step));
 }
 
+void UnwireAlbumScreens() { gAlbumWiring = {}; }
+
 void RegisterAlbumScreens(KovraBase::UiElementsCollection& screens, const engine::AssetSet* assets) {
   gAlbumWiring = {};
   if (assets) {

@@ -148,3 +148,6 @@ void DeclareAlbumElements(const AlbumContent* album);
 // Adds both screens' templates to `screens`, wires the collectible values from `assets` and
 // makes the hub's album button open the album. `assets` must outlive the screens.
 void RegisterAlbumScreens(KovraBase::UiElementsCollection& screens, const engine::AssetSet* assets);
+// Forgets what RegisterAlbumScreens wired, for when its asset set goes before the process does
+// (tests): the hub then finds no album to buy from.
+void UnwireAlbumScreens();

@@ -51,6 +51,7 @@ class AlbumTest : public ::testing::Test {
     Hub::SetVideos(nullptr);
     Hub::SetFloatText(nullptr);
     Hub::SetScreenOpener(Hub::Screen::Collectibles, nullptr);
+    UnwireAlbumScreens();  // the album content goes with this test's world
   }
 
   void Frames(float seconds, float dt = 0.05f) {
