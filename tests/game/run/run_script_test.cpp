@@ -3,6 +3,7 @@
 #include "game/run/run_script.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -32,10 +33,20 @@ TEST(SteerScriptTest, PatternsParseStrictly) {
   EXPECT_FLOAT_EQ(*s.WantedAt(10.0), -1.0f);
 }
 
-std::string Play(const std::string& steer, double seconds, engine::AssetSet& values) {
+// A headless session on the fixture level whose straight holds `objects`, started with 30
+// money on `values`.
+struct Session {
+  std::string objects = R"({"kind": "RedFloor", "at": 10, "length": 4, "width": 3})";
+  std::string steer = "none";
+  double seconds = 3.0;
+  size_t character = 1;
+  std::optional<int32_t> multipliersBefore = std::nullopt;  // what the previous level left; none: as `values` hold
+};
+
+// The session's report; `multipliersAfterBuild` (when given) takes the count once it is built.
+std::string PlaySession(const Session& s, engine::AssetSet& values, int32_t* multipliersAfterBuild = nullptr) {
   fixture::Assets assets;
-  assets.files["segments/straight.json"] =
-      fixture::Straight("normal", R"({"kind": "RedFloor", "at": 10, "length": 4, "width": 3})", 30.0f);
+  assets.files["segments/straight.json"] = fixture::Straight("normal", s.objects, 30.0f);
   engine::ContentErrors errors;
   LevelContent content;
   EXPECT_TRUE(assets.Load(content, errors)) << errors.Text();
@@ -48,13 +59,20 @@ std::string Play(const std::string& steer, double seconds, engine::AssetSet& val
   RunSession session(scene, content, runfixture::GameTuning(), values);
   EXPECT_EQ(&session.wealth, WireValue(values, SharedValue::Wealth)) << "the session holds the shared values";
   EXPECT_EQ(&session.gameState, WireValue(values, SharedValue::GameState));
+  if (s.multipliersBefore) session.multipliersCollected.Set(*s.multipliersBefore);
   RunSessionSetup setup;
   setup.startMoney = [] { return 30; };
-  setup.characterTemplate = [] { return &runfixture::GameTuning().player.characters[1]; };
+  const size_t character = s.character;
+  setup.characterTemplate = [character] { return &runfixture::GameTuning().player.characters[character]; };
   std::string error, out;
   EXPECT_TRUE(session.Build(setup, error)) << error;
-  EXPECT_TRUE(session.PlayHeadless(seconds, steer, out, error)) << error;
+  if (multipliersAfterBuild) *multipliersAfterBuild = session.multipliersCollected.Value();
+  EXPECT_TRUE(session.PlayHeadless(s.seconds, s.steer, out, error)) << error;
   return out;
+}
+
+std::string Play(const std::string& steer, double seconds, engine::AssetSet& values) {
+  return PlaySession({.steer = steer, .seconds = seconds}, values);
 }
 
 std::string Play(const std::string& steer, double seconds) {
@@ -109,29 +127,10 @@ namespace {
 
 // A session on a level whose straight holds `objects`, run headless for `seconds`.
 std::string PlayWith(const std::string& objects, double seconds, int32_t multipliersBefore, int32_t* multipliersAfterBuild) {
-  fixture::Assets assets;
-  assets.files["segments/straight.json"] = fixture::Straight("normal", objects, 30.0f);
-  engine::ContentErrors errors;
-  LevelContent content;
-  EXPECT_TRUE(assets.Load(content, errors)) << errors.Text();
   engine::AssetSet values;
   AddSharedValues(values);
-  engine::Scene scene;
-  engine::PhysicsWorld physics(scene);
-  engine::AnimationSystem animation(scene);
-  scene.CreateObject("TouchInput").AddComponent<engine::TouchInput>();
-  RegisterLevelRecipes();
-  ScopedLevelContent active(content);
-  RunSession session(scene, content, runfixture::GameTuning(), values);
-  session.multipliersCollected.Set(multipliersBefore);  // what the previous level left
-  RunSessionSetup setup;
-  setup.startMoney = [] { return 30; };
-  setup.characterTemplate = [] { return &runfixture::GameTuning().player.characters[0]; };
-  std::string error, out;
-  EXPECT_TRUE(session.Build(setup, error)) << error;
-  *multipliersAfterBuild = session.multipliersCollected.Value();
-  EXPECT_TRUE(session.PlayHeadless(seconds, "none", out, error)) << error;
-  return out;
+  return PlaySession({.objects = objects, .seconds = seconds, .character = 0, .multipliersBefore = multipliersBefore},
+                     values, multipliersAfterBuild);
 }
 
 TEST(RunSessionTest, EveryLevelSetUpCountsMultipliersFromNothing) {
