@@ -85,12 +85,7 @@ TEST(CommandLine, ExitCodesAndMessages) {
 
 namespace {
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testsupport::ReadFile;
 
 // A script's outcome is the exit code: 0 passed, 1 an expect failed (the step and what it saw),
 // 2 a bad script (the line named, nothing played).
@@ -168,8 +163,8 @@ TEST(CommandLine, AutoplayPrintsALinePerLevelWritesTheReportAndTheSaveAndRepeats
                                   saves.string(), "--report", report.string(), "--assets", assets});
     ASSERT_EQ(r.code, 0) << r.err;
     outs[i] = r.out;
-    reports[i] = Slurp(report);
-    EXPECT_NE(Slurp(saves / "savegame.json").find("\"SaveData100\""), std::string::npos) << "written on quit";
+    reports[i] = ReadFile(report);
+    EXPECT_NE(ReadFile(saves / "savegame.json").find("\"SaveData100\""), std::string::npos) << "written on quit";
   }
   EXPECT_EQ(std::count(outs[0].begin(), outs[0].end(), '\n'), 2) << outs[0];
   EXPECT_EQ(outs[0].rfind("level 3 (", 0), 0u) << "the first level played is the one asked for: " << outs[0];
@@ -201,7 +196,7 @@ TEST(CommandLine, AutoplayOfTheBonusLevelReportsItAndLeavesTheSavedLevel) {
   EXPECT_EQ(r.out.rfind("bonus level 4 (vault): won (goal)", 0), 0u) << r.out;
   EXPECT_NE(r.out.find(", top speed "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\nlevel 4 ("), std::string::npos) << "the bonus level does not advance the saved level: " << r.out;
-  const std::string json = Slurp(report);
+  const std::string json = ReadFile(report);
   EXPECT_NE(json.find("\"type\": \"bonus\""), std::string::npos) << json;
   EXPECT_NE(json.find("\"topSpeed\": "), std::string::npos) << json;
   EXPECT_NE(json.find("\"bonusLevels\": 1,"), std::string::npos) << json;
@@ -222,7 +217,7 @@ TEST(CommandLine, AutoplayRevivesByTheSwitchAndCountsTheVideosWatched) {
                                      "0", "--autopilot-revive", revive, "--save-dir", (tmp.path() / revive).string(),
                                      "--report", report.string(), "--assets", assets});
     ASSERT_EQ(r.code, 0) << r.err;
-    const nlohmann::json json = nlohmann::json::parse(Slurp(report));
+    const nlohmann::json json = nlohmann::json::parse(ReadFile(report));
     for (const nlohmann::json& level : json["levels"]) {
       int sum = 0;
       for (const auto& [placement, n] : level["videosByPlacement"].items()) sum += n.get<int>();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -12,15 +11,6 @@
 #include "game/run/level_mode.h"
 #include "harness.h"
 #include "sdk/callback_queue.h"
-
-namespace {
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream f(p);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-}  // namespace
 
 TEST(Boot, MainSceneComesUpAndTheSaveIsWrittenOnPauseAndQuit) {
   scenario::TempDir dir;
@@ -36,7 +26,7 @@ TEST(Boot, MainSceneComesUpAndTheSaveIsWrittenOnPauseAndQuit) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "savegame.json")) << "nothing is written before a pause";
     game->scene->NotifyApplicationPause(true);
     ASSERT_TRUE(std::filesystem::exists(dir.path() / "savegame.json"));
-    EXPECT_NE(Slurp(dir.path() / "savegame.json").find("\"SaveData100\""), std::string::npos);
+    EXPECT_NE(dir.Read("savegame.json").find("\"SaveData100\""), std::string::npos);
     game->scene->NotifyApplicationQuit();
   }
   // A second start reads what the first one wrote.

@@ -11,6 +11,12 @@
 
 namespace testsupport {
 
+// The whole of a file ("" when it cannot be read).
+inline std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "bullrun-test") {
@@ -33,10 +39,7 @@ class TempDir {
     std::ofstream(path_ / relative, std::ios::binary) << text;
   }
   // The whole of a file below the folder ("" when it cannot be read).
-  std::string Read(const std::filesystem::path& relative) const {
-    std::ifstream in(path_ / relative, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Read(const std::filesystem::path& relative) const { return ReadFile(path_ / relative); }
 
  private:
   std::filesystem::path path_;

@@ -20,11 +20,6 @@ const std::filesystem::path kAssets = std::filesystem::path(BR_SOURCE_DIR) / "as
 const std::filesystem::path kFixtureController =
     std::filesystem::path(BR_SOURCE_DIR) / "tests" / "game" / "run" / "fixture" / "anim" / "runner.json";
 
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Writes a character (and its controller) into a fresh assets folder and loads it.
 std::vector<CharacterDef> LoadOne(const testsupport::TempDir& dir, const std::string& character,
                                   const std::string& controller, engine::ContentErrors& errors) {
@@ -131,7 +126,7 @@ TEST(CharacterContentTest, BrokenCharacterFilesNameTheFileAndTheField) {
     std::string text = good;
     if (!c.from.empty()) Replace(text, c.from, c.to);
     engine::ContentErrors errors;
-    const std::vector<CharacterDef> defs = LoadOne(dir, text, ReadText(kFixtureController), errors);
+    const std::vector<CharacterDef> defs = LoadOne(dir, text, testsupport::ReadFile(kFixtureController), errors);
     if (c.field.empty()) {
       EXPECT_TRUE(errors.Empty()) << errors.Text();
       continue;
@@ -158,7 +153,7 @@ TEST(CharacterContentTest, AControllerWithoutANameTheCodeUsesIsRefused) {
   };
   for (const Case& c : cases) {
     testsupport::TempDir dir("br_character_anim");
-    std::string controller = ReadText(kFixtureController);
+    std::string controller = testsupport::ReadFile(kFixtureController);
     Replace(controller, c.from, c.to);
     engine::ContentErrors errors;
     const std::vector<CharacterDef> defs = LoadOne(dir, kGoodCharacter, controller, errors);
@@ -176,7 +171,7 @@ TEST(CharacterContentTest, AControllerWithoutANameTheCodeUsesIsRefused) {
   }
   // Without the upper-body layer there is nowhere for the reactions to play.
   testsupport::TempDir dir("br_character_anim");
-  std::string controller = ReadText(kFixtureController);
+  std::string controller = testsupport::ReadFile(kFixtureController);
   const size_t upper = controller.find(R"(,
     {"name": "upper_body")");
   ASSERT_NE(upper, std::string::npos);
