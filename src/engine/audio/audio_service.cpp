@@ -229,6 +229,9 @@ class ServiceCore : public std::enable_shared_from_this<ServiceCore> {
 
 ServiceCore::ServiceCore(const AudioDeviceOptions& options)
     : maxVoices_(static_cast<size_t>(std::max(1, options.maxVoices))) {
+  // Voices are made on demand, but their room is taken now: whether a voice is free depends on
+  // the wall clock, so a growing list would make a frame allocate (and move the voices) at random.
+  voices_.reserve(maxVoices_);
   const auto start = std::chrono::steady_clock::now();
   clock_ = [start] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
