@@ -9,9 +9,9 @@ always takes that offer. Each process gets its own autopilot seed and its own co
 settings with a fresh seed, so videos do not fill or fail the same way at every level.
 
     tools/economy_ladder.py [--bin build/src/app/bullrun] [--levels 150] [--skill 0.5]
-                            [--runs 4] [--seed 1] [--assets assets] [--json out.json]
+                            [--runs 4] [--jobs 4] [--seed 1] [--assets assets] [--json out.json]
 
---runs plays that many saves side by side (different seeds), at most 4 processes at a time.
+--runs plays that many saves side by side (different seeds), at most --jobs processes at a time.
 Exit code 1 when a run fails (the autoplay's own message is printed).
 """
 
@@ -156,16 +156,17 @@ def main():
     ap.add_argument("--levels", type=int, default=150)
     ap.add_argument("--skill", type=float, default=0.5)
     ap.add_argument("--runs", type=int, default=1)
+    ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--assets", default="")
     ap.add_argument("--json", default="")
     args = ap.parse_args()
-    if args.levels < 1 or args.runs < 1 or not 0.0 <= args.skill <= 1.0:
-        sys.exit("--levels and --runs must be at least 1 and --skill within 0..1")
+    if args.levels < 1 or args.runs < 1 or args.jobs < 1 or not 0.0 <= args.skill <= 1.0:
+        sys.exit("--levels, --runs and --jobs must be at least 1 and --skill within 0..1")
     catalogue = read_content(os.path.join(args.assets or "assets", "catalogue", "items.json"))
     prices = {i["internalId"]: i["price"] for i in catalogue["buyableItems"]}
     try:
-        with ThreadPoolExecutor(max_workers=min(4, args.runs)) as pool:
+        with ThreadPoolExecutor(max_workers=min(args.jobs, args.runs)) as pool:
             runs = list(pool.map(lambda r: one_run(args, r, prices), range(args.runs)))
     except RuntimeError as e:
         sys.exit(str(e))

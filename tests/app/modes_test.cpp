@@ -1,6 +1,7 @@
 // The program's exit codes and messages over whole command lines, as a user would type them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -224,8 +225,13 @@ TEST(CommandLine, AutoplayRevivesByTheSwitchAndCountsTheVideosWatched) {
       EXPECT_EQ(level["videosWatched"], sum) << level;
       EXPECT_EQ(level["revives"], level["videosByPlacement"].value("level_fail_qelt", 0)) << level;
       EXPECT_LE(level["multipliersWon"].get<int>() + level["giftsTaken"].get<int>(), sum) << level;
-      for (const char* field : {"itemsBought", "itemsWon", "keysSpent", "pairsUnlocked"})
+      for (const char* field : {"itemsBought", "itemsWon", "keysSpent", "chestsOpened", "prizesWon", "itemPrizes",
+                                "prizeCash", "pairsUnlocked"})
         EXPECT_GE(level[field].get<int>(), 0) << field << " in " << level;
+      EXPECT_LE(level["keysSpent"].get<int>(), level["chestsOpened"].get<int>()) << level;
+      EXPECT_LE(level["prizesWon"].get<int>(), level["chestsOpened"].get<int>()) << level;
+      EXPECT_LE(level["itemPrizes"].get<int>(), std::min(level["prizesWon"].get<int>(), level["itemsWon"].get<int>()))
+          << level;
     }
     const nlohmann::json& totals = json["totals"];
     std::istringstream lines(r.out);

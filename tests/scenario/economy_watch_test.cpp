@@ -1,12 +1,18 @@
 // What the autoplay reports of the economy, counted in the whole game booted headless on a
 // simulated channel: the bridge's answers to rewarded videos, the catalogue's purchases and
-// unlocks, the keys the chest room takes from the counter, the collectible pairs unlocked.
+// unlocks, the keys the chest room takes from the counter, the chests it opens and what they
+// paid, the collectible pairs unlocked.
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 
+#include "engine/ui/ui.h"
 #include "game/catalogue/meta_data.h"
 #include "game/channel/vesk_manager.h"
+#include "game/core/ui_manager.h"
+#include "game/meta/chest_room.h"
+#include "game/meta/gift_content.h"
 #include "game/progress/save_game_manager.h"
 #include "game/run/economy_watch.h"
 #include "harness.h"
@@ -94,6 +100,51 @@ TEST_F(Economy, EachFigureCountsWhatReallyHappenedSinceBegin) {
   EXPECT_EQ(fresh.VideosWatched(), 0);
   EXPECT_TRUE(fresh.videosWatched.empty());
   EXPECT_EQ(fresh.itemsBought + fresh.itemsWon + fresh.keysSpent + fresh.pairsUnlocked, 0);
+}
+
+// A visit of the real room: the player's three keys, then the more-keys video's six, open all
+// nine chests; every chest paid, the best prize (always among the last chests) an item, the
+// others their cash, which is also what the visit added to the net worth.
+TEST_F(Economy, AChestRoomVisitCountsEveryChestOpenedAndWhatItPaid) {
+  SaveGameManager& save = *game_->save;
+  KovraBase::UiManager* ui = KovraBase::UiManager::Instance();
+  ASSERT_NE(ui, nullptr);
+  ui->CacheOverlay<ChestRoom>();
+  ChestRoom* room = nullptr;
+  ASSERT_TRUE(ui->TryGetOverlay(room));
+  BuyableItem* best = catalogue_->GetCheapestLockedNotBuyableItem();
+  ASSERT_NE(best, nullptr);
+  save.ChestRoomKeyCounter().SetAndInvoke(3);
+  EconomyWatch watch;
+  watch.Begin();
+  const int32_t worthBefore = save.Networth();
+  room->SetBestReward(best->ChestReward());
+  room->Show();
+  ASSERT_TRUE(room->IsActive());
+  // The way through a visit the autopilot takes: a chest while keys are left, the prize's
+  // announcement away, the more-keys video, and the next button once every chest is open.
+  for (int frame = 0; frame < 1200 && room->IsActive(); ++frame) {
+    game_->scene->Frame(kEconomyDt);
+    const std::string path = room->PilotChoice();
+    engine::Object* o = path.empty() ? nullptr : room->GetObject().Find(path);
+    if (auto* button = o ? o->GetComponent<engine::ui::Button>() : nullptr) button->Click();
+  }
+  ASSERT_FALSE(room->IsActive()) << "the visit ended";
+  ASSERT_FALSE(room->HasMoreChestsToOpen()) << "the video's keys open the rest";
+
+  const EconomyCounts c = watch.Counts();
+  const GiftContent* gifts = engine::AssetSet::Main().Get<GiftContent>("GiftContent");
+  ASSERT_NE(gifts, nullptr);
+  const std::vector<int32_t>& amounts = gifts->chestRoom.ordinaryCash;
+  EXPECT_EQ(c.keysSpent, 3) << "the video's keys are not the player's";
+  EXPECT_EQ(c.chestsOpened, 9);
+  EXPECT_EQ(c.Watched(kMoreKeysVideo), 1);
+  EXPECT_EQ(c.prizesWon, 9);
+  EXPECT_EQ(c.itemPrizes, 1);
+  EXPECT_TRUE(best->IsBought());
+  EXPECT_EQ(c.itemsWon, 1);
+  EXPECT_EQ(c.prizeCash, std::accumulate(amounts.begin(), amounts.end(), 0));
+  EXPECT_EQ(save.Networth() - worthBefore, c.prizeCash);
 }
 
 // A video asked for while none is ready never reaches the channel: nothing is counted, and the

@@ -1,5 +1,6 @@
 // How a prize looks and acts in the chest room: the ChestRewardData record, the custom-reward
-// interface and the custom reward every catalogue item carries (its chest prize).
+// interface, the custom reward every catalogue item carries (its chest prize), and what an
+// opened chest paid (ChestPayout, with the event the economy's counters listen to).
 // May include the engine, catalogue/ and the game layers below it (docs/layers.md).
 // State: plain values; the item reward lives as long as its item.
 #pragma once
@@ -10,6 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/content/content_types.h"
+#include "engine/value/event.h"
 
 class ChestRoom;
 class RoomChest;
@@ -55,4 +57,22 @@ struct ChestRewardData {
   int32_t amount = 0;
   std::string unlockable;  // id of a meta-package unlockable asset; empty for none
   std::shared_ptr<RoomChestCustomRewardBase> customReward;
+};
+
+// What one opened chest gave the player: cash, a catalogue item, another custom reward, or
+// nothing (a reward of no kind, or an unlockable asset, which this game does not have).
+struct ChestPayout {
+  enum class Kind { Nothing, Cash, Item, Other };
+  Kind kind = Kind::Nothing;
+  int32_t cash = 0;                   // a cash prize's amount
+  const BuyableItem* item = nullptr;  // an item prize's item
+  bool bestPrize = false;             // the chest held the room's best prize
+
+  bool Won() const { return kind != Kind::Nothing; }
+  // What a chest holding `reward` pays when it is opened.
+  static ChestPayout Of(const ChestRewardData& reward);
+
+  // Raised by every chest the moment it is opened and has given its prize, whichever keys
+  // opened it (the player's or a more-keys video's).
+  inline static engine::Event<const ChestPayout&> Paid;
 };

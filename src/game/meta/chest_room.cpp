@@ -169,10 +169,14 @@ void RoomChest::SetReward(const ChestRewardData& data) {
 void RoomChest::Open() {
   if (opened_) return;
   opened_ = true;
-  if (!data_.isCurrency && !data_.isAsset && !data_.isCustom) return;  // nothing in it: stays closed-looking
+  if (!data_.isCurrency && !data_.isAsset && !data_.isCustom) {
+    ChestPayout::Paid.Invoke(ChestPayout{});  // nothing in it: stays closed-looking
+    return;
+  }
   // The prize is the player's from the tap on; the opening only shows it, so a room closed
   // mid-opening loses nothing.
   GiveReward();
+  ChestPayout::Paid.Invoke(ChestPayout::Of(data_));
   StartRoutine(Opening());
 }
 

@@ -117,8 +117,9 @@ class RoomChest : public engine::Component {
   bool Visible() const;
 
   void Click();
-  // Opens it (ignored when already opened): the prize is given at once, then the opening plays
-  // over `openSeconds` of real time and Opened is raised.
+  // Opens it (ignored when already opened): the prize is given at once and ChestPayout::Paid
+  // says what it was, then the opening plays over `openSeconds` of real time and Opened is
+  // raised.
   void Open();
   void SetReward(const ChestRewardData& data);
   void SetVisible(bool visible);

@@ -120,6 +120,10 @@ class LevelWatch {
     record_.itemsBought = e.itemsBought;
     record_.itemsWon = e.itemsWon;
     record_.keysSpent = e.keysSpent;
+    record_.chestsOpened = e.chestsOpened;
+    record_.prizesWon = e.prizesWon;
+    record_.itemPrizes = e.itemPrizes;
+    record_.prizeCash = e.prizeCash;
     record_.pairsUnlocked = e.pairsUnlocked;
   }
 
@@ -233,10 +237,11 @@ AutoplayResult Autoplay(engine::Scene& scene, LevelMode& mode, LevelPilot& pilot
 std::string AutoplayLine(const AutoplayLevel& l) {
   const std::string line =
       fmt::format("level {} ({}): {} ({}), wealth at goal {}, income {}, {:.2f} s, revives {}, videos {}, multipliers {}, "
-                  "items bought {} won {}, gifts {}, keys spent {}, pairs {}, upgrades {} for {}",
+                  "items bought {} won {}, gifts {}, keys spent {}, chests {} prizes {} (items {}, cash {}), pairs {}, "
+                  "upgrades {} for {}",
                   l.level, l.world.empty() ? "?" : l.world, l.outcome, l.cause, l.wealthAtGoal, l.income, l.gameSeconds,
                   l.revives, l.videos, l.multipliersWon, l.itemsBought, l.itemsWon, l.giftsTaken, l.keysSpent,
-                  l.pairsUnlocked, l.upgradesBought, l.cashSpent);
+                  l.chestsOpened, l.prizesWon, l.itemPrizes, l.prizeCash, l.pairsUnlocked, l.upgradesBought, l.cashSpent);
   std::string goal;
   if (l.goalStep >= 0) goal = fmt::format(", step {}", l.goalStep);
   if (!l.vehicle.empty()) goal += fmt::format(", rode the {}, money in flight {}", l.vehicle, l.flightMoney);
@@ -253,7 +258,7 @@ namespace {
 // The figures a level and the totals share, in the order the report gives them.
 struct AutoplayFigures {
   int32_t income = 0, revives = 0, videos = 0, multipliers = 0, gifts = 0, itemsBought = 0, itemsWon = 0, keys = 0,
-          pairs = 0, upgrades = 0;
+          chests = 0, prizes = 0, itemPrizes = 0, prizeCash = 0, pairs = 0, upgrades = 0;
   int64_t spent = 0;
   double seconds = 0.0;
   std::map<std::string, int32_t> byPlacement;
@@ -267,6 +272,10 @@ struct AutoplayFigures {
     itemsBought += l.itemsBought;
     itemsWon += l.itemsWon;
     keys += l.keysSpent;
+    chests += l.chestsOpened;
+    prizes += l.prizesWon;
+    itemPrizes += l.itemPrizes;
+    prizeCash += l.prizeCash;
     pairs += l.pairsUnlocked;
     upgrades += l.upgradesBought;
     spent += l.cashSpent;
@@ -285,6 +294,10 @@ struct AutoplayFigures {
     out["itemsBought"] = itemsBought;
     out["itemsWon"] = itemsWon;
     out["keysSpent"] = keys;
+    out["chestsOpened"] = chests;
+    out["prizesWon"] = prizes;
+    out["itemPrizes"] = itemPrizes;
+    out["prizeCash"] = prizeCash;
     out["pairsUnlocked"] = pairs;
     out["upgradesBought"] = upgrades;
     out["cashSpent"] = spent;

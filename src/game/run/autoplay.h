@@ -102,6 +102,10 @@ struct AutoplayLevel {
   int32_t itemsBought = 0;
   int32_t itemsWon = 0;
   int32_t keysSpent = 0;  // chests opened with the player's keys
+  int32_t chestsOpened = 0;  // with the player's keys or a more-keys video's
+  int32_t prizesWon = 0;     // chests that paid cash or an item
+  int32_t itemPrizes = 0;    // the items among them
+  int32_t prizeCash = 0;     // the cash of the others
   int32_t pairsUnlocked = 0;
 };
 

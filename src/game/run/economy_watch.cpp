@@ -1,5 +1,9 @@
 #include "game/run/economy_watch.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "game/catalogue/chest_reward.h"
 #include "game/catalogue/meta_data.h"
 #include "game/channel/vesk_channel.h"
 #include "game/progress/save_game_manager.h"
@@ -28,6 +32,7 @@ EconomyWatch::EconomyWatch() {
     --counts_.itemsWon;
   });
   unlocked_ = MetaData::ItemUnlocked.Connect([this](BuyableItem&) { ++counts_.itemsWon; });
+  chests_ = ChestPayout::Paid.Connect([this](const ChestPayout& p) { OnChestPaid(p); });
 }
 
 void EconomyWatch::Begin() {
@@ -43,6 +48,16 @@ void EconomyWatch::Begin() {
 void EconomyWatch::OnKeys(int32_t keys) {
   if (keys < keysLast_) counts_.keysSpent += keysLast_ - keys;
   keysLast_ = keys;
+}
+
+void EconomyWatch::OnChestPaid(const ChestPayout& payout) {
+  ++counts_.chestsOpened;
+  if (!payout.Won()) return;
+  ++counts_.prizesWon;
+  if (payout.kind == ChestPayout::Kind::Item) ++counts_.itemPrizes;
+  if (payout.kind == ChestPayout::Kind::Cash)
+    counts_.prizeCash = static_cast<int32_t>(std::min<int64_t>(
+        static_cast<int64_t>(counts_.prizeCash) + payout.cash, std::numeric_limits<int32_t>::max()));
 }
 
 EconomyCounts EconomyWatch::Counts() const {

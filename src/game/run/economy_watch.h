@@ -1,9 +1,10 @@
 // What a stretch of play did to the player's economy, counted at the places every screen goes
 // through rather than in the screens: the channel bridge's answers to rewarded videos (by
-// placement), the catalogue's purchases and unlocks, the save manager's key counter and its
-// collectible pairs. The headless autoplay reports these per level (docs/autopilot.md).
+// placement), the catalogue's purchases and unlocks, what the chest room's chests paid, the save
+// manager's key counter and its collectible pairs. The headless autoplay reports these per level (docs/autopilot.md).
 // May include the engine, run/ and the game layers below it (docs/layers.md).
-// State: one watch per autoplay; it listens to the catalogue and the key counter while it lives.
+// State: one watch per autoplay; it listens to the catalogue, the chests and the key counter
+// while it lives.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "game/channel/vesk_manager.h"
 
 class BuyableItem;
+struct ChestPayout;
 
 struct EconomyCounts {
   // Rewarded videos that ended with the reward, by placement.
@@ -22,6 +24,13 @@ struct EconomyCounts {
   int32_t itemsBought = 0;    // catalogue items paid in cash
   int32_t itemsWon = 0;       // catalogue items unlocked without paying (videos, gifts, chest prizes)
   int32_t keysSpent = 0;      // keys the chest room took from the key counter: one chest each
+  // Chests opened, with the player's keys or a more-keys video's, and what they paid: prizes
+  // won (cash or an item; a chest with nothing in it wins none), the items among them and the
+  // cash of the others.
+  int32_t chestsOpened = 0;
+  int32_t prizesWon = 0;
+  int32_t itemPrizes = 0;
+  int32_t prizeCash = 0;
   int32_t pairsUnlocked = 0;  // collectible pairs unlocked
 
   int32_t Watched(std::string_view placement) const;
@@ -47,10 +56,11 @@ class EconomyWatch {
 
  private:
   void OnKeys(int32_t keys);
+  void OnChestPaid(const ChestPayout& payout);
 
   EconomyCounts counts_;  // the catalogue's and the key counter's, since Begin
   VideoTallies videosAtBegin_;
   int32_t pairsAtBegin_ = 0;
   int32_t keysLast_ = 0;
-  engine::Connection bought_, unlocked_, keys_;
+  engine::Connection bought_, unlocked_, chests_, keys_;
 };

@@ -285,6 +285,55 @@ TEST_F(ChestRoomTest, WithNoItemLeftTheBestPrizeIsTenTimesTheBaseCashWithoutTheF
   EXPECT_TRUE(Shown(room, "BestPrize/Label")) << "the room says every item is owned";
 }
 
+// Every opening says what the chest paid, with the player's keys and the more-keys video's alike;
+// an opened chest pays once, and a chest with nothing in it is opened without a prize.
+TEST_F(ChestRoomTest, EveryOpenedChestReportsWhatItPaidOnce) {
+  std::vector<ChestPayout> paid;
+  const engine::Connection listen = ChestPayout::Paid.Connect([&paid](const ChestPayout& p) { paid.push_back(p); });
+  ChestRoom& room = OpenRoom(3, lighthouse->ChestReward(), 0.0f);
+  const int32_t cashBefore = Save().Cash();
+  for (int k = 0; k < 3; ++k) room.Chests()[static_cast<size_t>(k)]->Click();
+  room.Chests()[0]->Click();  // opened already: no second payout
+  EXPECT_EQ(paid.size(), 3u);
+  Seconds(1.5f);
+  ASSERT_TRUE(TapPilotChoice(room));  // the more-keys video
+  videos.Finish(true);
+  for (RoomChest* c : room.Chests()) c->Click();
+  ASSERT_EQ(paid.size(), room.Chests().size()) << "the video's six keys open the other six chests";
+  int32_t cash = 0, items = 0, best = 0;
+  for (const ChestPayout& p : paid) {
+    EXPECT_TRUE(p.Won());
+    cash += p.kind == ChestPayout::Kind::Cash ? p.cash : 0;
+    items += p.kind == ChestPayout::Kind::Item;
+    best += p.bestPrize;
+    if (p.kind == ChestPayout::Kind::Item) {
+      EXPECT_EQ(p.item, lighthouse);
+    }
+  }
+  EXPECT_EQ(items, 1) << "the last chests always hold the best prize";
+  EXPECT_EQ(best, 1);
+  EXPECT_TRUE(lighthouse->IsBought());
+  const std::vector<int32_t>& amounts = Content().chestRoom.ordinaryCash;
+  EXPECT_EQ(cash, std::accumulate(amounts.begin(), amounts.end(), 0));
+  EXPECT_EQ(Save().Cash() - cashBefore, cash) << "what the chests say they paid is what the save was credited";
+
+  // All owned: the best prize is cash; a reward of no kind pays nothing.
+  room.Hide();
+  paid.clear();
+  ChestRoom& again = OpenRoom(3, std::nullopt, 1.0f);
+  again.Chests()[2]->Click();
+  ASSERT_EQ(paid.size(), 1u);
+  EXPECT_EQ(paid[0].kind, ChestPayout::Kind::Cash);
+  EXPECT_TRUE(paid[0].bestPrize);
+  EXPECT_EQ(paid[0].cash, Content().chestRoom.baseCash * Content().chestRoom.bestPrizeCashMultiplier);
+  again.Chests()[5]->SetReward(ChestRewardData{});
+  again.Chests()[5]->Click();
+  ASSERT_EQ(paid.size(), 2u);
+  EXPECT_EQ(paid[1].kind, ChestPayout::Kind::Nothing);
+  EXPECT_FALSE(paid[1].Won());
+  EXPECT_TRUE(again.Chests()[5]->IsOpened()) << "an empty chest still counts as opened";
+}
+
 TEST_F(ChestRoomTest, TheAutopilotGoesThroughAVisitToTheEnd) {
   ChestRoom& room = OpenRoom(3, lighthouse->ChestReward(), 0.2f);
   KovraBase::Random::InitState(9);
