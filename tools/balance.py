@@ -3,6 +3,7 @@
 skill, and the table of win rates, run lengths and deaths by cause is printed as Markdown.
 
     tools/balance.py [--game build/src/app/bullrun] [--seeds 8] [--skills 0.5,1] [--last 50] [--fresh]
+                     [--assets DIR]
 
 Each seed is a fresh save in a temporary folder, played through levels 1 to 50 in a row as a
 player would (the end flow credits the income, the hub buys upgrades); with --fresh each level
@@ -22,18 +23,18 @@ import sys
 import tempfile
 
 
-def play(game, skill, seed, attempts, workdir):
+def play(game, skill, seed, attempts, workdir, extra):
     save = os.path.join(workdir, f"save_{skill}_{seed}")
     report = os.path.join(workdir, f"report_{skill}_{seed}.json")
     env = dict(os.environ, ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
     subprocess.run([game, "--headless", "--autoplay", str(attempts), "--save-dir", save, "--seed", str(seed),
-                    "--autopilot-skill", str(skill), "--report", report],
+                    "--autopilot-skill", str(skill), "--report", report] + extra,
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
     with open(report) as f:
         return json.load(f)["levels"]
 
 
-def play_fresh(game, skill, seed, last, workdir):
+def play_fresh(game, skill, seed, last, workdir, extra):
     """Each level alone from a new save: the start money of a new player, no upgrades."""
     levels = []
     for n in range(1, last + 1):
@@ -41,7 +42,7 @@ def play_fresh(game, skill, seed, last, workdir):
         report = save + ".json"
         env = dict(os.environ, ALSOFT_DRIVERS="null", SDL_AUDIODRIVER="dummy")
         subprocess.run([game, "--headless", "--autoplay", "1", "--level", str(n), "--save-dir", save, "--seed", str(seed),
-                        "--autopilot-skill", str(skill), "--report", report],
+                        "--autopilot-skill", str(skill), "--report", report] + extra,
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         with open(report) as f:
             levels += json.load(f)["levels"]
@@ -77,14 +78,16 @@ def main():
     ap.add_argument("--last", type=int, default=50)
     ap.add_argument("--fresh", action="store_true",
                     help="play each level alone from a new save (no upgrades) instead of in a row")
+    ap.add_argument("--assets", default="", help="play a changed copy of the content (the game's --assets)")
     a = ap.parse_args()
+    extra = ["--assets", a.assets] if a.assets else []
     skills = [float(s) for s in a.skills.split(",")]
     attempts = a.last * 2  # enough to reach the last level at a 50 % win rate
     with tempfile.TemporaryDirectory() as work, concurrent.futures.ThreadPoolExecutor(4) as pool:
         if a.fresh:
-            jobs = {(k, s): pool.submit(play_fresh, a.game, k, s, a.last, work) for k in skills for s in range(1, a.seeds + 1)}
+            jobs = {(k, s): pool.submit(play_fresh, a.game, k, s, a.last, work, extra) for k in skills for s in range(1, a.seeds + 1)}
         else:
-            jobs = {(k, s): pool.submit(play, a.game, k, s, attempts, work) for k in skills for s in range(1, a.seeds + 1)}
+            jobs = {(k, s): pool.submit(play, a.game, k, s, attempts, work, extra) for k in skills for s in range(1, a.seeds + 1)}
         results = {k: [l for s in range(1, a.seeds + 1) for l in jobs[(k, s)].result()] for k in skills}
     stats = {k: table(results[k], a.last) for k in skills}
     head = "| level |" + "".join(f" win % at {k:g} | s at {k:g} | wealth at {k:g} | deaths at {k:g} |" for k in skills)

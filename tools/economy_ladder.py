@@ -59,20 +59,6 @@ def read_save(save_dir):
         return json.load(f)["SaveData100"]
 
 
-def ad_events(events_path, offset):
-    """Rewarded videos completed, and videos asked for, in the log past offset; the new offset."""
-    done, asked = [], []
-    with open(events_path, encoding="utf-8") as f:
-        f.seek(offset)
-        for line in f:
-            e = json.loads(line)
-            if e.get("kind") == "ad_result" and e.get("reason") == "completed":
-                done.append(e.get("ad"))
-            elif e.get("kind") == "event" and e.get("id") == "ad_video_ready":
-                asked.append(e.get("attributes", {}).get("ad_pos"))
-        return done, asked, f.tell()
-
-
 def play_one(args, save_dir, sdk_path, seed, bonus):
     cmd = [args.bin, "--headless", "--autoplay", "1", "--save-dir", save_dir, "--seed", str(seed),
            "--autopilot-skill", str(args.skill), "--sdk-config", sdk_path,
@@ -95,18 +81,19 @@ def play_one(args, save_dir, sdk_path, seed, bonus):
     return levels[0]
 
 
-def how_it_came(new_items, prices, videos, asked):
-    """A gift shows as its completed video, an item video likewise, a chest visit as the room
-    asking for its more-keys video; what is left was bought, the cheapest first (the buy-item
-    screen sells the cheapest item). Within one level the labels of free items are in order."""
-    free = ["gift"] * videos.count("gift_qelt") + ["video"] * videos.count("dj_qelt")
-    if "box_qelt" in asked:
-        free.append("chest")
+def how_it_came(new_items, prices, entry):
+    """The level's report says how many items were bought, won in the chest room, given by a
+    gift or by an item video; which item came which way is told by price: the buy-item screen
+    sells the cheapest item, the chest room's best prize is the cheapest one the cash did not
+    cover, a gift draws any item and the video card offers one of the dearest."""
+    videos = entry.get("videosByPlacement", {})
+    free = (["chest"] * entry.get("itemPrizes", 0) + ["gift"] * videos.get("gift_qelt", 0)
+            + ["video"] * videos.get("dj_qelt", 0))
     by_price = sorted(new_items, key=lambda i: prices.get(i, 0))
-    bought = max(0, len(new_items) - len(free))
+    bought = min(len(new_items), entry.get("itemsBought", 0))
     ways = {i: "cash" for i in by_price[:bought]}
-    for i, way in zip(by_price[bought:], free):
-        ways[i] = way
+    for n, i in enumerate(by_price[bought:]):
+        ways[i] = free[n] if n < len(free) else "?"
     return ways
 
 
@@ -117,8 +104,7 @@ def one_run(args, run_index, prices):
         save_dir = os.path.join(tmp, "save")
         os.mkdir(save_dir)
         sdk_path = os.path.join(tmp, "sdk.json")
-        events = os.path.join(save_dir, "sdk-events.jsonl")
-        owned, bought, offset, bonus, step = [], [], 0, False, 0
+        owned, bought, bonus, step = [], [], False, 0
         trace = []
         # Levels won: a lost level is played again, a bonus level does not count.
         won = 0
@@ -131,23 +117,58 @@ def one_run(args, run_index, prices):
                 json.dump(sdk, f)
             entry = play_one(args, save_dir, sdk_path, seed + step, bonus)
             save = read_save(save_dir)
-            videos, asked, offset = ad_events(events, offset) if os.path.exists(events) else ([], [], 0)
             level = entry["level"]
             is_bonus = entry.get("type") == "bonus"
             ids = [s["itemId"] for s in save.get("items", [])]
             new = [i for i in ids if i not in owned]
-            ways = how_it_came(new, prices, videos, asked)
+            ways = how_it_came(new, prices, entry)
             for i in new:
                 bought.append({"item": i, "price": prices.get(i), "level": level, "bonus": is_bonus,
                                "cashAfter": save["cash"], "way": ways[i]})
             owned = ids
             trace.append({"level": level, "bonus": is_bonus, "cash": save["cash"], "networth": save["networth"],
-                          "income": entry.get("income", 0), "upgradesBought": entry.get("upgradesBought", 0)})
+                          "income": entry.get("income", 0), "upgradesBought": entry.get("upgradesBought", 0),
+                          "chestsOpened": entry.get("chestsOpened", 0), "prizesWon": entry.get("prizesWon", 0),
+                          "itemPrizes": entry.get("itemPrizes", 0), "prizeCash": entry.get("prizeCash", 0)})
             if not is_bonus:
                 won = save["level"] - 1
             # The autopilot takes the bonus level offered after levels 2, 5, 8, ...
             bonus = not is_bonus and entry["outcome"] == "won" and (level + 1) % 3 == 0
         return {"seed": seed, "purchases": bought, "owned": len(owned), "levels": trace}
+
+
+def level_won(p):
+    """A bonus level's items count for the level won before it."""
+    return p["level"] - 1 if p["bonus"] else p["level"]
+
+
+def summary_table(runs, item_count):
+    rows = ["| Seed | First item | First cash purchase | All %d owned | Cash | Gifts | Chests | Videos | Chest visits | Chests opened | Prizes won (items) |" % item_count,
+            "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    for run in runs:
+        ps = run["purchases"]
+        ways = [p["way"] for p in ps]
+        cash = [level_won(p) for p in ps if p["way"] == "cash"]
+        visits = [t for t in run["levels"] if t["chestsOpened"] > 0]
+        rows.append("| %d | %s | %s | %s | %d | %d | %d | %d | %d | %d | %d (%d) |" % (
+            run["seed"], min((level_won(p) for p in ps), default="-"), min(cash, default="-"),
+            max(level_won(p) for p in ps) if run["owned"] == item_count else "-",
+            ways.count("cash"), ways.count("gift"), ways.count("chest"), ways.count("video"), len(visits),
+            sum(t["chestsOpened"] for t in visits), sum(t["prizesWon"] for t in visits),
+            sum(t["itemPrizes"] for t in visits)))
+    return "\n".join(rows)
+
+
+def item_table(runs, items):
+    rows = ["| Item | Price | " + " | ".join("seed %d" % r["seed"] for r in runs) + " |",
+            "|---|---:|" + "---|" * len(runs)]
+    for item in items:
+        cells = []
+        for run in runs:
+            got = [p for p in run["purchases"] if p["item"] == item["internalId"]]
+            cells.append("%d %s" % (level_won(got[0]), got[0]["way"]) if got else "-")
+        rows.append("| %s | %d | %s |" % (item["internalId"], item["price"], " | ".join(cells)))
+    return "\n".join(rows)
 
 
 def main():
@@ -160,6 +181,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--assets", default="")
     ap.add_argument("--json", default="")
+    ap.add_argument("--markdown", action="store_true", help="also print the level and way of every item, a column a save")
     args = ap.parse_args()
     if args.levels < 1 or args.runs < 1 or args.jobs < 1 or not 0.0 <= args.skill <= 1.0:
         sys.exit("--levels, --runs and --jobs must be at least 1 and --skill within 0..1")
@@ -175,6 +197,11 @@ def main():
         for p in run["purchases"]:
             where = ("bonus after %d" % (p["level"] - 1)) if p["bonus"] else str(p["level"])
             print("  %-18s %6d  level %-14s %s" % (p["item"], p["price"], where, p["way"]))
+    print()
+    print(summary_table(runs, len(prices)))
+    if args.markdown:
+        print()
+        print(item_table(runs, catalogue["buyableItems"]))
     if args.json:
         with open(args.json, "w", encoding="utf-8") as f:
             json.dump(runs, f, indent=1)
