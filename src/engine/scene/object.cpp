@@ -228,13 +228,13 @@ glm::vec3 Object::TransformDirection(const glm::vec3& l) const { return Rotation
 glm::vec3 Object::InverseTransformDirection(const glm::vec3& w) const { return glm::inverse(Rotation()) * w; }
 glm::vec3 Object::TransformVector(const glm::vec3& l) const { return glm::vec3(LocalToWorld() * glm::vec4(l, 0.0f)); }
 
-void Object::AttachComponent(std::unique_ptr<Component> c, const char* typeName) {
+void Object::AttachComponent(std::unique_ptr<Component> c, const char* typeName, ComponentPhases phases) {
   BR_ASSERT(!IsDestroyed(), "AddComponent on a destroyed object; check the handle before adding");
   Component* raw = c.get();
   raw->object_ = this;
   raw->typeName_ = typeName;
   components_.push_back(std::move(c));
-  scene_->Register(raw);
+  scene_->Register(raw, phases);
   if (!scene_->instantiating_ && ActiveInHierarchy()) scene_->AwakeComponent(*raw);
 }
 

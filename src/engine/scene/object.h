@@ -96,7 +96,7 @@ class Object : public Entity {
   T& AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
-    AttachComponent(std::move(c), typeid(T).name());
+    AttachComponent(std::move(c), typeid(T).name(), PhasesOf<T>());
     return ref;
   }
   template <class T>
@@ -153,7 +153,7 @@ class Object : public Entity {
  private:
   friend class Scene;
   Object(Scene& scene, std::string name);
-  void AttachComponent(std::unique_ptr<Component> c, const char* typeName);
+  void AttachComponent(std::unique_ptr<Component> c, const char* typeName, ComponentPhases phases);
   void MarkWorldDirty();
   void UpdateActiveInHierarchy(bool parentActive);
   void BeginWalk() const;
