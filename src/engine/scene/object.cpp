@@ -194,10 +194,18 @@ const glm::mat4& Object::LocalToWorld() const {
     const glm::mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
     world_ = parent_ ? AffineProduct(parent_->LocalToWorld(), local) : local;
     worldDirty_ = false;
+    inverseValid_ = false;
   }
   return world_;
 }
-glm::mat4 Object::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+const glm::mat4& Object::WorldToLocal() const {
+  const glm::mat4& world = LocalToWorld();
+  if (!inverseValid_) {
+    worldInverse_ = glm::inverse(world);
+    inverseValid_ = true;
+  }
+  return worldInverse_;
+}
 
 glm::vec3 Object::Position() const { return glm::vec3(LocalToWorld()[3]); }
 glm::quat Object::Rotation() const {

@@ -76,7 +76,9 @@ class Object : public Entity {
   glm::vec3 EulerAngles() const;
   void SetEulerAngles(const glm::vec3& degrees);
   const glm::mat4& LocalToWorld() const;
-  glm::mat4 WorldToLocal() const;
+  // Kept with the world matrix it inverts: children placed in world space under a parent that
+  // stands still reuse one inverse.
+  const glm::mat4& WorldToLocal() const;
 
   glm::vec3 Forward() const;
   glm::vec3 Up() const;
@@ -172,7 +174,9 @@ class Object : public Entity {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   mutable glm::mat4 world_{1.0f};
+  mutable glm::mat4 worldInverse_{1.0f};
   mutable bool worldDirty_ = true;
+  mutable bool inverseValid_ = false;  // worldInverse_ inverts the current world_
 };
 
 template <class Fn>
