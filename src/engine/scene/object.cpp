@@ -194,7 +194,7 @@ const glm::mat4& Object::LocalToWorld() const {
     const glm::mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
     world_ = parent_ ? AffineProduct(parent_->LocalToWorld(), local) : local;
     worldDirty_ = false;
-    inverseValid_ = false;
+    inverseValid_ = rotationValid_ = scaleValid_ = false;
   }
   return world_;
 }
@@ -209,14 +209,24 @@ const glm::mat4& Object::WorldToLocal() const {
 
 glm::vec3 Object::Position() const { return glm::vec3(LocalToWorld()[3]); }
 glm::quat Object::Rotation() const {
-  glm::quat r = localRotation_;
-  for (const Object* p = parent_; p; p = p->parent_) r = p->localRotation_ * r;
-  return r;
+  LocalToWorld();  // current, so the kept value is too
+  if (!rotationValid_) {
+    glm::quat r = localRotation_;
+    for (const Object* p = parent_; p; p = p->parent_) r = p->localRotation_ * r;
+    worldRotation_ = r;
+    rotationValid_ = true;
+  }
+  return worldRotation_;
 }
 glm::vec3 Object::LossyScale() const {
-  glm::vec3 s = localScale_;
-  for (const Object* p = parent_; p; p = p->parent_) s *= p->localScale_;
-  return s;
+  LocalToWorld();
+  if (!scaleValid_) {
+    glm::vec3 s = localScale_;
+    for (const Object* p = parent_; p; p = p->parent_) s *= p->localScale_;
+    lossyScale_ = s;
+    scaleValid_ = true;
+  }
+  return lossyScale_;
 }
 
 void Object::SetPosition(const glm::vec3& p) {

@@ -174,9 +174,15 @@ class Object : public Entity {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   mutable glm::mat4 world_{1.0f};
+  // Kept while the world matrix is current: none of the locals they are made of changed since,
+  // as every such change marks the world matrix of this object dirty.
   mutable glm::mat4 worldInverse_{1.0f};
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::vec3 lossyScale_{1.0f};
   mutable bool worldDirty_ = true;
-  mutable bool inverseValid_ = false;  // worldInverse_ inverts the current world_
+  mutable bool inverseValid_ = false;
+  mutable bool rotationValid_ = false;
+  mutable bool scaleValid_ = false;
 };
 
 template <class Fn>
