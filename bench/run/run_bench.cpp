@@ -49,8 +49,15 @@ struct Running {
   SteerScript steer = *SteerScript::Parse("sine", error);
   std::string error;
 
+  // The track's first and last paths, found once: looking them up walks the whole level.
+  engine::SplinePath* firstPath = nullptr;
+  engine::SplinePath* lastPath = nullptr;
+
   Running() {
     world.Build(RunWorld::NewPlayerSetup(Vars(), kLevel, LevelType::Normal), error);
+    const std::vector<Segment*> segments = world.Session()->GetLevel()->Segments();
+    firstPath = segments.front()->Spline();
+    lastPath = segments.back()->Spline();
     Player* p = world.Session()->GetPlayer();
     for (int i = 0; i < 10; ++i) Frame();
     p->PickedUpMoney(70000.0f, UpdateMethod::Fast);  // about 200 notes
@@ -64,9 +71,9 @@ struct Running {
   // Back to the start of the track without rebuilding (the level is long but not endless).
   void Rewind() {
     Player* p = world.Session()->GetPlayer();
-    if (!p->ReachedGoal() && p->Follower()->Path() != world.Session()->GetLevel()->Segments().back()->Spline()) return;
+    if (!p->ReachedGoal() && p->Follower()->Path() != lastPath) return;
     p->inGoal = false;
-    p->Follower()->SetPath(world.Session()->GetLevel()->Segments().front()->Spline());
+    p->Follower()->SetPath(firstPath);
     p->Follower()->SetPercent(0.0);
     p->ResumeMovement(Vars().player.speed, true);
   }

@@ -78,8 +78,22 @@ Finger* TouchInput::FindFinger(int id) {
 
 template <class Receiver>
 void TouchInput::NotifyReceivers(const Finger& f) {
-  for (Receiver* r : GetScene().FindAll<Receiver>())
+  if (Receiver::instances_ == 0) return;
+  // The receivers in tree order, collected before any handler runs (handlers may change the
+  // tree). Each call keeps its own range of the scratch list, should a handler deliver again.
+  const size_t from = receivers_.size();
+  Scene& scene = GetScene();
+  for (size_t i = 0; i < scene.RootCount(); ++i)
+    scene.Root(i).WalkPreOrder(false, [this](const Object& o) {
+      for (size_t c = 0; c < o.ComponentCount(); ++c)
+        if (auto* r = dynamic_cast<Receiver*>(&o.ComponentAt(c)); r && !r->IsDestroyed()) receivers_.push_back(r);
+      return true;
+    });
+  for (size_t i = from; i < receivers_.size(); ++i) {
+    auto* r = static_cast<Receiver*>(receivers_[i]);
     if (r->IsActiveAndEnabled()) r->onFinger_.Invoke(f);
+  }
+  receivers_.resize(from);
 }
 
 bool TouchInput::IsClaimed(int id) const {

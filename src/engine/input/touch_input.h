@@ -154,6 +154,7 @@ class TouchInput : public Component, public SceneSystem {
   bool registered_ = false;
   TouchClaimer* claimer_ = nullptr;
   std::vector<int> claimed_;  // ids of held fingers the claimer took
+  std::vector<Component*> receivers_;  // scratch of NotifyReceivers, kept so events allocate nothing
   bool platformHeld_ = false;
 };
 
@@ -163,11 +164,16 @@ class TouchInput : public Component, public SceneSystem {
 template <TouchPhase Phase>
 class FingerReceiver : public Component {
  public:
+  FingerReceiver() { ++instances_; }
+  ~FingerReceiver() override { --instances_; }
   FingerSink& OnFinger() { return onFinger_; }
 
  private:
   friend class TouchInput;
   FingerEvent onFinger_;
+  // Receivers of this phase alive in any scene: with none (the usual case) an event skips the
+  // walk of the scene that looks for them.
+  static inline int instances_ = 0;
 };
 using FingerDownReceiver = FingerReceiver<TouchPhase::Down>;
 using FingerUpdateReceiver = FingerReceiver<TouchPhase::Move>;

@@ -55,6 +55,7 @@ void PhysicsWorld::Impl::RemoveBody(BodyState* b) {
   bodyIndex.erase(b->rb);
   std::erase_if(bodies, [b](auto& p) { return p.get() == b; });
   structureDirty = true;
+  bodiesChanged = true;
 }
 
 // ---- PhysicsWorld ----
@@ -135,6 +136,7 @@ void PhysicsWorld::Register(Rigidbody& b) {
   m.bodyIndex[&b] = s.get();
   m.bodies.push_back(std::move(s));
   m.structureDirty = true;
+  m.bodiesChanged = true;
 }
 
 void PhysicsWorld::Unregister(Rigidbody& b) {

@@ -69,16 +69,19 @@ void PhysicsWorld::Impl::DropGone() {
   for (BodyState* b : goneBodies) RemoveBody(b);
 }
 
-// Which body each collider belongs to (looked up again when it was reparented or something
-// registered), and which colliders and bodies no longer match what was built.
+// Which body each collider belongs to (looked up for a new collider, again when it was
+// reparented or a body came or went), and which colliders and bodies no longer match what
+// was built.
 void PhysicsWorld::Impl::ResolveAttachments() {
-  bool resolveAll = structureDirty;
+  const bool resolveAll = bodiesChanged;
+  bodiesChanged = false;
   structureDirty = false;
   for (auto& cs : colliders) {
     ColliderState& s = *cs;
     Object* parent = s.c->GetObject().Parent();
-    if (resolveAll || parent != s.cachedParent) {
+    if (resolveAll || s.unresolved || parent != s.cachedParent) {
       s.cachedParent = parent;
+      s.unresolved = false;
       BodyState* b = FindBodyFor(*s.c);
       if (b != s.body) {
         if (s.body && s.childIndex >= 0) DestroyBodyObject(*s.body);

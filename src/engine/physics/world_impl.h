@@ -69,6 +69,7 @@ struct ColliderState {
   bool dirty = true;
   BodyState* body = nullptr;  // resolved attachment
   Object* cachedParent = nullptr;
+  bool unresolved = true;  // its body not looked up yet
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleIndexVertexArray> meshArray;
   std::vector<float> meshVerts;
@@ -189,7 +190,8 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyState>> bodies;
   std::unordered_map<const Collider*, ColliderState*> colliderIndex;
   std::unordered_map<const Rigidbody*, BodyState*> bodyIndex;
-  bool structureDirty = true;
+  bool structureDirty = true;  // something registered: the next query polls everything
+  bool bodiesChanged = true;   // a body came or went: every collider looks for its body again
   bool everythingDirty = false;
   // Colliders of bodies with an object of their own: what queries keep in sync.
   std::vector<ColliderState*> movers;

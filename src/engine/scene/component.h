@@ -4,7 +4,9 @@
 // State: owned by its object; lives until the end of the frame in which it was destroyed.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "engine/scene/entity.h"
 
@@ -60,12 +62,36 @@ class Component : public Entity {
  private:
   friend class Object;
   friend class Scene;
+  // Started, enabled, active and not going away: the frame's Update and LateUpdate run.
+  // (OnEnable without OnDisable means enabled on an active object, so the object is not read.)
+  bool Runs() const { return started_ && enabledCalled_ && !IsDestroyed(); }
+
+  // The flags the frame loops read come first, on the component's first cache line.
   Object* object_ = nullptr;
-  std::string typeName_;
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
+  bool startQueued_ = false;    // in the scene's list of components waiting for Start
+  uint64_t serial_ = 0;         // creation order within the scene
+  std::string typeName_;
 };
+
+// Which per-frame hooks a concrete component type has, read when it is added, so the frame
+// visits only components with work in a phase. A hook the type declares where it cannot be
+// named from outside (private, or hidden by an overload) counts as work.
+struct ComponentPhases {
+  bool update = true;
+  bool lateUpdate = true;
+};
+template <class T>
+constexpr ComponentPhases PhasesOf() {
+  ComponentPhases p;
+  if constexpr (requires { &T::Update; })
+    p.update = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+  if constexpr (requires { &T::LateUpdate; })
+    p.lateUpdate = !std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>;
+  return p;
+}
 
 }  // namespace engine

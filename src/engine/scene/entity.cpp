@@ -4,9 +4,8 @@
 
 namespace engine {
 namespace {
-struct Slot { Entity* entity = nullptr; uint32_t generation = 1; };
 struct Table {
-  std::vector<Slot> slots{1};  // slot 0 reserved for null
+  std::vector<HandleTable::Slot> slots{1};  // slot 0 reserved for null
   std::vector<uint32_t> free;
   uint32_t live = 0;
 };
@@ -28,6 +27,8 @@ void HandleTable::Register(Entity* e) {
     // The free list never holds more than the slots: sized with them, a delete allocates nothing.
     if (t.free.capacity() < t.slots.capacity()) t.free.reserve(t.slots.capacity());
   }
+  slots_ = t.slots.data();
+  slotCount_ = static_cast<uint32_t>(t.slots.size());
   t.slots[index].entity = e;
   e->index_ = index;
   e->generation_ = t.slots[index].generation;
@@ -42,14 +43,6 @@ void HandleTable::Unregister(Entity* e) {
   ++s.generation;
   t.free.push_back(e->index_);
   --t.live;
-}
-
-Entity* HandleTable::Lookup(uint32_t index, uint32_t generation) {
-  Table& t = T();
-  if (index >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[index];
-  if (s.generation != generation || !s.entity || s.entity->IsDestroyed()) return nullptr;
-  return s.entity;
 }
 
 uint32_t HandleTable::LiveCount() { return T().live; }

@@ -37,13 +37,28 @@ class Entity {
 // Process-wide slot table. Index 0 is never used, so a default handle is null.
 class HandleTable {
  public:
-  static Entity* Lookup(uint32_t index, uint32_t generation);
+  // Inline: every handle resolves through here, many times a frame.
+  static Entity* Lookup(uint32_t index, uint32_t generation) {
+    if (index >= slotCount_) return nullptr;
+    const Slot& s = slots_[index];
+    if (s.generation != generation || !s.entity || s.entity->IsDestroyed()) return nullptr;
+    return s.entity;
+  }
   static uint32_t LiveCount();
+
+  struct Slot {
+    Entity* entity = nullptr;
+    uint32_t generation = 1;
+  };
 
  private:
   friend class Entity;
   static void Register(Entity* e);
   static void Unregister(Entity* e);
+  // The table's storage as Lookup reads it; zero until the first entity, so there is no
+  // order-of-initialisation question.
+  static inline const Slot* slots_ = nullptr;
+  static inline uint32_t slotCount_ = 0;
 };
 
 // A non-owning reference that resolves to null once its target is destroyed.

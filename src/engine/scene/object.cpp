@@ -172,27 +172,61 @@ void Object::SetLocalPose(const glm::vec3& p, const glm::quat& r) {
 glm::vec3 Object::LocalEulerAngles() const { return QuatToEuler(localRotation_); }
 void Object::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(EulerToQuat(d)); }
 
+namespace {
+// translate * rotate * scale, written out: the same numbers without three 4x4 products.
+glm::mat4 LocalMatrix(const glm::vec3& p, const glm::quat& r, const glm::vec3& s) {
+  const glm::mat3 m = glm::mat3_cast(r);
+  return glm::mat4(glm::vec4(m[0] * s.x, 0.0f), glm::vec4(m[1] * s.y, 0.0f), glm::vec4(m[2] * s.z, 0.0f),
+                   glm::vec4(p, 1.0f));
+}
+// parent * local for affine matrices: the local's last row is (0, 0, 0, 1), so its products
+// with the parent's translation column are zeros and are left out.
+glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 out;
+  for (int j = 0; j < 3; ++j) out[j] = a[0] * b[j][0] + a[1] * b[j][1] + a[2] * b[j][2];
+  out[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  return out;
+}
+}  // namespace
+
 const glm::mat4& Object::LocalToWorld() const {
   if (worldDirty_) {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::toMat4(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
-    world_ = parent_ ? parent_->LocalToWorld() * local : local;
+    const glm::mat4 local = LocalMatrix(localPosition_, localRotation_, localScale_);
+    world_ = parent_ ? AffineProduct(parent_->LocalToWorld(), local) : local;
     worldDirty_ = false;
+    inverseValid_ = rotationValid_ = scaleValid_ = false;
   }
   return world_;
 }
-glm::mat4 Object::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+const glm::mat4& Object::WorldToLocal() const {
+  const glm::mat4& world = LocalToWorld();
+  if (!inverseValid_) {
+    worldInverse_ = glm::inverse(world);
+    inverseValid_ = true;
+  }
+  return worldInverse_;
+}
 
 glm::vec3 Object::Position() const { return glm::vec3(LocalToWorld()[3]); }
 glm::quat Object::Rotation() const {
-  glm::quat r = localRotation_;
-  for (const Object* p = parent_; p; p = p->parent_) r = p->localRotation_ * r;
-  return r;
+  LocalToWorld();  // current, so the kept value is too
+  if (!rotationValid_) {
+    glm::quat r = localRotation_;
+    for (const Object* p = parent_; p; p = p->parent_) r = p->localRotation_ * r;
+    worldRotation_ = r;
+    rotationValid_ = true;
+  }
+  return worldRotation_;
 }
 glm::vec3 Object::LossyScale() const {
-  glm::vec3 s = localScale_;
-  for (const Object* p = parent_; p; p = p->parent_) s *= p->localScale_;
-  return s;
+  LocalToWorld();
+  if (!scaleValid_) {
+    glm::vec3 s = localScale_;
+    for (const Object* p = parent_; p; p = p->parent_) s *= p->localScale_;
+    lossyScale_ = s;
+    scaleValid_ = true;
+  }
+  return lossyScale_;
 }
 
 void Object::SetPosition(const glm::vec3& p) {
@@ -228,13 +262,13 @@ glm::vec3 Object::TransformDirection(const glm::vec3& l) const { return Rotation
 glm::vec3 Object::InverseTransformDirection(const glm::vec3& w) const { return glm::inverse(Rotation()) * w; }
 glm::vec3 Object::TransformVector(const glm::vec3& l) const { return glm::vec3(LocalToWorld() * glm::vec4(l, 0.0f)); }
 
-void Object::AttachComponent(std::unique_ptr<Component> c, const char* typeName) {
+void Object::AttachComponent(std::unique_ptr<Component> c, const char* typeName, ComponentPhases phases) {
   BR_ASSERT(!IsDestroyed(), "AddComponent on a destroyed object; check the handle before adding");
   Component* raw = c.get();
   raw->object_ = this;
   raw->typeName_ = typeName;
   components_.push_back(std::move(c));
-  scene_->Register(raw);
+  scene_->Register(raw, phases);
   if (!scene_->instantiating_ && ActiveInHierarchy()) scene_->AwakeComponent(*raw);
 }
 

@@ -76,7 +76,9 @@ class Object : public Entity {
   glm::vec3 EulerAngles() const;
   void SetEulerAngles(const glm::vec3& degrees);
   const glm::mat4& LocalToWorld() const;
-  glm::mat4 WorldToLocal() const;
+  // Kept with the world matrix it inverts: children placed in world space under a parent that
+  // stands still reuse one inverse.
+  const glm::mat4& WorldToLocal() const;
 
   glm::vec3 Forward() const;
   glm::vec3 Up() const;
@@ -96,7 +98,7 @@ class Object : public Entity {
   T& AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *c;
-    AttachComponent(std::move(c), typeid(T).name());
+    AttachComponent(std::move(c), typeid(T).name(), PhasesOf<T>());
     return ref;
   }
   template <class T>
@@ -153,7 +155,7 @@ class Object : public Entity {
  private:
   friend class Scene;
   Object(Scene& scene, std::string name);
-  void AttachComponent(std::unique_ptr<Component> c, const char* typeName);
+  void AttachComponent(std::unique_ptr<Component> c, const char* typeName, ComponentPhases phases);
   void MarkWorldDirty();
   void UpdateActiveInHierarchy(bool parentActive);
   void BeginWalk() const;
@@ -172,7 +174,15 @@ class Object : public Entity {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   mutable glm::mat4 world_{1.0f};
+  // Kept while the world matrix is current: none of the locals they are made of changed since,
+  // as every such change marks the world matrix of this object dirty.
+  mutable glm::mat4 worldInverse_{1.0f};
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::vec3 lossyScale_{1.0f};
   mutable bool worldDirty_ = true;
+  mutable bool inverseValid_ = false;
+  mutable bool rotationValid_ = false;
+  mutable bool scaleValid_ = false;
 };
 
 template <class Fn>

@@ -106,7 +106,12 @@ void Scene::AwakeTree(Object& o) {
   for (size_t i = 0; i < o.children_.size(); ++i) AwakeTree(*o.children_[i]);
 }
 
-void Scene::Register(Component* c) { live_.push_back(c); }
+void Scene::Register(Component* c, ComponentPhases phases) {
+  c->serial_ = nextSerial_++;
+  live_.push_back(c);
+  if (phases.update) updaters_.push_back(c);
+  if (phases.lateUpdate) lateUpdaters_.push_back(c);
+}
 
 void Scene::AwakeComponent(Component& c) {
   c.awoken_ = true;
@@ -117,6 +122,7 @@ void Scene::AwakeComponent(Component& c) {
 void Scene::ActivateComponent(Component& c) {
   if (c.awoken_ && c.enabled_ && !c.enabledCalled_ && !c.IsDestroyed() && c.object_->ActiveInHierarchy()) {
     c.enabledCalled_ = true;
+    if (!c.started_) QueueStart(c);
     c.OnEnable();
   }
 }
@@ -188,10 +194,7 @@ void Scene::DeleteDestroyed() {
   BR_ASSERT(walkDepth_ == 0, "FlushDestroyed during a tree walk; destruction happens at the end of the frame");
   // Callbacks below may destroy more; loop until nothing is queued.
   while (!pendingDeleteObjects_.empty() || !pendingDeleteComponents_.empty()) {
-    if (liveDirty_) {
-      std::erase_if(live_, [](Component* c) { return c->IsDestroyed(); });
-      liveDirty_ = false;
-    }
+    CompactLists();
     // Swapped, not moved: both lists keep their buffers for the next frame.
     std::swap(deletingComponents_, pendingDeleteComponents_);
     pendingDeleteComponents_.clear();
@@ -211,10 +214,18 @@ void Scene::DeleteDestroyed() {
     std::erase_if(deletingObjects_, [](Object* o) { return o->parent_ && o->parent_->IsDestroyed(); });
     for (Object* o : deletingObjects_) DeleteObject(o);
   }
-  if (liveDirty_) {
-    std::erase_if(live_, [](Component* c) { return c->IsDestroyed(); });
-    liveDirty_ = false;
-  }
+  CompactLists();
+}
+
+// Drops the destroyed from every list that holds raw component pointers, before they are deleted.
+void Scene::CompactLists() {
+  if (!liveDirty_) return;
+  auto gone = [](Component* c) { return c->IsDestroyed(); };
+  std::erase_if(live_, gone);
+  std::erase_if(updaters_, gone);
+  std::erase_if(lateUpdaters_, gone);
+  std::erase_if(starts_, gone);
+  liveDirty_ = false;
 }
 
 Object* Scene::FindObject(std::string_view name) const {
@@ -231,14 +242,39 @@ void Scene::AddSystem(SceneSystem* system) {
 }
 void Scene::RemoveSystem(SceneSystem* system) { std::erase(systems_, system); }
 
+void Scene::QueueStart(Component& c) {
+  if (c.startQueued_) return;
+  c.startQueued_ = true;
+  starts_.push_back(&c);
+  startsUnsorted_ = true;
+}
+
+// Starts run in creation order, as one pass over the components would run them: one that
+// becomes due during the pass starts in it when it comes later in creation order than the
+// component starting now, and waits for the next frame when it comes earlier.
 void Scene::RunStarts() {
-  for (size_t i = 0; i < live_.size(); ++i) {
-    Component* c = live_[i];
-    if (!c->started_ && c->awoken_ && c->IsActiveAndEnabled()) {
-      c->started_ = true;
-      c->Start();
+  auto bySerial = [](const Component* a, const Component* b) { return a->serial_ < b->serial_; };
+  uint64_t cursor = 0;
+  size_t kept = 0;  // due behind the cursor: moved to the front, for the next frame
+  for (size_t i = 0; i < starts_.size();) {
+    if (startsUnsorted_) {
+      std::sort(starts_.begin() + static_cast<ptrdiff_t>(i), starts_.end(), bySerial);
+      startsUnsorted_ = false;
     }
+    Component* c = starts_[i++];
+    if (c->serial_ < cursor) {
+      starts_[kept++] = c;
+      continue;
+    }
+    cursor = c->serial_;
+    c->startQueued_ = false;
+    // Disabled again (or destroyed) before its turn: the next OnEnable queues it again.
+    if (c->started_ || !c->awoken_ || !c->IsActiveAndEnabled()) continue;
+    c->started_ = true;
+    c->Start();
   }
+  starts_.resize(kept);
+  startsUnsorted_ = kept > 0;
 }
 
 void Scene::Frame(float realDelta) {
@@ -266,19 +302,14 @@ void Scene::Frame(float realDelta) {
   if (steps == 8) fixedAccumulator_ = 0.0;
 
   RunStarts();
-  size_t n = live_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* comp = live_[i];
-    if (comp->started_ && comp->IsActiveAndEnabled()) comp->Update();
-  }
+  // By index up to the count at the start: components added meanwhile run from the next frame.
+  for (size_t i = 0, n = updaters_.size(); i < n; ++i)
+    if (updaters_[i]->Runs()) updaters_[i]->Update();
   routines_->Tick(false);
   tweens_->Tick();
   ForEachSystem([](SceneSystem& s) { s.OnAnimate(); });
-  n = live_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* comp = live_[i];
-    if (comp->started_ && comp->IsActiveAndEnabled()) comp->LateUpdate();
-  }
+  for (size_t i = 0, n = lateUpdaters_.size(); i < n; ++i)
+    if (lateUpdaters_[i]->Runs()) lateUpdaters_[i]->LateUpdate();
   ForEachSystem([](SceneSystem& s) { s.OnCameraRig(); });
   ForEachSystem([](SceneSystem& s) { s.OnRender(); });
   routines_->Tick(true);

@@ -124,12 +124,14 @@ class Scene {
  private:
   friend class Object;
   friend class Component;
-  void Register(Component* c);
+  void Register(Component* c, ComponentPhases phases);
   void AwakeTree(Object& o);
   void AwakeComponent(Component& c);
   void ActivateComponent(Component& c);    // OnEnable when due
   void DeactivateComponent(Component& c);  // OnDisable when due
+  void QueueStart(Component& c);
   void RunStarts();
+  void CompactLists();
   void DeleteObject(Object* o);
   void DestroyRecursive(Object& o);
   void CallOnDestroyPostOrder(Object& o);
@@ -146,7 +148,14 @@ class Scene {
   }
 
   std::vector<std::unique_ptr<Object>> roots_;
-  std::vector<Component*> live_;  // creation order; compacted at the end of each frame
+  // All in creation order, compacted at the end of each frame in which something was destroyed.
+  std::vector<Component*> live_;
+  std::vector<Component*> updaters_;      // types with an Update of their own
+  std::vector<Component*> lateUpdaters_;  // types with a LateUpdate of their own
+  // Enabled since the last Start pass and not started yet (unordered until the pass sorts it).
+  std::vector<Component*> starts_;
+  bool startsUnsorted_ = false;
+  uint64_t nextSerial_ = 1;
   std::vector<Ref<Object>> destroyObjects_;
   std::vector<Ref<Component>> destroyComponents_;
   std::vector<Object*> pendingDeleteObjects_;
