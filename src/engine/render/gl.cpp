@@ -1,7 +1,11 @@
 #include "engine/render/gl.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "engine/render/image.h"
 
 #include "engine/log/log.h"
 
@@ -74,10 +78,27 @@ GLuint UploadTexture(GLuint tex, int w, int h, const void* pixels, bool single, 
   if (!tex) glGenTextures(1, &tex);
   glBindTexture(GL_TEXTURE_2D, tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, single ? GL_R8 : GL_RGBA8, w, h, 0, single ? GL_RED : GL_RGBA, GL_UNSIGNED_BYTE,
-               pixels);
-  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  const GLenum internal = single ? GL_R8 : GL_RGBA8, format = single ? GL_RED : GL_RGBA;
+  glTexImage2D(GL_TEXTURE_2D, 0, internal, w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+  // The smaller levels are made here rather than by glGenerateMipmap: a software driver
+  // (llvmpipe) compiles and runs a blit for that, and at start-up it cost more than all the
+  // pixels it makes; halving on the CPU is a millisecond for the largest atlas.
+  int levels = 0;
+  if (mipmaps && pixels) {
+    const int channels = single ? 1 : 4;
+    std::vector<uint8_t> level, next;
+    const uint8_t* from = static_cast<const uint8_t*>(pixels);
+    for (; w > 1 || h > 1; from = level.data()) {
+      HalveLevel(from, w, h, channels, next);
+      level.swap(next);
+      w = std::max(1, w / 2);
+      h = std::max(1, h / 2);
+      glTexImage2D(GL_TEXTURE_2D, ++levels, internal, w, h, 0, format, GL_UNSIGNED_BYTE, level.data());
+    }
+  }
+  // A texture made again at a smaller size keeps no stale levels from its larger past.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 0 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, single ? GL_CLAMP_TO_EDGE : GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, single ? GL_CLAMP_TO_EDGE : GL_REPEAT);

@@ -3,6 +3,7 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/store/atomic_file.h"
@@ -44,6 +45,22 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
   const store::IoResult written = store::WriteFileAtomic(path, bytes, options);
   if (!written.ok) error = written.error;
   return written.ok;
+}
+
+void HalveLevel(const uint8_t* pixels, int width, int height, int channels, std::vector<uint8_t>& out) {
+  const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+  out.resize(static_cast<size_t>(w) * h * channels);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* row0 = pixels + static_cast<size_t>(std::min(2 * y, height - 1)) * width * channels;
+    const uint8_t* row1 = pixels + static_cast<size_t>(std::min(2 * y + 1, height - 1)) * width * channels;
+    uint8_t* to = out.data() + static_cast<size_t>(y) * w * channels;
+    for (int x = 0; x < w; ++x) {
+      const size_t a = static_cast<size_t>(std::min(2 * x, width - 1)) * channels;
+      const size_t b = static_cast<size_t>(std::min(2 * x + 1, width - 1)) * channels;
+      for (int c = 0; c < channels; ++c)
+        to[x * channels + c] = static_cast<uint8_t>((row0[a + c] + row0[b + c] + row1[a + c] + row1[b + c] + 2) / 4);
+    }
+  }
 }
 
 bool LoadImage(const std::string& path, Image& out, std::string& error) {

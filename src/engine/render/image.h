@@ -29,4 +29,10 @@ bool WritePng(const std::string& path, const Image& image, std::string& error);
 // Reads any image stb_image can decode into RGBA8.
 bool LoadImage(const std::string& path, Image& out, std::string& error);
 
+// The next smaller mipmap level of `channels`-byte pixels, `width` x `height`, rows packed:
+// each output pixel is the rounded mean of its 2 x 2 source pixels. The level is
+// max(1, width / 2) x max(1, height / 2), so an odd last row or column is left out and a side of
+// one pixel repeats itself; `out` is resized to the level.
+void HalveLevel(const uint8_t* pixels, int width, int height, int channels, std::vector<uint8_t>& out);
+
 }  // namespace engine

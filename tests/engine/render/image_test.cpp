@@ -51,5 +51,40 @@ TEST(Png, AFailedWriteLeavesTheOldPictureWholeAndNoLeftovers) {
   EXPECT_FALSE(std::filesystem::exists(tmp.path() / "missing"));
 }
 
+// The renderer's mipmaps are made by halving; each level is the rounded 2 x 2 mean, and a side
+// of one pixel repeats itself rather than reading past the row.
+TEST(MipLevels, HalvingAveragesTwoByTwoAndNeverReadsPastAnEdge) {
+  struct Case {
+    const char* what;
+    int w, h, channels;
+    std::vector<uint8_t> in, out;
+  };
+  const Case cases[] = {
+      {"2 x 2 to one pixel, rounded half up", 2, 2, 1, {0, 1, 1, 1}, {1}},
+      {"channels stay apart", 2, 1, 4, {0, 10, 200, 255, 2, 20, 100, 255}, {1, 15, 150, 255}},
+      {"an odd last column is left out, as the level is half the size rounded down", 3, 2, 1, {0, 100, 40, 0, 100, 40}, {50}},
+      {"a column halves along its length only", 1, 4, 1, {10, 30, 50, 70}, {20, 60}},
+      {"one pixel stays one pixel", 1, 1, 1, {7}, {7}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out{99, 99, 99, 99, 99, 99, 99, 99, 99};
+    HalveLevel(c.in.data(), c.w, c.h, c.channels, out);
+    EXPECT_EQ(out, c.out) << c.what;
+  }
+  // A whole chain of a non-square picture ends at one pixel, in max(log2 w, log2 h) steps.
+  std::vector<uint8_t> level(static_cast<size_t>(640) * 40, 255), next;
+  int w = 640, h = 40, steps = 0;
+  while (w > 1 || h > 1) {
+    HalveLevel(level.data(), w, h, 1, next);
+    level.swap(next);
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+    ASSERT_EQ(level.size(), static_cast<size_t>(w) * h);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 9);
+  EXPECT_EQ(level, std::vector<uint8_t>{255}) << "a flat picture stays flat all the way down";
+}
+
 }  // namespace
 }  // namespace engine
