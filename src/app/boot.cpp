@@ -138,7 +138,8 @@ engine::AssetsDirResult ResolveAssetsDir(const Options& options, int& exitCode) 
   return found;
 }
 
-bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors) {
+bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors,
+                     const std::filesystem::path& bakedDir) {
   const size_t before = errors.Count();
   AddSharedValues(assets);
   if (!assets.Has("Variables")) LoadTuningAssets(assetsDir, assets, errors);
@@ -187,7 +188,7 @@ bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& a
   }
   // Screens: the icon sprites first, the layouts refer to them. A renderer made later takes the
   // icon atlas with engine::ui::RegisterIconTexture.
-  engine::ui::LoadIconSprites(assetsDir, nullptr, errors);
+  engine::ui::LoadIconSprites(assetsDir, nullptr, errors, bakedDir);
   engine::ui::LoadLayouts(assetsDir, errors);
   return errors.Count() == before;
 }

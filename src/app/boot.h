@@ -62,8 +62,10 @@ engine::AssetsDirResult ResolveAssetsDir(const Options& options, int& exitCode);
 // Loads every kind of content the game has (tuning, sounds, item catalogue, levels, physics
 // layers) into `assets`, skipping what it holds already. The game, the level viewer and the
 // level description all start from here. False when anything is bad; the problems are in
-// `errors`.
-bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors);
+// `errors`. The icon atlas comes from the build's baked file in `bakedDir` when it matches
+// (engine::BakedDir() for the game; empty: rasterized when first drawn).
+bool LoadGameContent(const std::filesystem::path& assetsDir, engine::AssetSet& assets, engine::ContentErrors& errors,
+                     const std::filesystem::path& bakedDir = {});
 
 // Reads assets/physics/layers.json (pairs of layers that do not collide).
 bool LoadLayerMatrix(const std::filesystem::path& assetsDir, engine::LayerCollisionMatrix& out,

@@ -8,6 +8,7 @@
 
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
+#include "engine/render/baked_file.h"
 #include "engine/render/render.h"
 #include "engine/scene/object.h"
 #include "engine/scene/scene.h"
@@ -78,6 +79,7 @@ std::unique_ptr<Game> LoadInWindow(engine::Window& window, const Options& option
   engine::Scene loading;
   engine::RendererOptions ro;
   ro.assetsDir = assetsDir.string();
+  ro.bakedDir = engine::BakedDir().string();
   auto renderer = std::make_unique<engine::Renderer>(loading, ro);
   if (!renderer->Ok()) {
     std::fprintf(stderr, "bullrun: the renderer could not start (its shaders failed; see the log above)\n");

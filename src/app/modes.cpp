@@ -12,6 +12,7 @@
 #include "engine/input/touch_input.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
+#include "engine/render/baked_file.h"
 #include "engine/render/image.h"
 #include "engine/render/render.h"
 #include "engine/store/atomic_file.h"
@@ -233,6 +234,7 @@ using GameRenderer = std::unique_ptr<engine::Renderer, GameRendererDeleter>;
 GameRenderer MakeGameRenderer(engine::Scene& scene, const std::filesystem::path& assetsDir) {
   engine::RendererOptions ro;
   ro.assetsDir = assetsDir.string();
+  ro.bakedDir = engine::BakedDir().string();
   GameRenderer renderer(new engine::Renderer(scene, ro));
   if (!renderer->Ok()) {
     std::fprintf(stderr, "bullrun: the renderer could not start (its shaders failed; see the log above)\n");
@@ -453,6 +455,7 @@ int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::Ass
     v.height = 1920;
   }
   v.renderer.assetsDir = assetsDir.string();
+  v.renderer.bakedDir = engine::BakedDir().string();
   v.renderScale = o.renderScale.value_or(1.0f);
   v.startMoney = o.startMoney;
   if (o.steer) v.steer = *o.steer;
@@ -471,7 +474,7 @@ int RunMode(const Options& options) {
 
   engine::AssetSet& assets = engine::AssetSet::Main();
   engine::ContentErrors errors;
-  if (!LoadGameContent(assetsDir, assets, errors)) return engine::ReportContentErrors(errors);
+  if (!LoadGameContent(assetsDir, assets, errors, engine::BakedDir())) return engine::ReportContentErrors(errors);
   LevelContent& content = *assets.Get<LevelContent>("LevelContent");
   // A bad channel config stops every mode that plays, before anything runs.
   sdk::SdkConfig sdkConfig;

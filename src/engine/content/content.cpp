@@ -33,13 +33,13 @@ std::optional<fs::path> SearchUpward(fs::path from) {
   return std::nullopt;
 }
 
+}  // namespace
+
 fs::path ProgramDir() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::path() : exe.parent_path();
 }
-
-}  // namespace
 
 AssetsDirResult FindAssetsDir(const std::optional<fs::path>& given) {
   std::error_code ec;

@@ -38,6 +38,8 @@ AssetsDirResult FindAssetsDir(const std::optional<std::filesystem::path>& given 
 // The same with an explicit program path and current folder (tests).
 AssetsDirResult FindAssetsDir(const std::optional<std::filesystem::path>& given, const char* envValue,
                               const std::filesystem::path& programDir, const std::filesystem::path& currentDir);
+// The folder of the running program (empty when the system does not tell).
+std::filesystem::path ProgramDir();
 
 // A content check loads and validates one kind of content and adds what it finds wrong.
 using ContentCheck = std::function<void(const std::filesystem::path& assetsDir, ContentErrors& errors)>;

@@ -4,6 +4,7 @@
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "engine/log/log.h"
+#include "engine/render/baked_file.h"
 
 namespace engine {
 
@@ -56,6 +58,7 @@ void DecodeUtf8(std::string_view s, std::vector<uint32_t>& out) {
 
 struct Font::Impl {
   std::vector<unsigned char> file;
+  int offset = 0;  // of the face in the file
   stbtt_fontinfo info{};
   float scale = 1.0f;  // font units -> pixels at bake size
   // Signed-distance bitmaps by code point at the bake size, so growing the atlas re-packs
@@ -93,7 +96,12 @@ bool Font::Load(const std::string& path, std::string& error) {
     error = "cannot open font " + path + " (install fonts-wqy-microhei or set BR_FONT to a .ttf/.ttc file)";
     return false;
   }
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read of the whole file (a CJK font is about 5 MB; a character at a time took 15 ms).
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  std::vector<unsigned char> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) bytes.clear();
   const int offset = stbtt_GetFontOffsetForIndex(bytes.data(), 0);
   stbtt_fontinfo info{};
   if (bytes.empty() || offset < 0 || !stbtt_InitFont(&info, bytes.data(), offset)) {
@@ -101,10 +109,12 @@ bool Font::Load(const std::string& path, std::string& error) {
     return false;
   }
   impl_->file = std::move(bytes);
+  impl_->offset = offset;
   // fontinfo points into the file buffer; initialise it again on the moved buffer.
   stbtt_InitFont(&impl_->info, impl_->file.data(), offset);
   glyphs_.clear();
   baked_.clear();
+  impl_->sdf.clear();  // fields of another font are wrong for this one
   return true;
 }
 
@@ -119,7 +129,7 @@ bool Font::HasGlyph(uint32_t cp) const {
 // The distance fields of the code points that have none yet. The first bake of the game's
 // character set is most of a cold start, so a long list is shared among a few threads; each
 // glyph is a pure function of the font (stb_truetype only reads it), and all are joined here.
-void Font::ComputeMissingSdfs(const std::vector<int>& cps) {
+size_t Font::ComputeMissingSdfs(const std::vector<int>& cps) {
   std::vector<std::pair<int, Impl::Sdf*>> todo;
   for (int cp : cps) {
     Impl::Sdf& g = impl_->sdf[static_cast<uint32_t>(cp)];
@@ -151,6 +161,7 @@ void Font::ComputeMissingSdfs(const std::vector<int>& cps) {
   for (size_t k = 1; k < threads; ++k) helpers.emplace_back(compute, k, threads);
   compute(0, threads);
   for (std::thread& h : helpers) h.join();
+  return todo.size();
 }
 
 void Font::Bake(const std::vector<uint32_t>& codepoints, float pixelHeight) {
@@ -171,7 +182,7 @@ void Font::Bake(const std::vector<uint32_t>& codepoints, float pixelHeight) {
 
   if (impl_->sdfSize != pixelHeight) impl_->sdf.clear();
   impl_->sdfSize = pixelHeight;
-  ComputeMissingSdfs(cps);
+  fieldsComputed_ = ComputeMissingSdfs(cps);
   std::vector<stbrp_rect> rects(cps.size());
   for (size_t i = 0; i < cps.size(); ++i) {
     const Impl::Sdf& g = impl_->sdf[static_cast<uint32_t>(cps[i])];
@@ -212,6 +223,108 @@ void Font::Bake(const std::vector<uint32_t>& codepoints, float pixelHeight) {
     return;
   }
   log::Error("Font atlas: {} glyphs at {} px do not fit an 8192 x 8192 atlas", cps.size(), pixelHeight);
+}
+
+// ---- baked distance fields --------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kGlyphFieldsKind = BakedKind("GLYF");
+// A field larger than this is no glyph of a 48-pixel line: the payload is not ours.
+constexpr int32_t kMaxFieldSide = 1024;
+constexpr uint32_t kMaxBakedGlyphs = 1u << 20;
+
+}  // namespace
+
+uint64_t Font::GlyphFieldsKey(float pixelHeight) const {
+  return KeyHasher()
+      .Text("glyph distance fields")
+      .Bytes(impl_->file.data(), impl_->file.size())
+      .Int(impl_->offset)
+      .Float(pixelHeight)
+      .Int(kSdfPadding)
+      .Int(kSdfOnEdge)
+      .Float(kSdfPerPixel)
+      .Key();
+}
+
+std::vector<uint8_t> Font::GlyphFieldsPayload() const {
+  std::vector<uint32_t> cps;
+  for (const auto& [cp, g] : impl_->sdf) cps.push_back(cp);
+  std::sort(cps.begin(), cps.end());
+  PayloadWriter out;
+  out.U32(static_cast<uint32_t>(cps.size()));
+  for (uint32_t cp : cps) {
+    const Impl::Sdf& g = impl_->sdf.at(cp);
+    out.U32(cp);
+    out.I32(g.w);
+    out.I32(g.h);
+    out.I32(g.xoff);
+    out.I32(g.yoff);
+    out.F32(g.advance);
+  }
+  for (uint32_t cp : cps) out.Bytes(impl_->sdf.at(cp).pixels.data(), impl_->sdf.at(cp).pixels.size());
+  return std::move(out.Out());
+}
+
+bool Font::TakeGlyphFields(const std::vector<uint8_t>& payload, float pixelHeight, std::string& why) {
+  PayloadReader in(payload);
+  uint32_t count = 0;
+  if (!in.U32(count) || count > kMaxBakedGlyphs) {
+    why = "no glyph count";
+    return false;
+  }
+  std::vector<std::pair<uint32_t, Impl::Sdf>> taken(count);
+  size_t pixels = 0;
+  for (auto& [cp, g] : taken) {
+    if (!in.U32(cp) || !in.I32(g.w) || !in.I32(g.h) || !in.I32(g.xoff) || !in.I32(g.yoff) || !in.F32(g.advance)) {
+      why = "a glyph's record is cut off";
+      return false;
+    }
+    if (g.w < 0 || g.h < 0 || g.w > kMaxFieldSide || g.h > kMaxFieldSide || !std::isfinite(g.advance)) {
+      why = "a glyph's field has an impossible size";
+      return false;
+    }
+    pixels += static_cast<size_t>(g.w) * g.h;
+  }
+  if (pixels != in.Left()) {
+    why = "the glyphs' pixels do not add up to the fields' sizes";
+    return false;
+  }
+  if (impl_->sdfSize != pixelHeight) impl_->sdf.clear();
+  impl_->sdfSize = pixelHeight;
+  for (auto& [cp, g] : taken) {
+    const uint8_t* at = nullptr;
+    in.Bytes(static_cast<size_t>(g.w) * g.h, at);
+    g.pixels.assign(at, at + static_cast<size_t>(g.w) * g.h);
+    impl_->sdf[cp] = std::move(g);
+  }
+  return true;
+}
+
+void BakeWithBakedFields(Font& font, const std::vector<uint32_t>& codepoints, const std::filesystem::path& file) {
+  if (!font.Loaded()) return;
+  BakedRead read = ReadBakedFile(file, kGlyphFieldsKind, font.GlyphFieldsKey());
+  std::string malformed;
+  if (read.status == BakedStatus::Loaded && !font.TakeGlyphFields(read.payload, Font::kBakeSize, malformed)) {
+    read.status = BakedStatus::Damaged;
+    read.why = "the baked file " + file.string() + " is damaged (" + malformed + ")";
+  }
+  font.Bake(codepoints);
+  const size_t computed = font.FieldsComputed();
+  if (read.status == BakedStatus::Damaged)
+    LogBakedFallback(LogLevel::Warning,
+                     fmt::format("Glyphs: {}; it is ignored and {} distance fields were computed", read.why, computed));
+  else if (read.status != BakedStatus::Loaded)
+    LogBakedFallback(LogLevel::Info, fmt::format("Glyphs: {}; {} distance fields were computed", read.why, computed));
+  else if (computed > 0)
+    LogBakedFallback(LogLevel::Info, fmt::format("Glyphs: the baked file {} lacks {} of the characters (the content "
+                                                 "changed after the build); they were computed",
+                                                 file.string(), computed));
+}
+
+bool WriteBakedGlyphFields(const Font& font, const std::filesystem::path& file, std::string& error) {
+  return WriteBakedFile(file, kGlyphFieldsKind, font.GlyphFieldsKey(), font.GlyphFieldsPayload(), error);
 }
 
 bool Font::Ensure(std::string_view text) {

@@ -5,7 +5,9 @@
 // May include the engine; never game/. State: one font per renderer, for the process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,9 +46,23 @@ class Font {
   // True when the font itself has a glyph for the code point (spaces and controls count).
   bool HasGlyph(uint32_t codepoint) const;
 
+  static constexpr float kBakeSize = 48.0f;  // pixels of a line at which glyphs are baked
+
   // Bakes every code point of `codepoints` (ASCII is always included) at `pixelHeight`,
-  // growing the atlas until they fit.
-  void Bake(const std::vector<uint32_t>& codepoints, float pixelHeight = 48.0f);
+  // growing the atlas until they fit. Distance fields already known (an earlier bake, or taken
+  // from a baked file) are not computed again.
+  void Bake(const std::vector<uint32_t>& codepoints, float pixelHeight = kBakeSize);
+  // How many distance fields the last Bake had to compute.
+  size_t FieldsComputed() const { return fieldsComputed_; }
+
+  // The distance fields as a baked file's payload (every glyph known, in code point order), and
+  // the key they hold for: the font file's bytes, the bake size and the field's settings. A
+  // glyph's field depends on nothing else, so a file of this key is right for any character set.
+  uint64_t GlyphFieldsKey(float pixelHeight = kBakeSize) const;
+  std::vector<uint8_t> GlyphFieldsPayload() const;
+  // Takes the fields of a payload made (with the key above) at `pixelHeight`; false, taking
+  // nothing, when the payload is malformed (`why` says how).
+  bool TakeGlyphFields(const std::vector<uint8_t>& payload, float pixelHeight, std::string& why);
   // Adds missing code points of `text` that the font has and bakes again. Code points the font
   // lacks are reported once and drawn as a box. Returns true when the atlas changed.
   bool Ensure(std::string_view text);
@@ -71,7 +87,7 @@ class Font {
   };
   struct Impl;
   const Glyph* Find(uint32_t cp) const;
-  void ComputeMissingSdfs(const std::vector<int>& codepoints);
+  size_t ComputeMissingSdfs(const std::vector<int>& codepoints);
 
   std::unique_ptr<Impl> impl_;
   std::unordered_map<uint32_t, Glyph> glyphs_;
@@ -82,8 +98,19 @@ class Font {
   float bakeSize_ = 48.0f;
   float ascent_ = 0.0f, lineGap_ = 0.0f;  // pixels at bake size
   uint32_t version_ = 0;
+  size_t fieldsComputed_ = 0;
   std::vector<uint32_t> decoded_;  // scratch of Ensure and Layout: text drawn every frame allocates nothing
 };
+
+// The baked file of the glyphs' distance fields, in BakedDir().
+inline constexpr const char* kBakedGlyphsFile = "glyphs.bin";
+// Bakes `codepoints` (Font::Bake at the bake size), taking the distance fields from the baked
+// file `file` when it was made for this font and these settings (the build writes it). A
+// missing, stale or damaged file, or one that lacks some of the characters, costs only the
+// time to compute what it lacks, and the first time in the process one line says why.
+void BakeWithBakedFields(Font& font, const std::vector<uint32_t>& codepoints, const std::filesystem::path& file);
+// Writes the distance fields of every glyph `font` knows (bake it first) as that baked file.
+bool WriteBakedGlyphFields(const Font& font, const std::filesystem::path& file, std::string& error);
 
 // The game's text character set: ASCII plus every character of the UTF-8 file (one text a line;
 // assets/text/strings.txt). A missing file gives ASCII only and a warning.

@@ -63,6 +63,9 @@ struct RendererOptions {
   // The assets folder whose character set (GameCharset) is baked at start, so the first frame
   // showing a text does not stall; empty: ASCII only (other characters are baked when drawn).
   std::string assetsDir;
+  // The folder of the build's baked files (BakedDir() for the game): the glyphs' distance fields
+  // are read from there when they match the font; empty: always computed.
+  std::string bakedDir;
 };
 
 class Renderer : public SceneSystem {

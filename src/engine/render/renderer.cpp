@@ -108,7 +108,11 @@ Renderer::Renderer(Scene& scene, const RendererOptions& options) : scene_(scene)
   if (!font_.Load(options.fontFile, error)) {
     log::Warning("Renderer: {}; texts are not drawn", error);
   } else {
-    font_.Bake(options.assetsDir.empty() ? std::vector<uint32_t>{} : GameCharset(options.assetsDir));
+    const std::vector<uint32_t> charset = options.assetsDir.empty() ? std::vector<uint32_t>{} : GameCharset(options.assetsDir);
+    if (options.bakedDir.empty())
+      font_.Bake(charset);
+    else
+      BakeWithBakedFields(font_, charset, std::filesystem::path(options.bakedDir) / kBakedGlyphsFile);
   }
   canvas_.SetTargetSize(glm::vec2(targetSize_));
   if (glGetError() != GL_NO_ERROR) log::Warning("Renderer: the driver reported an error while setting up");

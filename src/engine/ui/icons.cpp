@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/content.h"
+#include "engine/log/log.h"
+#include "engine/render/baked_file.h"
 #include "engine/render/render.h"
 
 namespace engine::ui {
@@ -78,9 +80,13 @@ Bounds BoundsOf(const IconShape& s) {
   return b;
 }
 
+// Samples a pixel along each side. kIconDrawing names the way RasterizeOne draws, for the baked
+// atlas's key: change it whenever the drawing changes.
+constexpr int kSamples = 4;
+constexpr const char* kIconDrawing = "even-odd, 4 x 4 samples, a pixel of margin";
+
 // Coverage of one icon into its cell; the 100-unit box fills the cell less a pixel of margin.
 void RasterizeOne(const IconDef& icon, engine::Image& atlas, glm::ivec2 origin, int cell) {
-  constexpr int kSamples = 4;
   std::vector<Bounds> bounds;
   for (const IconShape& s : icon.shapes) bounds.push_back(BoundsOf(s));
   const float unitsPerPixel = 100.0f / static_cast<float>(cell - 2);
@@ -105,10 +111,17 @@ void RasterizeOne(const IconDef& icon, engine::Image& atlas, glm::ivec2 origin, 
     }
 }
 
-// The last atlas made, for a renderer that comes after the icons were loaded.
-engine::Image& LastAtlas() {
-  static engine::Image atlas;
-  return atlas;
+// The icons last loaded and their atlas, made when a renderer first asks for it: a headless
+// run never draws, so it never rasterizes.
+struct LoadedIcons {
+  std::vector<IconDef> icons;
+  std::filesystem::path bakedDir;
+  engine::Image atlas;
+  bool made = false;
+};
+LoadedIcons& Loaded() {
+  static LoadedIcons loaded;
+  return loaded;
 }
 
 std::map<std::string, Sprite, std::less<>>& Table() {
@@ -156,15 +169,39 @@ bool LoadIcons(const std::filesystem::path& path, const std::string& file, std::
   return true;
 }
 
+namespace {
+
+int IconsPerRow(size_t iconCount) {
+  return std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(iconCount)))));
+}
+
+glm::ivec2 IconOrigin(size_t i, int perRow, int cell) {
+  return glm::ivec2{static_cast<int>(i) % perRow * cell, static_cast<int>(i) / perRow * cell};
+}
+
+}  // namespace
+
+std::vector<Sprite> IconSprites(size_t iconCount, int cell) {
+  const int perRow = IconsPerRow(iconCount);
+  const float size = static_cast<float>(perRow * cell);
+  std::vector<Sprite> sprites;
+  for (size_t i = 0; i < iconCount; ++i) {
+    const glm::ivec2 origin = IconOrigin(i, perRow, cell);
+    Sprite s;
+    s.texture = kIconTexture;
+    // Half a pixel inside the cell, so filtering never reads the neighbour.
+    s.uvMin = {(origin.x + 0.5f) / size, (origin.y + cell - 0.5f) / size};
+    s.uvMax = {(origin.x + cell - 0.5f) / size, (origin.y + 0.5f) / size};
+    sprites.push_back(s);
+  }
+  return sprites;
+}
+
 engine::Image RasterizeIcons(const std::vector<IconDef>& icons, int cell, std::vector<Sprite>& sprites) {
-  const int perRow = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(icons.size())))));
+  const int perRow = IconsPerRow(icons.size());
   engine::Image atlas;
   atlas.Resize(perRow * cell, perRow * cell, {255, 255, 255, 0});
-  sprites.clear();
-  const float size = static_cast<float>(perRow * cell);
-  auto originOf = [perRow, cell](size_t i) {
-    return glm::ivec2{static_cast<int>(i) % perRow * cell, static_cast<int>(i) / perRow * cell};
-  };
+  auto originOf = [perRow, cell](size_t i) { return IconOrigin(i, perRow, cell); };
   // Rasterizing is a good part of a cold start: each icon owns its cell of the atlas, so a few
   // threads share the icons and are joined before the atlas is used.
   auto rasterize = [&](size_t first, size_t step) {
@@ -176,16 +213,47 @@ engine::Image RasterizeIcons(const std::vector<IconDef>& icons, int cell, std::v
   for (size_t k = 1; k < threads; ++k) helpers.emplace_back(rasterize, k, threads);
   rasterize(0, std::max<size_t>(threads, 1));
   for (std::thread& h : helpers) h.join();
-  for (size_t i = 0; i < icons.size(); ++i) {
-    const glm::ivec2 origin = originOf(i);
-    Sprite s;
-    s.texture = kIconTexture;
-    // Half a pixel inside the cell, so filtering never reads the neighbour.
-    s.uvMin = {(origin.x + 0.5f) / size, (origin.y + cell - 0.5f) / size};
-    s.uvMax = {(origin.x + cell - 0.5f) / size, (origin.y + 0.5f) / size};
-    sprites.push_back(s);
-  }
+  sprites = IconSprites(icons.size(), cell);
   return atlas;
+}
+
+namespace {
+
+constexpr uint32_t kIconAtlasKind = BakedKind("ICON");
+
+uint64_t IconAtlasKey(const std::vector<IconDef>& icons, int cell) {
+  KeyHasher key;
+  key.Text("icon atlas").Text(kIconDrawing).Int(cell).Int(static_cast<int64_t>(icons.size()));
+  for (const IconDef& icon : icons) {
+    key.Text(icon.name).Int(static_cast<int64_t>(icon.shapes.size()));
+    for (const IconShape& s : icon.shapes) {
+      key.Int(s.cut).Float(s.circle.x).Float(s.circle.y).Float(s.circle.z).Int(static_cast<int64_t>(s.polygon.size()));
+      for (glm::vec2 p : s.polygon) key.Float(p.x).Float(p.y);
+    }
+  }
+  return key.Key();
+}
+
+std::vector<uint8_t> IconAtlasPayload(const engine::Image& atlas) {
+  std::vector<uint8_t> alpha(atlas.rgba.size() / 4);
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = atlas.rgba[i * 4 + 3];
+  return alpha;
+}
+
+bool IconAtlasFromPayload(const std::vector<uint8_t>& payload, size_t iconCount, int cell, engine::Image& atlas) {
+  const int side = IconsPerRow(iconCount) * cell;
+  if (payload.size() != static_cast<size_t>(side) * side) return false;
+  atlas.Resize(side, side, {255, 255, 255, 0});
+  for (size_t i = 0; i < payload.size(); ++i) atlas.rgba[i * 4 + 3] = payload[i];
+  return true;
+}
+
+}  // namespace
+
+bool WriteBakedIconAtlas(const std::vector<IconDef>& icons, const std::filesystem::path& file, std::string& error) {
+  std::vector<Sprite> sprites;
+  const engine::Image atlas = RasterizeIcons(icons, kIconCell, sprites);
+  return WriteBakedFile(file, kIconAtlasKind, IconAtlasKey(icons, kIconCell), IconAtlasPayload(atlas), error);
 }
 
 void SpriteTable::Add(std::string name, Sprite sprite) { Table()[std::move(name)] = std::move(sprite); }
@@ -195,16 +263,48 @@ const Sprite* SpriteTable::Find(std::string_view name) {
 }
 void SpriteTable::Clear() { Table().clear(); }
 
-bool LoadIconSprites(const std::filesystem::path& assetsDir, Renderer* renderer, ContentErrors& errors) {
+namespace {
+
+// The atlas from the baked file when it was made for these icons, else rasterized after a line
+// that says why (each reason once a process).
+engine::Image IconAtlas(const std::vector<IconDef>& icons, const std::filesystem::path& bakedDir) {
+  std::vector<Sprite> sprites;  // the same as IconSprites: the table has them already
+  if (bakedDir.empty()) return RasterizeIcons(icons, kIconCell, sprites);
+  const std::filesystem::path file = bakedDir / kBakedIconsFile;
+  BakedRead read = ReadBakedFile(file, kIconAtlasKind, IconAtlasKey(icons, kIconCell));
+  engine::Image atlas;
+  if (read.status == BakedStatus::Loaded) {
+    if (IconAtlasFromPayload(read.payload, icons.size(), kIconCell, atlas)) return atlas;
+    read.status = BakedStatus::Damaged;
+    read.why = "the baked file " + file.string() + " is damaged (its atlas has the wrong size)";
+  }
+  if (read.status == BakedStatus::Damaged)
+    LogBakedFallback(LogLevel::Warning, "Icons: " + read.why + "; it is ignored and the icons were rasterized");
+  else
+    LogBakedFallback(LogLevel::Info, "Icons: " + read.why + "; the icons were rasterized");
+  return RasterizeIcons(icons, kIconCell, sprites);
+}
+
+}  // namespace
+
+const engine::Image& IconAtlasImage() {
+  LoadedIcons& loaded = Loaded();
+  if (!loaded.made && !loaded.icons.empty()) {
+    loaded.atlas = IconAtlas(loaded.icons, loaded.bakedDir);
+    loaded.made = true;
+  }
+  return loaded.atlas;
+}
+
+bool LoadIconSprites(const std::filesystem::path& assetsDir, Renderer* renderer, ContentErrors& errors,
+                     const std::filesystem::path& bakedDir) {
   const auto path = assetsDir / "ui" / "icons.json";
   std::vector<IconDef> icons;
   if (!LoadIcons(path, ContentDisplayName(assetsDir, path), icons, errors)) return false;
-  std::vector<Sprite> sprites;
-  // 128-pixel cells stay sharp up to icons of about 200 canvas units on a 1080-wide screen.
-  engine::Image& atlas = LastAtlas();
-  atlas = RasterizeIcons(icons, 128, sprites);
-  if (renderer) renderer->RegisterTexture(kIconTexture, atlas);
+  const std::vector<Sprite> sprites = IconSprites(icons.size(), kIconCell);
   for (size_t i = 0; i < icons.size(); ++i) SpriteTable::Add(kIconPrefix + icons[i].name, sprites[i]);
+  Loaded() = LoadedIcons{std::move(icons), bakedDir, {}, false};
+  if (renderer) renderer->RegisterTexture(kIconTexture, IconAtlasImage());
   return true;
 }
 
@@ -214,8 +314,8 @@ bool LoadIconSprites(const std::filesystem::path& assetsDir, Renderer* renderer,
 namespace engine::ui {
 
 bool RegisterIconTexture(Renderer& renderer) {
-  if (LastAtlas().Empty()) return false;
-  renderer.RegisterTexture(kIconTexture, LastAtlas());
+  if (Loaded().icons.empty()) return false;
+  renderer.RegisterTexture(kIconTexture, IconAtlasImage());
   return true;
 }
 
