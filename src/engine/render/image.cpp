@@ -31,6 +31,11 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
     error = "the image to write is empty or its pixel buffer does not match its size";
     return false;
   }
+  // Every row with the Paeth filter and a shorter match search: the encoder's default (each row
+  // tried with all five filters, effort 8) took about twice as long (40 ms for a 540 x 960
+  // frame) for files 2 % smaller.
+  stbi_write_force_png_filter = 4;
+  stbi_write_png_compression_level = 5;
   std::string bytes;
   auto append = [](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<char*>(data), size); };
   if (!stbi_write_png_to_func(append, &bytes, image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
