@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 
 #include "engine/content/content.h"
@@ -66,14 +65,11 @@ KeyHasher& KeyHasher::Bytes(const void* data, size_t size) {
 }
 
 BakedRead ReadBakedFile(const std::filesystem::path& file, uint32_t kind, uint64_t key) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return Refused(BakedStatus::Missing, "no baked file " + file.string());
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  const std::streamoff size = in.tellg();
-  std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-  in.seekg(0);
-  if (size < 0 || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-    return Refused(BakedStatus::Damaged, "the baked file " + file.string() + " cannot be read");
+  std::string text, error;
+  const store::ReadStatus status = store::ReadWholeFile(file.string(), text, error);
+  if (status == store::ReadStatus::Missing) return Refused(BakedStatus::Missing, "no baked file " + file.string());
+  if (status != store::ReadStatus::Ok) return Refused(BakedStatus::Damaged, "the baked file cannot be read: " + error);
+  const std::vector<uint8_t> bytes(text.begin(), text.end());
   if (bytes.size() < kBakedHeaderSize || std::memcmp(bytes.data(), kBakedMagic, 4) != 0)
     return Refused(BakedStatus::Damaged, "the baked file " + file.string() + " is too short or not a baked file");
   const uint8_t* h = bytes.data();

@@ -16,6 +16,7 @@
 
 #include "engine/log/log.h"
 #include "engine/render/baked_file.h"
+#include "engine/store/atomic_file.h"
 
 namespace engine {
 
@@ -430,12 +431,21 @@ std::vector<uint32_t> GameCharset(const std::string& assetsDir) {
   std::vector<uint32_t> out = LoadCharset((fs::path(assetsDir) / "text" / "strings.txt").string());
   std::set<uint32_t> have(out.begin(), out.end());
   std::error_code ec;
+  std::string text, error;
+  std::vector<uint32_t> run;
   for (fs::recursive_directory_iterator it(assetsDir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() != ".json") continue;
-    std::ifstream in(it->path(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (uint32_t cp : DecodeUtf8(text))
-      if (cp >= 0x80 && cp != 0xFFFD && have.insert(cp).second) out.push_back(cp);
+    if (it->path().extension() != ".json" || store::ReadWholeFile(it->path().string(), text, error) != store::ReadStatus::Ok)
+      continue;
+    // Content is mostly ASCII: only the runs of other bytes are decoded (a run never splits a
+    // character, whose every byte is 0x80 or above).
+    auto ascii = [](char c) { return static_cast<uint8_t>(c) < 0x80; };
+    for (auto at = std::find_if_not(text.begin(), text.end(), ascii); at != text.end();) {
+      const auto runEnd = std::find_if(at, text.end(), ascii);
+      DecodeUtf8(std::string_view(&*at, static_cast<size_t>(runEnd - at)), run);
+      for (uint32_t cp : run)
+        if (cp != 0xFFFD && have.insert(cp).second) out.push_back(cp);
+      at = std::find_if_not(runEnd, text.end(), ascii);
+    }
   }
   return out;
 }
