@@ -146,9 +146,12 @@ void BM_GameOverPanelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameOverPanelFrame)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-// The whole process, farm-style: `bullrun --script FILE --offscreen --size 540x960`, whose only
-// step writes the first frame drawn: the content loaded, the main scene built with its level,
-// the renderer made, one frame drawn and written as a PNG, the process ended. Wall time per run.
+// The whole process, started as a player's machine starts it: `bullrun --script FILE --offscreen
+// --size 540x960`, whose only step writes the first frame drawn: the content loaded, the main
+// scene built with its level, the renderer made (glyphs and icons from the build's baked files),
+// one frame drawn and written as a PNG, the process ended. Wall time per run; each run is a
+// fresh process, which finds only the save of the runs before, the system's file cache and the
+// GL driver's own shader cache.
 void BM_ColdStartToFirstLevelFrame(benchmark::State& state) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bullrun-bench-coldstart";
   std::filesystem::remove_all(dir);
