@@ -234,6 +234,7 @@ constexpr uint32_t kGlyphFieldsKind = BakedKind("GLYF");
 // A field larger than this is no glyph of a 48-pixel line: the payload is not ours.
 constexpr int32_t kMaxFieldSide = 1024;
 constexpr uint32_t kMaxBakedGlyphs = 1u << 20;
+constexpr size_t kGlyphRecordBytes = 24;  // code point, w, h, xoff, yoff, advance
 
 }  // namespace
 
@@ -271,8 +272,8 @@ std::vector<uint8_t> Font::GlyphFieldsPayload() const {
 bool Font::TakeGlyphFields(const std::vector<uint8_t>& payload, float pixelHeight, std::string& why) {
   PayloadReader in(payload);
   uint32_t count = 0;
-  if (!in.U32(count) || count > kMaxBakedGlyphs) {
-    why = "no glyph count";
+  if (!in.U32(count) || count > kMaxBakedGlyphs || count > in.Left() / kGlyphRecordBytes) {
+    why = "its glyph count does not fit the file";
     return false;
   }
   std::vector<std::pair<uint32_t, Impl::Sdf>> taken(count);

@@ -110,9 +110,16 @@ TEST_F(BakedGlyphs, MissingForeignOrDamagedFilesAreIgnoredWithOneLine) {
   ASSERT_TRUE(other.Load((tmp_.path() / "other.ttc").string(), error)) << error;
   other.Bake(kTexts);
   ASSERT_TRUE(WriteBakedGlyphFields(other, tmp_.path() / "foreign.bin", error)) << error;
-  // A whole file of the right key whose payload is not glyph fields (a fault of the writer).
+  // Whole files of the right key whose payloads are not glyph fields (a fault of the writer).
   ASSERT_TRUE(WriteBakedFile(tmp_.path() / "nonsense.bin", BakedKind("GLYF"), computed_.GlyphFieldsKey(),
                              std::vector<uint8_t>{5, 0, 0, 0, 1, 2, 3}, error))
+      << error;
+  PayloadWriter shortPixels;  // one 4 x 4 glyph with 3 of its 16 pixels
+  for (uint32_t field : {1u, 65u, 4u, 4u, 0u, 0u}) shortPixels.U32(field);
+  shortPixels.F32(10.0f);
+  shortPixels.Bytes(std::vector<uint8_t>{1, 2, 3}.data(), 3);
+  ASSERT_TRUE(WriteBakedFile(tmp_.path() / "short.bin", BakedKind("GLYF"), computed_.GlyphFieldsKey(), shortPixels.Out(),
+                             error))
       << error;
   std::string flipped = bytes;
   flipped[bytes.size() / 2] = static_cast<char>(flipped[bytes.size() / 2] ^ 0x40);
@@ -129,7 +136,8 @@ TEST_F(BakedGlyphs, MissingForeignOrDamagedFilesAreIgnoredWithOneLine) {
       {"foreign.bin", false, "made from other inputs"},
       {"cut.bin", true, "cut off"},
       {"flipped.bin", true, "do not match their hash"},
-      {"nonsense.bin", true, "damaged (a glyph's record is cut off)"},
+      {"nonsense.bin", true, "damaged (its glyph count does not fit the file)"},
+      {"short.bin", true, "damaged (the glyphs' pixels do not add up to the fields' sizes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
