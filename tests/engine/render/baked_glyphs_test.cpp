@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,12 +97,10 @@ TEST_F(BakedGlyphs, ContentWithANewCharacterComputesOnlyThatOneAndSaysSo) {
 // Files that must not be used: each costs the computing, one line naming the file, and the
 // atlas is the one computed from the font.
 TEST_F(BakedGlyphs, MissingForeignOrDamagedFilesAreIgnoredWithOneLine) {
-  std::ifstream in(file_, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = tmp_.Read("glyphs.bin");
   ASSERT_GT(bytes.size(), 1000u);
   // Another font: the game's font file with a byte more (stb_truetype reads it the same).
-  std::ifstream fontIn(Font::DefaultPath(), std::ios::binary);
-  tmp_.Write("other.ttc", std::string((std::istreambuf_iterator<char>(fontIn)), std::istreambuf_iterator<char>()) + '\0');
+  tmp_.Write("other.ttc", testsupport::ReadFile(Font::DefaultPath()) + '\0');
   Font other;
   std::string error;
   ASSERT_TRUE(other.Load((tmp_.path() / "other.ttc").string(), error)) << error;
