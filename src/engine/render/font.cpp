@@ -127,8 +127,8 @@ bool Font::HasGlyph(uint32_t cp) const {
   return stbtt_FindGlyphIndex(&impl_->info, static_cast<int>(cp)) != 0;
 }
 
-// The distance fields of the code points that have none yet. The first bake of the game's
-// character set is most of a cold start, so a long list is shared among a few threads; each
+// The distance fields of the code points that have none yet. A start without the build's baked
+// fields computes the whole character set, so a long list is shared among a few threads; each
 // glyph is a pure function of the font (stb_truetype only reads it), and all are joined here.
 size_t Font::ComputeMissingSdfs(const std::vector<int>& cps) {
   std::vector<std::pair<int, Impl::Sdf*>> todo;

@@ -1,7 +1,8 @@
 // Fonts: a TrueType font (the CJK font by default) baked with stb_truetype into a one-channel
 // atlas of signed-distance glyphs (the outline at 0.5; drawn with a smooth step a pixel wide,
 // so text stays crisp at every scale), UTF-8 decoding, text layout and measuring. CPU only; the renderer uploads the
-// atlas whenever its version changes.
+// atlas whenever its version changes. The distance fields are the costly part: the build bakes
+// them into a file a start reads back (BakeWithBakedFields, engine/render/baked_file.h).
 // May include the engine; never game/. State: one font per renderer, for the process.
 #pragma once
 
@@ -95,7 +96,7 @@ class Font {
   std::vector<uint32_t> missingReported_;
   std::vector<uint8_t> atlas_;
   int atlasW_ = 0, atlasH_ = 0;
-  float bakeSize_ = 48.0f;
+  float bakeSize_ = kBakeSize;
   float ascent_ = 0.0f, lineGap_ = 0.0f;  // pixels at bake size
   uint32_t version_ = 0;
   size_t fieldsComputed_ = 0;
