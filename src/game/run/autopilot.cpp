@@ -506,16 +506,18 @@ namespace {
 int BestStep(const float* values, int lanes, int l, int reach, float cost, float& total) {
   int chosen = l;
   total = -1e30f;
-  for (int d = 0; d <= reach; ++d)
-    for (int sign : {-1, 1}) {
-      const int to = l + sign * d;
-      if (to < 0 || to >= lanes || (d == 0 && sign > 0)) continue;
-      const float v = values[to] - cost * static_cast<float>(d);
-      if (v > total + 1e-6f) {
-        total = v;
-        chosen = to;
-      }
+  auto consider = [&](int to, int d) {
+    const float v = values[to] - cost * static_cast<float>(d);
+    if (v > total + 1e-6f) {
+      total = v;
+      chosen = to;
     }
+  };
+  consider(l, 0);
+  for (int d = 1; d <= reach && (l - d >= 0 || l + d < lanes); ++d) {
+    if (l - d >= 0) consider(l - d, d);
+    if (l + d < lanes) consider(l + d, d);
+  }
   return chosen;
 }
 }  // namespace
