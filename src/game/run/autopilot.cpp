@@ -538,9 +538,12 @@ int Autopilot::BestLane(float current, float runSpeed) {
     const size_t row = static_cast<size_t>(r * lanes);
     const float* next = r + 1 < rows_ ? &value_[row + static_cast<size_t>(lanes)] : nullptr;
     const float cost = costInto(r + 1);
+    // Past the last thing ahead every lane of a row is worth the same: a step keeps its lane.
+    const bool level = next && std::all_of(next, next + lanes, [&](float v) { return v == next[0]; }) && next[0] > -1e29f;
     for (int l = 0; l < lanes; ++l) {
       float ahead = 0.0f;
-      if (next) BestStep(next, lanes, l, reach, cost, ahead);
+      if (level) ahead = next[l];
+      else if (next) BestStep(next, lanes, l, reach, cost, ahead);
       value_[row + static_cast<size_t>(l)] = grid_[row + static_cast<size_t>(l)] * falloff + ahead;
     }
   }
