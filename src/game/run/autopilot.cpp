@@ -333,13 +333,24 @@ void Autopilot::Drive(Player& player, engine::TouchInput& touch, double t) {
 }
 
 void Autopilot::TapBonusGoal(Player& player, engine::TouchInput& touch) {
-  engine::Object* gate = player.GoalGate();
-  SegmentGoal* segment = gate ? gate->GetComponentInParent<SegmentGoal>() : nullptr;
-  BonusGoalTap* tap = segment ? segment->GetObject().GetComponentInChildren<BonusGoalTap>() : nullptr;
+  BonusGoalTap* tap = GoalTap(player.GoalGate());
   if (!tap || !tap->WaitingForTap() || tap->PointerTarget() != tap->BestTarget()) return;
   const glm::vec2 middle = touch.ScreenSize() * 0.5f;
   touch.InjectDown(0, middle);
   touch.InjectUp(0, middle);
+}
+
+// The goal's parts are built with its level, before the runner reaches the gate: one search
+// per gate, not one a frame through the whole goal segment (most goals have no tap at all).
+BonusGoalTap* Autopilot::GoalTap(engine::Object* gate) {
+  if (!gate) return nullptr;
+  if (!goalGate_.SameAs(gate)) {
+    goalGate_ = engine::Ref<engine::Object>(gate);
+    SegmentGoal* segment = gate->GetComponentInParent<SegmentGoal>();
+    goalTap_ = segment ? segment->GetObject().GetComponentInChildren<BonusGoalTap>() : nullptr;
+  }
+  BonusGoalTap* tap = goalTap_.Get();
+  return tap && tap->GetObject().ActiveInHierarchy() ? tap : nullptr;
 }
 
 void Autopilot::Begin(engine::TouchInput& touch) {
@@ -488,42 +499,57 @@ void Autopilot::CoverLanes(int first, int last, float left, float right, float w
   }
 }
 
+namespace {
+// The lane a step into the row `values` goes to from lane `l`: at most `reach` lanes away, each
+// lane moved costing `cost`; the best value less its cost in `total`. Ties keep the lane, then
+// the nearer one (left first).
+int BestStep(const float* values, int lanes, int l, int reach, float cost, float& total) {
+  int chosen = l;
+  total = -1e30f;
+  auto consider = [&](int to, int d) {
+    const float v = values[to] - cost * static_cast<float>(d);
+    if (v > total + 1e-6f) {
+      total = v;
+      chosen = to;
+    }
+  };
+  consider(l, 0);
+  for (int d = 1; d <= reach && (l - d >= 0 || l + d < lanes); ++d) {
+    if (l - d >= 0) consider(l - d, d);
+    if (l + d < lanes) consider(l + d, d);
+  }
+  return chosen;
+}
+}  // namespace
+
 // Best total from each cell to the end of the look-ahead, moving at most `reach` lanes a row
-// (the finger's speed); nearer rows count more. Ties keep the lane, then the nearer one.
+// (the finger's speed); nearer rows count more.
 int Autopilot::BestLane(float current, float runSpeed) {
   const int lanes = tuning_.lanes;
   const float laneWidth = 2.0f * maxX_ / static_cast<float>(lanes - 1);
   const float shiftPerRow =
       tuning_.planSpeedShare * tuning_.fingerSpeed.At(skill_) * tuning_.step / std::max(runSpeed, 1.0f);
   const int reach = std::max(1, static_cast<int>(shiftPerRow / laneWidth));
-  value_.assign(grid_.size(), 0.0f);
-  auto best = [&](int r, int l, float& total) {
-    int chosen = l;
-    total = -1e30f;
-    for (int d = 0; d <= reach; ++d)
-      for (int sign : {-1, 1}) {
-        const int to = l + sign * d;
-        if (to < 0 || to >= lanes || (d == 0 && sign > 0)) continue;
-        const float cost = tuning_.moveCost * (1.0f + tuning_.lateMoveCost * static_cast<float>(r));
-        const float v = value_[static_cast<size_t>(r * lanes + to)] - cost * static_cast<float>(d);
-        if (v > total + 1e-6f) {
-          total = v;
-          chosen = to;
-        }
-      }
-    return chosen;
-  };
+  // A move into row r costs more the further ahead it is: it moves early, not last minute.
+  auto costInto = [&](int r) { return tuning_.moveCost * (1.0f + tuning_.lateMoveCost * static_cast<float>(r)); };
+  value_.resize(grid_.size());
   for (int r = rows_ - 1; r >= 0; --r) {
     const float falloff = std::pow(tuning_.distanceFalloff, static_cast<float>(r));
+    const size_t row = static_cast<size_t>(r * lanes);
+    const float* next = r + 1 < rows_ ? &value_[row + static_cast<size_t>(lanes)] : nullptr;
+    const float cost = costInto(r + 1);
+    // Past the last thing ahead every lane of a row is worth the same: a step keeps its lane.
+    const bool level = next && std::all_of(next, next + lanes, [&](float v) { return v == next[0]; }) && next[0] > -1e29f;
     for (int l = 0; l < lanes; ++l) {
-      float next = 0.0f;
-      if (r + 1 < rows_) best(r + 1, l, next);
-      value_[static_cast<size_t>(r * lanes + l)] = grid_[static_cast<size_t>(r * lanes + l)] * falloff + next;
+      float ahead = 0.0f;
+      if (level) ahead = next[l];
+      else if (next) BestStep(next, lanes, l, reach, cost, ahead);
+      value_[row + static_cast<size_t>(l)] = grid_[row + static_cast<size_t>(l)] * falloff + ahead;
     }
   }
   const int here = std::clamp(static_cast<int>(std::lround((current + maxX_) / laneWidth)), 0, lanes - 1);
   float total = 0.0f;
-  return best(0, here, total);
+  return BestStep(value_.data(), lanes, here, reach, costInto(0), total);
 }
 
 bool Autopilot::ChooseLeftHalf(const GatePart* left) {

@@ -35,6 +35,7 @@ namespace engine {
 class Collider;
 class SplinePath;
 }  // namespace engine
+class BonusGoalTap;
 class LevelBase;
 class GatePart;
 
@@ -141,6 +142,8 @@ class Autopilot : public RunDriver {
   bool TapScreen(engine::TouchInput& touch, double t);
   // At the bonus goal: taps when the goal's pointer is over the biggest pile.
   void TapBonusGoal(Player& player, engine::TouchInput& touch);
+  // The tap control of the goal `gate` belongs to (a bonus goal's), or null.
+  BonusGoalTap* GoalTap(engine::Object* gate);
   void Steer(Player& player, engine::TouchInput& touch, double t, double dt);
   float Plan(const Player& player);
   void FillGrid(int track, float distance, float runSpeed);
@@ -169,4 +172,6 @@ class Autopilot : public RunDriver {
   bool tapDown_ = false;
   glm::vec2 tapAt_{0.0f};
   std::vector<std::pair<const GatePart*, bool>> gateChoices_;  // a gate's left half, chose left
+  engine::Ref<engine::Object> goalGate_;  // the goal gate GoalTap last looked under
+  engine::Ref<BonusGoalTap> goalTap_;
 };

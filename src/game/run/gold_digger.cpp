@@ -24,9 +24,12 @@ constexpr float kGrabLift = 80.0f;
 constexpr float kHop = 0.35f;
 
 void Turn(engine::Ref<engine::Object>& o, float degreesX, float degreesZ = 0.0f) {
-  if (engine::Object* p = o.Get())
-    p->SetLocalRotation(glm::angleAxis(glm::radians(degreesZ), glm::vec3(0, 0, 1)) *
-                        glm::angleAxis(glm::radians(degreesX), glm::vec3(1, 0, 0)));
+  engine::Object* p = o.Get();
+  if (!p) return;
+  const glm::quat r = glm::angleAxis(glm::radians(degreesZ), glm::vec3(0, 0, 1)) *
+                      glm::angleAxis(glm::radians(degreesX), glm::vec3(1, 0, 0));
+  // A limb already there is left alone: marking it moved would redo its parts' transforms.
+  if (p->LocalRotation() != glm::normalize(r)) p->SetLocalRotation(r);
 }
 
 // A limb hangs from a pivot at `at`; its parts are given relative to the pivot.
@@ -123,6 +126,7 @@ void GoldDigger::Start() {
 
 void GoldDigger::SetModel() {
   const int n = static_cast<int>(models.size());
+  posedStill_ = false;
   if (n == 0) return;
   const int i = modelIndex < 0 ? 0 : modelIndex;
   active_ = ((i % n) + n) % n;
@@ -130,49 +134,75 @@ void GoldDigger::SetModel() {
     if (engine::Object* root = models[static_cast<size_t>(k)].root.Get()) root->SetActive(k == active_);
 }
 
-void GoldDigger::PlayWalk(float speed) {
-  trigger_ = "walk";
-  speed_ = speed;
-  time_ = 0.0f;
+std::string_view GoldDigger::LastTrigger() const {
+  switch (move_) {
+    case Move::None: return "";
+    case Move::Walk: return "walk";
+    case Move::Wave: return "wave";
+    case Move::Encounter: return "encounter";
+  }
+  return "";
 }
 
-void GoldDigger::PlayWave() {
-  trigger_ = "wave";
+void GoldDigger::StartMove(Move move) {
+  move_ = move;
   time_ = 0.0f;
+  posedStill_ = false;
 }
+
+void GoldDigger::PlayWalk(float speed) {
+  speed_ = speed;
+  StartMove(Move::Walk);
+}
+
+void GoldDigger::PlayWave() { StartMove(Move::Wave); }
 
 void GoldDigger::PlayEncounter() {
   if (!encounterSfx.empty()) engine::AudioService::Instance().Play(encounterSfx);
   speed_ = 1.0f;
-  trigger_ = "encounter";
-  time_ = 0.0f;
+  StartMove(Move::Encounter);
 }
 
 void GoldDigger::Update() {
   const float dt = GetScene().GetClock().deltaTime * speed_;
   time_ += dt;
-  if (trigger_ == "walk") walkPhase_ += dt * kStridePrSecond * 6.2831853f;
+  if (move_ == Move::Walk) walkPhase_ += dt * kStridePrSecond * 6.2831853f;
+  // Standing still (idle, or a wave or grab played out) the pose is the same every frame.
+  if (posedStill_) return;
   Pose(time_);
+  posedStill_ = !Moving(time_);
+}
+
+bool GoldDigger::Moving(float t) const {
+  switch (move_) {
+    case Move::None: return false;
+    case Move::Walk: return true;
+    case Move::Wave: return t < kWaveSeconds;
+    case Move::Encounter: return t < kEncounterSeconds;
+  }
+  return false;
 }
 
 void GoldDigger::Pose(float t) {
   if (models.empty()) return;
   GoldDiggerRig& r = models[static_cast<size_t>(active_)];
-  const float swing = trigger_ == "walk" ? std::sin(walkPhase_) : 0.0f;
+  const bool walking = move_ == Move::Walk;
+  const float swing = walking ? std::sin(walkPhase_) : 0.0f;
   Turn(r.legL, kLegSwing * swing);
   Turn(r.legR, -kLegSwing * swing);
   Turn(r.armL, -kArmSwing * swing);
   Turn(r.armR, kArmSwing * swing);
-  float hop = trigger_ == "walk" ? 0.05f * std::fabs(std::sin(walkPhase_)) : 0.0f;
-  if (trigger_ == "wave" && t < kWaveSeconds) {
+  float hop = walking ? 0.05f * std::fabs(std::sin(walkPhase_)) : 0.0f;
+  if (move_ == Move::Wave && t < kWaveSeconds) {
     // The right arm up, waving from side to side.
     Turn(r.armR, 0.0f, kWaveLift + 20.0f * std::sin(t * 14.0f));
-  } else if (trigger_ == "encounter" && t < kEncounterSeconds) {
+  } else if (move_ == Move::Encounter && t < kEncounterSeconds) {
     // Both hands reach for the player's money, with a hop.
     const float k = std::sin(t / kEncounterSeconds * 3.14159265f);
     Turn(r.armL, -kGrabLift * k);
     Turn(r.armR, -kGrabLift * k);
     hop = kHop * k;
   }
-  if (engine::Object* b = r.body.Get()) b->SetLocalPosition(glm::vec3(0, hop, 0));
+  if (engine::Object* b = r.body.Get(); b && b->LocalPosition() != glm::vec3(0, hop, 0))
+    b->SetLocalPosition(glm::vec3(0, hop, 0));
 }

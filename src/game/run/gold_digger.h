@@ -6,7 +6,9 @@
 // State: lives with its enemy (one level).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/scene/component.h"
@@ -37,7 +39,8 @@ class GoldDigger : public engine::Component {
   void PlayWave();
   void PlayEncounter();
   int ActiveModel() const { return active_; }
-  const std::string& LastTrigger() const { return trigger_; }
+  // "walk", "wave", "encounter", or "" before the first move.
+  std::string_view LastTrigger() const;
   float AnimatorSpeed() const { return speed_; }
 
   void Awake() override;
@@ -45,12 +48,18 @@ class GoldDigger : public engine::Component {
   void Update() override;
 
  private:
+  enum class Move : uint8_t { None, Walk, Wave, Encounter };
+  void StartMove(Move move);
   void Pose(float t);
+  // True while the pose changes with time (a walk, a wave or a grab still playing).
+  bool Moving(float t) const;
   int active_ = 0;
-  std::string trigger_;
+  Move move_ = Move::None;
   float speed_ = 1.0f;
   float time_ = 0.0f;      // seconds into the current move
   float walkPhase_ = 0.0f;
+  // The pose of a standing move is written once; set again when the move or the model changes.
+  bool posedStill_ = false;
 };
 
 // Builds both variants under `o` and the GoldDigger that switches them.

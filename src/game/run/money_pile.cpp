@@ -223,8 +223,10 @@ void MoneyPile::Sway() {
     if (!note) continue;
     engine::Object& o = note->GetObject();
     glm::vec3 p = o.LocalPosition();
+    const float before = p.x;
     p.x = engine::SmoothDamp(p.x - push, target, note->PositionVelocity, kSwaySmoothTime, dt);
-    o.SetLocalPosition(p);
+    // A settled stack stays put: marking its notes moved would redo their transforms.
+    if (p.x != before) o.SetLocalPosition(p);
     target = p.x;
   }
   LastPlayerMove = 0.0f;

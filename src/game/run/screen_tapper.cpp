@@ -35,8 +35,11 @@ std::optional<PilotTap> FindPilotTap(const engine::TouchInput& touch) {
   const engine::Object& root = canvas->GetObject();
   // Overlays follow the panel among the canvas's children: the last one is drawn on top.
   for (size_t i = root.ChildCount(); i-- > 0;) {
-    const auto* screen = root.Child(i).GetComponent<KovraBase::BasePanel>();
-    if (!screen || !screen->GetObject().ActiveInHierarchy()) continue;
+    // Most screens are hidden most of the time: the cheap test first.
+    const engine::Object& child = root.Child(i);
+    if (!child.ActiveInHierarchy()) continue;
+    const auto* screen = child.GetComponent<KovraBase::BasePanel>();
+    if (!screen) continue;
     std::string choice = screen->PilotChoice();
     if (choice.empty()) continue;
     canvas->Layout(canvas->Size());

@@ -119,11 +119,14 @@ TrackAnimator* TrackAnimator::Add(engine::Object& target, engine::Object* look, 
 }
 
 void TrackAnimator::Rest() {
-  engine::Object* o = look.Get();
-  if (!o || rested_) return;
-  restPosition_ = o->LocalPosition();
-  restScale_ = o->LocalScale();
-  restRotation_ = o->LocalRotation();
+  if (engine::Object* o = look.Get()) Rest(*o);
+}
+
+void TrackAnimator::Rest(const engine::Object& o) {
+  if (rested_) return;
+  restPosition_ = o.LocalPosition();
+  restScale_ = o.LocalScale();
+  restRotation_ = o.LocalRotation();
   rested_ = true;
 }
 
@@ -151,7 +154,7 @@ void TrackAnimator::SetTrigger(std::string_view name) {
 void TrackAnimator::Update() {
   engine::Object* o = look.Get();
   if (!o) return;
-  Rest();
+  Rest(*o);
   const float dt = GetScene().GetClock().deltaTime;
   idleTime_ += dt * speed;
   glm::vec3 reaction(1.0f, 0.0f, 0.0f);
@@ -170,6 +173,9 @@ void TrackAnimator::Update() {
   // A spin of its own (a pickup's Spin) keeps turning the look: only a shake sets the turn.
   if (shaking)
     o->SetLocalRotation(glm::angleAxis(glm::radians(reaction.z), glm::vec3(0, 1, 0)) * restRotation_);
-  o->SetLocalPosition(restPosition_ + glm::vec3(0.0f, lift, 0.0f));
-  o->SetLocalScale(scale);
+  // A look already in its pose (an object without an idle motion, at rest) is left alone:
+  // marking it moved would redo its parts' transforms every frame.
+  const glm::vec3 position = restPosition_ + glm::vec3(0.0f, lift, 0.0f);
+  if (o->LocalPosition() != position) o->SetLocalPosition(position);
+  if (o->LocalScale() != scale) o->SetLocalScale(scale);
 }

@@ -79,6 +79,7 @@ class TrackAnimator : public engine::Component {
 
  private:
   void Rest();
+  void Rest(const engine::Object& look);
   glm::vec3 restPosition_{0.0f}, restScale_{1.0f};
   glm::quat restRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   bool rested_ = false;

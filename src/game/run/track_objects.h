@@ -38,9 +38,9 @@ inline constexpr int32_t kDefaultObstacleValue = -1;  // a surfboard costs one n
 inline constexpr float kEnemyLoss = 20.0f;
 inline constexpr float kNegativeLoss = 5.0f;
 
-// Turns its object slowly about the up axis, so pickups catch the eye on the track.
 class GoldDigger;
 
+// Turns its object slowly about the up axis, so pickups catch the eye on the track.
 class Spin : public engine::Component {
  public:
   float degreesPerSecond = 120.0f;
