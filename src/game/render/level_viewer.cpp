@@ -178,7 +178,11 @@ bool AddPanel(engine::Scene& scene, engine::Renderer& renderer, const std::strin
     error = "the screen layout '" + name + "' could not be built";
     return false;
   }
-  if (!state.empty() && !ShowPanelState(*screen, name, state, error)) return false;
+  // A screen with states holds every one of them in its layout at once: named alone it shows its
+  // first state, what a player sees of it first; ":layout" shows the file as it stands.
+  const bool hasStates = name == GameDonePanel::kLayout;
+  const std::string shown = state.empty() && hasStates ? "basic" : state == "layout" ? "" : state;
+  if (!shown.empty() && !ShowPanelState(*screen, name, shown, error)) return false;
   engine::ui::DrawWithRenderer(renderer, ui);
   return true;
 }

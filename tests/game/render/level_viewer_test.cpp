@@ -8,6 +8,8 @@
 #include "engine/content/content.h"
 #include "engine/platform/platform.h"
 #include "engine/render/image.h"
+#include "engine/ui/icons.h"
+#include "engine/ui/layout_file.h"
 #include "game/core/camera_shake_manager.h"
 #include "game/core/shared_values.h"
 #include "game/core/variables.h"
@@ -70,6 +72,35 @@ TEST_F(LevelShot, BadRequestsFailWithoutAPicture) {
     EXPECT_EQ(RunLevelViewer(options_, assets_), 1) << level;
   }
   EXPECT_FALSE(std::filesystem::exists(options_.screenshot));
+}
+
+}  // namespace
+
+namespace {
+
+// A screen with states, named alone, is drawn in its first state with sample values, not as its
+// layout file (every game of the panel at once); ":layout" still draws the file.
+TEST_F(LevelShot, AScreenWithStatesNamedAloneShowsItsFirstState) {
+  engine::ContentErrors errors;
+  const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+  ASSERT_TRUE(engine::ui::LoadIconSprites(assetsDir, nullptr, errors)) << errors.Text();
+  ASSERT_TRUE(engine::ui::LoadLayouts(assetsDir, errors)) << errors.Text();
+  options_.level = 1;
+  auto shot = [&](const std::string& panel) {
+    options_.panel = panel;
+    options_.screenshot = (dir_ / (panel.substr(panel.find(':') + 1) + ".png")).string();
+    EXPECT_EQ(RunLevelViewer(options_, assets_), 0) << panel;
+    engine::Image img;
+    std::string error;
+    EXPECT_TRUE(engine::LoadImage(options_.screenshot, img, error)) << error;
+    return img;
+  };
+  const engine::Image alone = shot("game_done_panel");
+  const engine::Image basic = shot("game_done_panel:basic");
+  const engine::Image file = shot("game_done_panel:layout");
+  ASSERT_FALSE(alone.Empty());
+  EXPECT_EQ(alone.rgba, basic.rgba) << "the name alone draws the basic state";
+  EXPECT_NE(alone.rgba, file.rgba) << "the layout as the file has it draws every game";
 }
 
 }  // namespace
