@@ -6,9 +6,10 @@ cd "$(dirname "$0")"
 export ALSOFT_DRIVERS=null SDL_AUDIODRIVER=dummy
 jobs=$(nproc)
 
-# The sanitizer build is for finding faults, not for speed: light optimisation and line tables
-# only, which keeps its compile time close to the normal build's.
-scripts/setup.sh build-asan -DBR_SANITIZE=ON -DBR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1"
+# The sanitizer build is for finding faults, not for speed: -Og and line tables only (about half
+# the compile time of -O1, and the tests run as fast), and only what its tests run: no
+# benchmarks, no tools (docs/build.md).
+scripts/setup.sh build-asan -DBR_SANITIZE=ON -DBR_BENCH=OFF -DBR_TOOLS=OFF -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-Og -g1"
 echo "== sanitizer build =="
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 300 -LE slow

@@ -15,6 +15,11 @@ set(BR_PCH_HEADERS <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cst
   <string_view> <unordered_map> <utility> <vector>
   <glm/glm.hpp> <glm/gtc/quaternion.hpp> <fmt/core.h> <nlohmann/json.hpp>)
 
+# Test programs in the normal build carry line tables only (-g1: file and line in backtraces and
+# for breakpoints, no variable locations), which takes a quarter off their -O2 compile; the game's
+# own code keeps full debug information. The header the tests share must be built the same way.
+set(BR_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
+
 # The precompiled headers are built once by these two targets; br_library, br_test and br_bench
 # reuse them. A reused header needs the same flags and definitions as its user, which is why the
 # test one carries BR_SOURCE_DIR and gtest's usage requirements.
@@ -27,15 +32,19 @@ if(BR_PCH)
   target_precompile_headers(br_pch_code PRIVATE ${BR_PCH_HEADERS})
 
   add_library(br_pch_test OBJECT ${pch_stub})
-  target_compile_options(br_pch_test PRIVATE ${BR_WARNINGS})
+  target_compile_options(br_pch_test PRIVATE ${BR_WARNINGS} ${BR_TEST_DEBUG_INFO})
   target_link_libraries(br_pch_test PRIVATE glm::glm nlohmann_json::nlohmann_json fmt::fmt
     GTest::gtest GTest::gmock)
   target_compile_definitions(br_pch_test PRIVATE BR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_precompile_headers(br_pch_test PRIVATE ${BR_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 endif()
 
-# br_compile_fast(TARGET code|test) — the unity batches and the shared precompiled header.
+# br_compile_fast(TARGET code|test) — the unity batches and the shared precompiled header (and,
+# for tests, their lighter debug information).
 function(br_compile_fast target kind)
+  if(kind STREQUAL test)
+    target_compile_options(${target} PRIVATE ${BR_TEST_DEBUG_INFO})
+  endif()
   if(BR_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BR_UNITY_BATCH})
     # g++ takes every .cpp of a batch for a header, and warns about each class that uses a type

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libepoxy-dev libglm-dev nlohmann-json3-dev libbullet-dev libstb-dev
-  fonts-wqy-microhei libopenal-dev libfmt-dev ccache clang libclang-rt-14-dev
+  fonts-wqy-microhei libopenal-dev libfmt-dev ccache clang libclang-rt-14-dev lld
   xvfb xdotool imagemagick)
 
 missing=()
