@@ -32,7 +32,7 @@ failed=0
 for i in "${!pids[@]}"; do
   name=${names[$i]}
   if wait "${pids[$i]}"; then
-    tail -n 1 "build-fuzz/$name.log"
+    echo "fuzz_$name: $(tail -n 1 "build-fuzz/$name.log")"
   else
     tail -n 40 "build-fuzz/$name.log"
     echo "fuzz_$name found a crash; the input is in build-fuzz/$name-*"
