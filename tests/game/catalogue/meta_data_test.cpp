@@ -167,6 +167,8 @@ TEST(CatalogueLoader, RejectsBadCatalogues) {
     return nlohmann::json{{"internalId", id}, {"itemName", id}, {"price", price}, {"icon", "IslandItemIcon"},
                           {"requiredItems", required}};
   };
+  // The items as an array whatever their number: clang reads a braced list of one as the item.
+  auto J = [](std::initializer_list<nlohmann::json> list) { return nlohmann::json(std::vector<nlohmann::json>(list)); };
   auto withField = [](nlohmann::json j, const char* key, const char* value) {
     j[key] = value;
     return j;
@@ -178,16 +180,16 @@ TEST(CatalogueLoader, RejectsBadCatalogues) {
     const char* absent = nullptr;  // text that must not be there
   };
   const Case cases[] = {
-      {"unknown prerequisite", {item("a", 10, {"zzz"})}, "no item has the id \"zzz\""},
-      {"requires itself", {item("a", 10, {"a"})}, "cannot require itself", "cycle"},
+      {"unknown prerequisite", J({item("a", 10, {"zzz"})}), "no item has the id \"zzz\""},
+      {"requires itself", J({item("a", 10, {"a"})}), "cannot require itself", "cycle"},
       {"unknown after a repeat", {item("a", 10, {"b", "b", "zzz"}), item("b", 10)},
        "buyableItems[0].requiredItems[2]: no item has the id \"zzz\"", "requiredItems[1]: no item"},
       {"cycle", {item("a", 10, {"c"}), item("b", 10, {"a"}), item("c", 10, {"b"})}, "cycle"},
       {"duplicate id", {item("a", 10), item("a", 20)}, "used by an earlier item"},
-      {"zero price", {item("a", 0)}, "buyableItems[0].price"},
-      {"negative price", {item("a", -5)}, "buyableItems[0].price"},
-      {"unknown field", {withField(item("a", 10), "colour", "red")}, "colour"},
-      {"prerequisite not a string", {item("a", 10, {7})}, "requiredItems[0]"},
+      {"zero price", J({item("a", 0)}), "buyableItems[0].price"},
+      {"negative price", J({item("a", -5)}), "buyableItems[0].price"},
+      {"unknown field", J({withField(item("a", 10), "colour", "red")}), "colour"},
+      {"prerequisite not a string", J({item("a", 10, {7})}), "requiredItems[0]"},
       {"no items", nlohmann::json::array(), "buyableItems"},
   };
   for (const Case& c : cases) {
