@@ -14,10 +14,11 @@ scripts/setup.sh build-asan -DBR_SANITIZE=ON -DBR_BENCH=OFF -DBR_TOOLS=OFF -DCMA
 # The normal build compiles at the lowest priority while the sanitizer tests and the fuzzers
 # run: those leave cores idle (tests that wait on a window or a child process, the last long
 # tests, the fuzz build's links) and the build takes up that time. Its output comes after them.
-# It runs in a process group of its own, so that leaving early stops all of it.
+# It runs in a process group of its own, so that leaving early stops all of it. Line tables only
+# (-g1) for the game's code too: a fifth off the build, and backtraces keep file and line.
 normal_log=$(mktemp)
 set -m
-nice -n 19 scripts/setup.sh build >"$normal_log" 2>&1 &
+nice -n 19 scripts/setup.sh build "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" >"$normal_log" 2>&1 &
 normal_build=$!
 set +m
 trap 'kill -- -"$normal_build" 2>/dev/null || true; rm -f "$normal_log"' EXIT

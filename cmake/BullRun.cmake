@@ -15,10 +15,11 @@ set(BR_PCH_HEADERS <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cst
   <string_view> <unordered_map> <utility> <vector>
   <glm/glm.hpp> <glm/gtc/quaternion.hpp> <fmt/core.h> <nlohmann/json.hpp>)
 
-# Test programs in the normal build carry line tables only (-g1: file and line in backtraces and
-# for breakpoints, no variable locations), which takes a quarter off their -O2 compile; the game's
-# own code keeps full debug information. The header the tests share must be built the same way.
-set(BR_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-g1>)
+# Test programs in the normal build are compiled lighter than the game: line tables only (-g1:
+# file and line in backtraces and for breakpoints, no variable locations) and -O1 (the test code
+# only drives the game, whose own code keeps -O2 and full debug information). The header the
+# tests share must be built the same way.
+set(BR_TEST_DEBUG_INFO $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
 
 # The precompiled headers are built once by these two targets; br_library, br_test and br_bench
 # reuse them. A reused header needs the same flags and definitions as its user, which is why the
