@@ -11,6 +11,26 @@ namespace engine {
 // ---------------------------------------------------------------------------------------------
 // Stepping
 
+namespace {
+
+// Calls fn(index, slot) for every live top-level tween of the walk's start: tweens made during
+// the walk wait for the next one. The runner's depth is raised meanwhile, so what ends is only
+// recycled by the caller's Flush afterwards.
+template <class RunnerImpl, class Fn>
+void ForEachTopLevelTween(RunnerImpl& m, Fn&& fn) {
+  ++m.depth;
+  const size_t n = m.active.size();
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t index = m.active[i];
+    auto& s = m.slots[index];
+    if (!s.serial || s.killed || s.nested) continue;
+    fn(index, s);
+  }
+  --m.depth;
+}
+
+}  // namespace
+
 void TweenRunner::Call(std::function<void()>& fn) {
   if (!fn) return;
   ++impl_->depth;
@@ -19,23 +39,12 @@ void TweenRunner::Call(std::function<void()>& fn) {
 }
 
 void TweenRunner::Tick() {
-  Impl& m = *impl_;
   const Clock& clock = scene_.GetClock();
-  ++m.depth;
-  // Tweens created during this tick wait for the next frame.
-  size_t n = m.active.size();
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t index = m.active[i];
-    Slot& s = m.slots[index];
-    if (!s.serial || s.killed || s.nested) continue;
-    if (!OwnersAlive(s)) {
-      End(index);
-      continue;
-    }
-    if (s.paused || s.bornFrame == clock.frameCount) continue;
+  ForEachTopLevelTween(*impl_, [&](uint32_t index, auto& s) {
+    if (!OwnersAlive(s)) return End(index);
+    if (s.paused || s.bornFrame == clock.frameCount) return;
     Step(index, s.realTime ? clock.realDeltaTime : clock.deltaTime);
-  }
-  --m.depth;
+  });
   Flush();
 }
 
@@ -114,20 +123,13 @@ void TweenRunner::KillHandle(const Tween& t, bool complete) {
 }
 
 int TweenRunner::KillAll(const Entity& owner, bool complete) {
-  Impl& m = *impl_;
   int killed = 0;
-  ++m.depth;
-  size_t n = m.active.size();
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t index = m.active[i];
-    Slot& s = m.slots[index];
-    if (!s.serial || s.killed || s.nested) continue;
-    if (!s.owner.SameAs(&owner) && !s.object.SameAs(&owner)) continue;
+  ForEachTopLevelTween(*impl_, [&](uint32_t index, auto& s) {
+    if (!s.owner.SameAs(&owner) && !s.object.SameAs(&owner)) return;
     ++killed;
     if (complete && OwnersAlive(s)) CompleteNow(index);
     else End(index);
-  }
-  --m.depth;
+  });
   Flush();
   return killed;
 }
