@@ -17,6 +17,7 @@
 #include "game/render/level_viewer.h"
 #include "game/run/track_kinds.h"
 #include "game/run/character_content.h"
+#include "shipped_content.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,16 +29,10 @@ class LevelShot : public ::testing::Test {
     if (!engine::OffscreenContext::Create(error)) GTEST_SKIP() << error;
     ASSERT_TRUE(tmp_.ok());
     dir_ = tmp_.path();
-    const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
     engine::ContentErrors errors;
-    AddSharedValues(assets_);  // the run's player is wired to them
-    ASSERT_TRUE(LoadTuningAssets(assetsDir, assets_, errors)) << errors.Text();
-    RegisterTrackKinds();
-    content_ = LoadLevelAssets(assetsDir, assets_, assets_.Get<Variables>("Variables"), errors);
+    content_ = rendertest::LoadShippedLevelContent(assets_, errors);
     ASSERT_TRUE(content_) << errors.Text();
-    ASSERT_TRUE(LoadCameraAssets(assetsDir, assets_, errors)) << errors.Text();
-    ASSERT_TRUE(LoadCharacterAssets(assetsDir, assets_, errors)) << errors.Text();
-    options_.renderer.assetsDir = assetsDir.string();
+    options_.renderer.assetsDir = rendertest::ShippedAssetsDir().string();
     options_.width = 90;
     options_.height = 160;
     options_.seconds = 1.0f;
@@ -82,7 +77,7 @@ namespace {
 // layout file (every game of the panel at once); ":layout" still draws the file.
 TEST_F(LevelShot, AScreenWithStatesNamedAloneShowsItsFirstState) {
   engine::ContentErrors errors;
-  const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+  const std::filesystem::path assetsDir = rendertest::ShippedAssetsDir();
   ASSERT_TRUE(engine::ui::LoadIconSprites(assetsDir, nullptr, errors)) << errors.Text();
   ASSERT_TRUE(engine::ui::LoadLayouts(assetsDir, errors)) << errors.Text();
   options_.level = 1;

@@ -21,6 +21,7 @@
 #include "game/run/run_session.h"
 #include "game/run/track_kinds.h"
 #include "game/run/track_objects.h"
+#include "shipped_content.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,15 +29,10 @@ namespace {
 TEST(PickupRvShot, AShownPileOfCashReadsWithItsVideoSign) {
   std::string error;
   if (!engine::OffscreenContext::Create(error)) GTEST_SKIP() << error;
-  const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
+  const std::filesystem::path assetsDir = rendertest::ShippedAssetsDir();
   engine::AssetSet assets;
   engine::ContentErrors errors;
-  AddSharedValues(assets);
-  ASSERT_TRUE(LoadTuningAssets(assetsDir, assets, errors)) << errors.Text();
-  RegisterTrackKinds();
-  ASSERT_TRUE(LoadLevelAssets(assetsDir, assets, assets.Get<Variables>("Variables"), errors)) << errors.Text();
-  ASSERT_TRUE(LoadCameraAssets(assetsDir, assets, errors)) << errors.Text();
-  ASSERT_TRUE(LoadCharacterAssets(assetsDir, assets, errors)) << errors.Text();
+  ASSERT_TRUE(rendertest::LoadShippedLevelContent(assets, errors)) << errors.Text();
   testsupport::TempDir tmp{"br_pickuprvshot"};
   ASSERT_TRUE(tmp.ok());
   engine::ViewerOptions options;

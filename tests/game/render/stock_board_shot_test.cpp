@@ -26,6 +26,7 @@
 #include "game/run/run_session.h"
 #include "game/run/stock_board.h"
 #include "game/run/track_kinds.h"
+#include "shipped_content.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -35,15 +36,9 @@ class BoardShot : public ::testing::Test {
   void SetUp() override {
     std::string error;
     if (!engine::OffscreenContext::Create(error)) GTEST_SKIP() << error;
-    const std::filesystem::path assetsDir = std::filesystem::path(BR_SOURCE_DIR) / "assets";
     engine::ContentErrors errors;
-    AddSharedValues(assets_);
-    ASSERT_TRUE(LoadTuningAssets(assetsDir, assets_, errors)) << errors.Text();
-    RegisterTrackKinds();
-    ASSERT_TRUE(LoadLevelAssets(assetsDir, assets_, assets_.Get<Variables>("Variables"), errors)) << errors.Text();
-    ASSERT_TRUE(LoadCameraAssets(assetsDir, assets_, errors)) << errors.Text();
-    ASSERT_TRUE(LoadCharacterAssets(assetsDir, assets_, errors)) << errors.Text();
-    options_.renderer.assetsDir = assetsDir.string();
+    ASSERT_TRUE(rendertest::LoadShippedLevelContent(assets_, errors)) << errors.Text();
+    options_.renderer.assetsDir = rendertest::ShippedAssetsDir().string();
   }
   void TearDown() override { SetActiveLevelContent(nullptr); }
 
