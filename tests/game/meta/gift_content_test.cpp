@@ -26,9 +26,9 @@ TEST(GiftContent, TheShippedTuningLoadsAndFitsTheRoom) {
 
 // How the free money sits against the shipped price ladder (docs/economy.md): a day's online
 // gifts buy the first item even without a run, and a whole chest visit's cash (every ordinary
-// chest opened) does not buy the second, so the room gives the item its best prize offers
-// rather than the cash for it.
-TEST(GiftContent, FreeCashSitsBetweenTheFirstAndTheSecondItem) {
+// chest opened) buys nothing past the cheap starters (what a day's gifts buy), so the room
+// gives the item its best prize offers rather than the cash for it.
+TEST(GiftContent, FreeCashSitsBetweenTheStartersAndTheNextItem) {
   GiftContent content;
   MetaData catalogue;
   engine::ContentErrors errors;
@@ -41,8 +41,10 @@ TEST(GiftContent, FreeCashSitsBetweenTheFirstAndTheSecondItem) {
   int64_t aDay = 0, aVisit = 0;
   for (const OnlineGiftStep& g : content.onlineGifts) aDay += g.cash;
   for (int32_t a : content.chestRoom.ordinaryCash) aVisit += a;
+  const auto next = std::upper_bound(prices.begin(), prices.end(), aDay);
+  ASSERT_NE(next, prices.end()) << "a day's gifts buy every item";
   EXPECT_GE(aDay, prices[0]);
-  EXPECT_LT(aVisit, prices[1]);
+  EXPECT_LT(aVisit, *next);
 }
 
 TEST(GiftContent, EachBadFieldIsNamed) {
