@@ -24,7 +24,10 @@ set +m
 trap 'kill -- -"$normal_build" 2>/dev/null || true; rm -f "$normal_log"' EXIT
 
 echo "== sanitizer build =="
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+# The software renderer draws on the calling thread (LP_NUM_THREADS=0): with its worker threads
+# alive at exit the leak checker's thread stop crashed now and then ("Tracer caught signal 11")
+# and failed a test whose own checks had passed (docs/build.md).
+LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 300 -LE slow
 
 if [ -x tools/fuzz.sh ]; then
