@@ -45,6 +45,7 @@
 #include "game/run/autopilot.h"
 #include "game/run/track_kinds.h"
 #include "game/meta/gift_screens.h"
+#include "game/meta/home_screens.h"
 #include "game/end/game_done_leaderboard.h"
 #include "game/meta/island.h"
 #include "game/meta/meta_screens.h"
@@ -439,13 +440,18 @@ int PlayWindow(const Options& o, const std::filesystem::path& assetsDir, sdk::Sd
   return status == 0 && game->save && game->save->LastSaveFailed() ? 1 : status;
 }
 
+// A screen that lives inside another screen's layout is named by its type too.
+std::string PanelPicture(const std::string& asked) {
+  return asked == "BuildHomeScreen" ? BuildHomeScreen::kPicture : asked;
+}
+
 // The offscreen picture shows a level with a camera gliding along it.
 int Viewer(const Options& o, const std::filesystem::path& assetsDir, engine::AssetSet& assets) {
   LevelViewerOptions v;
   v.level = o.level.value_or(1);
   v.bonus = o.bonus;
   v.screenshot = o.screenshot;
-  v.panel = o.panel.value_or("");
+  v.panel = PanelPicture(o.panel.value_or(""));
   if (o.seconds) v.seconds = *o.seconds;
   if (o.size) {
     v.width = o.size->first;

@@ -131,6 +131,9 @@ class MetaOverlay;
 class BuildHomeScreen : public engine::Component {
  public:
   static constexpr const char* kGetMoneyPlacement = VeskVideoStr::home_qelt;
+  // The sheet lives in the home view's layout; pictured alone (--panel BuildHomeScreen) it is
+  // switched on and the buttons its opening hides are switched off.
+  static constexpr const char* kPicture = "meta_overlay:BuildHome,!Close,!OpenBuildHome";
   MetaOverlay* metaOvertlay = nullptr;
 
   static bool CanBeShown();

@@ -5,6 +5,7 @@
 #include "game/end/game_done_panel.h"
 #include "game/render/level_viewer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -130,6 +131,26 @@ bool BuildRun(engine::Scene& scene, engine::AssetSet& assets, const LevelViewerO
   return true;
 }
 
+// Other screens are pictured with elements switched on or off (--panel LAYOUT:PATH,!PATH): a
+// sheet the file keeps hidden until its screen opens it, and what that opening hides.
+bool SwitchElements(engine::Object& screen, const std::string& layout, const std::string& list, std::string& error) {
+  size_t from = 0;
+  while (from <= list.size()) {
+    const size_t comma = std::min(list.find(',', from), list.size());
+    std::string path = list.substr(from, comma - from);
+    from = comma + 1;
+    const bool on = path.empty() || path[0] != '!';
+    if (!on) path.erase(0, 1);
+    engine::Object* element = path.empty() ? nullptr : screen.Find(path);
+    if (!element) {
+      error = "the screen '" + layout + "' has no element '" + path + "' to switch (give PATH or !PATH, comma-separated)";
+      return false;
+    }
+    element->SetActive(on);
+  }
+  return true;
+}
+
 // Screens whose states can be pictured (--panel LAYOUT:STATE): their component runs on the
 // built layout and is put into the state with sample values.
 bool ShowPanelState(engine::Object& screen, const std::string& layout, const std::string& state, std::string& error) {
@@ -138,8 +159,7 @@ bool ShowPanelState(engine::Object& screen, const std::string& layout, const std
     error = "the screen '" + layout + "' has no state '" + state + "' (count, basic, taptime, wheel, bonus)";
     return false;
   }
-  error = "the screen '" + layout + "' has no states to show; give its name alone";
-  return false;
+  return SwitchElements(screen, layout, state, error);
 }
 
 // The screen over the level: its layout as the content has it, on a UI root of its own, or one

@@ -99,3 +99,40 @@ TEST_F(LevelShot, AScreenWithStatesNamedAloneShowsItsFirstState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sheet the layout file keeps hidden is pictured by switching it on (and what its opening
+// hides off); a path the layout does not have fails without a picture.
+TEST_F(LevelShot, ElementsOfAScreenAreSwitchedByPath) {
+  engine::ContentErrors errors;
+  const std::filesystem::path assetsDir = rendertest::ShippedAssetsDir();
+  ASSERT_TRUE(engine::ui::LoadIconSprites(assetsDir, nullptr, errors)) << errors.Text();
+  ASSERT_TRUE(engine::ui::LoadLayouts(assetsDir, errors)) << errors.Text();
+  options_.level = 1;
+  auto shot = [&](const std::string& panel, const char* file) {
+    options_.panel = panel;
+    options_.screenshot = (dir_ / file).string();
+    const int code = RunLevelViewer(options_, assets_);
+    engine::Image img;
+    std::string error;
+    if (code == 0) {
+      EXPECT_TRUE(engine::LoadImage(options_.screenshot, img, error)) << error;
+    }
+    return std::make_pair(code, img);
+  };
+  const auto [plainCode, plain] = shot("meta_overlay", "plain.png");
+  const auto [sheetCode, sheet] = shot("meta_overlay:BuildHome,!Close,!OpenBuildHome", "sheet.png");
+  const auto [closedCode, closed] = shot("meta_overlay:!Close", "closed.png");
+  ASSERT_EQ(plainCode, 0);
+  ASSERT_EQ(sheetCode, 0);
+  ASSERT_EQ(closedCode, 0);
+  EXPECT_NE(plain.rgba, sheet.rgba) << "the sheet shows";
+  EXPECT_NE(plain.rgba, closed.rgba) << "the close button is gone";
+  for (const char* bad : {"meta_overlay:Nope", "meta_overlay:BuildHome,", "meta_overlay:!"}) {
+    EXPECT_EQ(shot(bad, "bad.png").first, 1) << bad;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.png")) << bad;
+  }
+}
+
+}  // namespace
