@@ -68,8 +68,8 @@ glm::vec3 TurnedHalfExtents(const PrimitivePart& p) {
   return extent;
 }
 
-// Seen from the front (looking along +z), or from above (bow up the badge) for a model longer
-// than wide (boats, the pier, the jet), so each badge shows the model's telling outline.
+// Seen from the front (looking along +z), or from above (bow up the badge) for a model whose
+// front is not its telling outline (SeenFromAbove).
 FlatShape Flatten(const PrimitivePart& p, bool fromAbove) {
   const glm::vec3 e = TurnedHalfExtents(p);
   const bool round = p.shape == engine::Primitive::Sphere || p.shape == engine::Primitive::Capsule;
@@ -77,21 +77,24 @@ FlatShape Flatten(const PrimitivePart& p, bool fromAbove) {
   return {glm::vec2(p.at.x, p.at.y), glm::vec2(e.x, e.y) * 2.0f, p.at.z, round, p.color};
 }
 
-bool LongerThanWide(const std::vector<PrimitivePart>& parts) {
+// A model longer than wide (boats, the pier) or so low that its front is a sliver (the pool,
+// the helipad, the jet, the flower bed) is pictured from above.
+bool SeenFromAbove(const std::vector<PrimitivePart>& parts) {
   glm::vec3 lo(1e9f), hi(-1e9f);
   for (const PrimitivePart& p : parts) {
     const glm::vec3 e = TurnedHalfExtents(p);
     lo = glm::min(lo, p.at - e);
     hi = glm::max(hi, p.at + e);
   }
-  return hi.z - lo.z > 1.3f * (hi.x - lo.x);
+  const glm::vec3 span = hi - lo;
+  return span.z > 1.3f * span.x || (span.y < 0.4f * span.x && span.y < span.z);
 }
 
 void BuildBadge(engine::Object& root, const std::vector<PrimitivePart>& parts) {
   auto& rect = root.AddComponent<engine::ui::RectTransform>();
   rect.SetAnchors(glm::vec2(0.0f), glm::vec2(1.0f));
   rect.size = glm::vec2(0.0f);
-  const bool fromAbove = LongerThanWide(parts);
+  const bool fromAbove = SeenFromAbove(parts);
   std::vector<FlatShape> shapes;
   for (const PrimitivePart& p : parts) shapes.push_back(Flatten(p, fromAbove));
   glm::vec2 lo(1e9f), hi(-1e9f);
