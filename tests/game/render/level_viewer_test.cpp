@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "engine/content/content.h"
 #include "engine/platform/platform.h"
@@ -73,44 +75,20 @@ TEST_F(LevelShot, BadRequestsFailWithoutAPicture) {
 
 namespace {
 
-// A screen with states, named alone, is drawn in its first state with sample values, not as its
-// layout file (every game of the panel at once); ":layout" still draws the file.
-TEST_F(LevelShot, AScreenWithStatesNamedAloneShowsItsFirstState) {
-  engine::ContentErrors errors;
-  const std::filesystem::path assetsDir = rendertest::ShippedAssetsDir();
-  ASSERT_TRUE(engine::ui::LoadIconSprites(assetsDir, nullptr, errors)) << errors.Text();
-  ASSERT_TRUE(engine::ui::LoadLayouts(assetsDir, errors)) << errors.Text();
-  options_.level = 1;
-  auto shot = [&](const std::string& panel) {
-    options_.panel = panel;
-    options_.screenshot = (dir_ / (panel.substr(panel.find(':') + 1) + ".png")).string();
-    EXPECT_EQ(RunLevelViewer(options_, assets_), 0) << panel;
-    engine::Image img;
-    std::string error;
-    EXPECT_TRUE(engine::LoadImage(options_.screenshot, img, error)) << error;
-    return img;
-  };
-  const engine::Image alone = shot("game_done_panel");
-  const engine::Image basic = shot("game_done_panel:basic");
-  const engine::Image file = shot("game_done_panel:layout");
-  ASSERT_FALSE(alone.Empty());
-  EXPECT_EQ(alone.rgba, basic.rgba) << "the name alone draws the basic state";
-  EXPECT_NE(alone.rgba, file.rgba) << "the layout as the file has it draws every game";
-}
-
-}  // namespace
-
-namespace {
-
-// A sheet the layout file keeps hidden is pictured by switching it on (and what its opening
-// hides off); a path the layout does not have fails without a picture.
-TEST_F(LevelShot, ElementsOfAScreenAreSwitchedByPath) {
-  engine::ContentErrors errors;
-  const std::filesystem::path assetsDir = rendertest::ShippedAssetsDir();
-  ASSERT_TRUE(engine::ui::LoadIconSprites(assetsDir, nullptr, errors)) << errors.Text();
-  ASSERT_TRUE(engine::ui::LoadLayouts(assetsDir, errors)) << errors.Text();
-  options_.level = 1;
-  auto shot = [&](const std::string& panel, const char* file) {
+// Screens over level 1, from the shipped layouts and icons.
+class ScreenShot : public LevelShot {
+ protected:
+  void SetUp() override {
+    LevelShot::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    engine::ContentErrors errors;
+    const std::filesystem::path assetsDir = rendertest::ShippedAssetsDir();
+    ASSERT_TRUE(engine::ui::LoadIconSprites(assetsDir, nullptr, errors)) << errors.Text();
+    ASSERT_TRUE(engine::ui::LoadLayouts(assetsDir, errors)) << errors.Text();
+    options_.level = 1;
+  }
+  // The viewer's exit code and, when it drew one, the picture.
+  std::pair<int, engine::Image> Shot(const std::string& panel, const std::string& file) {
     options_.panel = panel;
     options_.screenshot = (dir_ / file).string();
     const int code = RunLevelViewer(options_, assets_);
@@ -119,18 +97,37 @@ TEST_F(LevelShot, ElementsOfAScreenAreSwitchedByPath) {
     if (code == 0) {
       EXPECT_TRUE(engine::LoadImage(options_.screenshot, img, error)) << error;
     }
-    return std::make_pair(code, img);
-  };
-  const auto [plainCode, plain] = shot("meta_overlay", "plain.png");
-  const auto [sheetCode, sheet] = shot("meta_overlay:BuildHome,!Close,!OpenBuildHome", "sheet.png");
-  const auto [closedCode, closed] = shot("meta_overlay:!Close", "closed.png");
+    return {code, img};
+  }
+};
+
+// A screen with states, named alone, is drawn in its first state with sample values, not as its
+// layout file (every game of the panel at once); ":layout" still draws the file.
+TEST_F(ScreenShot, AScreenWithStatesNamedAloneShowsItsFirstState) {
+  const auto [aloneCode, alone] = Shot("game_done_panel", "alone.png");
+  const auto [basicCode, basic] = Shot("game_done_panel:basic", "basic.png");
+  const auto [fileCode, file] = Shot("game_done_panel:layout", "layout.png");
+  ASSERT_EQ(aloneCode, 0);
+  ASSERT_EQ(basicCode, 0);
+  ASSERT_EQ(fileCode, 0);
+  ASSERT_FALSE(alone.Empty());
+  EXPECT_EQ(alone.rgba, basic.rgba) << "the name alone draws the basic state";
+  EXPECT_NE(alone.rgba, file.rgba) << "the layout as the file has it draws every game";
+}
+
+// A sheet the layout file keeps hidden is pictured by switching it on (and what its opening
+// hides off); a path the layout does not have fails without a picture.
+TEST_F(ScreenShot, ElementsOfAScreenAreSwitchedByPath) {
+  const auto [plainCode, plain] = Shot("meta_overlay", "plain.png");
+  const auto [sheetCode, sheet] = Shot("meta_overlay:BuildHome,!Close,!OpenBuildHome", "sheet.png");
+  const auto [closedCode, closed] = Shot("meta_overlay:!Close", "closed.png");
   ASSERT_EQ(plainCode, 0);
   ASSERT_EQ(sheetCode, 0);
   ASSERT_EQ(closedCode, 0);
   EXPECT_NE(plain.rgba, sheet.rgba) << "the sheet shows";
   EXPECT_NE(plain.rgba, closed.rgba) << "the close button is gone";
   for (const char* bad : {"meta_overlay:Nope", "meta_overlay:BuildHome,", "meta_overlay:!"}) {
-    EXPECT_EQ(shot(bad, "bad.png").first, 1) << bad;
+    EXPECT_EQ(Shot(bad, "bad.png").first, 1) << bad;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.png")) << bad;
   }
 }
