@@ -151,8 +151,8 @@ bool SwitchElements(engine::Object& screen, const std::string& layout, const std
   return true;
 }
 
-// Screens whose states can be pictured (--panel LAYOUT:STATE): their component runs on the
-// built layout and is put into the state with sample values.
+// --panel LAYOUT:STATE: a screen with states has its component run on the built layout and put
+// into the state with sample values; any other screen gets the elements named switched.
 bool ShowPanelState(engine::Object& screen, const std::string& layout, const std::string& state, std::string& error) {
   if (layout == GameDonePanel::kLayout) {
     if (screen.AddComponent<GameDonePanel>().ShowPreview(state)) return true;
