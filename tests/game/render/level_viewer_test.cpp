@@ -99,18 +99,22 @@ class ScreenShot : public LevelShot {
     }
     return {code, img};
   }
+  // A picture the viewer must draw.
+  engine::Image Drawn(const std::string& panel, const std::string& file) {
+    auto [code, img] = Shot(panel, file);
+    EXPECT_EQ(code, 0) << panel;
+    EXPECT_FALSE(img.Empty()) << panel;
+    return img;
+  }
 };
 
 // A screen with states, named alone, is drawn in its first state with sample values, not as its
 // layout file (every game of the panel at once); ":layout" still draws the file.
 TEST_F(ScreenShot, AScreenWithStatesNamedAloneShowsItsFirstState) {
-  const auto [aloneCode, alone] = Shot("game_done_panel", "alone.png");
-  const auto [basicCode, basic] = Shot("game_done_panel:basic", "basic.png");
-  const auto [fileCode, file] = Shot("game_done_panel:layout", "layout.png");
-  ASSERT_EQ(aloneCode, 0);
-  ASSERT_EQ(basicCode, 0);
-  ASSERT_EQ(fileCode, 0);
-  ASSERT_FALSE(alone.Empty());
+  const engine::Image alone = Drawn("game_done_panel", "alone.png");
+  const engine::Image basic = Drawn("game_done_panel:basic", "basic.png");
+  const engine::Image file = Drawn("game_done_panel:layout", "layout.png");
+  ASSERT_FALSE(HasFailure());
   EXPECT_EQ(alone.rgba, basic.rgba) << "the name alone draws the basic state";
   EXPECT_NE(alone.rgba, file.rgba) << "the layout as the file has it draws every game";
 }
@@ -118,12 +122,10 @@ TEST_F(ScreenShot, AScreenWithStatesNamedAloneShowsItsFirstState) {
 // A sheet the layout file keeps hidden is pictured by switching it on (and what its opening
 // hides off); a path the layout does not have fails without a picture.
 TEST_F(ScreenShot, ElementsOfAScreenAreSwitchedByPath) {
-  const auto [plainCode, plain] = Shot("meta_overlay", "plain.png");
-  const auto [sheetCode, sheet] = Shot("meta_overlay:BuildHome,!Close,!OpenBuildHome", "sheet.png");
-  const auto [closedCode, closed] = Shot("meta_overlay:!Close", "closed.png");
-  ASSERT_EQ(plainCode, 0);
-  ASSERT_EQ(sheetCode, 0);
-  ASSERT_EQ(closedCode, 0);
+  const engine::Image plain = Drawn("meta_overlay", "plain.png");
+  const engine::Image sheet = Drawn("meta_overlay:BuildHome,!Close,!OpenBuildHome", "sheet.png");
+  const engine::Image closed = Drawn("meta_overlay:!Close", "closed.png");
+  ASSERT_FALSE(HasFailure());
   EXPECT_NE(plain.rgba, sheet.rgba) << "the sheet shows";
   EXPECT_NE(plain.rgba, closed.rgba) << "the close button is gone";
   for (const char* bad : {"meta_overlay:Nope", "meta_overlay:BuildHome,", "meta_overlay:!"}) {
